@@ -1,0 +1,40 @@
+# The whole workflow. Every target first installs what this machine lacks (Debian packages
+# only) and then works offline.
+HOST_DIR    := build/host
+WINDOWS_DIR := build/windows
+PRODUCT     := murvo-desktop-trampoline.exe
+JOBS        ?= $(shell nproc)
+
+.PHONY: all tools host windows dist test demo bench fuzz format clean
+
+all: dist
+
+tools:
+	@bash scripts/ensure-tools.sh
+
+host: tools
+	@cmake -S . -B $(HOST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(HOST_DIR) -j $(JOBS)
+
+windows: tools
+	@cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake >/dev/null
+	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+dist: windows
+	@mkdir -p dist
+	@cp $(WINDOWS_DIR)/$(PRODUCT) dist/$(PRODUCT)
+	@echo "dist/$(PRODUCT): $$(stat -c %s dist/$(PRODUCT)) bytes"
+
+test: host windows
+	@bash scripts/run-tests.sh $(HOST_DIR) $(WINDOWS_DIR)
+
+demo: dist
+	@bash scripts/demo.sh $(WINDOWS_DIR)
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build dist

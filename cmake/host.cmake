@@ -1,0 +1,3 @@
+# The host tree: the platform-independent code with its unit tests, under the sanitizers
+# set up at the top.
+add_subdirectory(tests/host)

@@ -1,0 +1,18 @@
+# The Windows tree: the release program, and the tests that run it under Wine.
+
+# Size is a feature here: no exceptions, no RTTI, and only what is reached is linked.
+set(PRODUCT_FLAGS -Os -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
+target_compile_options(trampoline_core PRIVATE ${PRODUCT_FLAGS})
+
+file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS src/win32/*.cpp)
+add_library(trampoline_win32 STATIC ${WIN32_SOURCES})
+target_link_libraries(trampoline_win32 PUBLIC trampoline_core ntdll)
+target_compile_options(trampoline_win32 PRIVATE ${PROJECT_WARNINGS} ${PRODUCT_FLAGS})
+target_compile_definitions(trampoline_win32 PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+
+add_executable(murvo-desktop-trampoline src/app/main.cpp src/app/runtime_without_exceptions.cpp)
+target_link_libraries(murvo-desktop-trampoline PRIVATE trampoline_win32)
+target_compile_options(murvo-desktop-trampoline PRIVATE ${PROJECT_WARNINGS} ${PRODUCT_FLAGS})
+target_link_options(murvo-desktop-trampoline PRIVATE -static -s -Wl,--gc-sections)
+
+add_subdirectory(tests/windows)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace trampoline {
+
+// A failure carries only the text a user is shown; nothing is thrown anywhere.
+struct error {
+  std::string message;
+};
+
+using maybeError = std::optional<error>;
+
+// A value or an error, never both.
+template <class T>
+class result {
+ public:
+  result(T value) : value_(std::move(value)) {}
+  result(error failure) : failure_(std::move(failure)), failed_(true) {}
+
+  bool ok() const { return !failed_; }
+  T& value() { return value_; }
+  const T& value() const { return value_; }
+  const error& failure() const { return failure_; }
+
+ private:
+  T value_{};
+  error failure_;
+  bool failed_ = false;
+};
+
+}  // namespace trampoline

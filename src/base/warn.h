@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/format.h"
+
+namespace trampoline {
+
+inline constexpr std::string_view messagePrefix = "murvo-desktop-trampoline: ";
+
+// Where the program's messages go: standard error in the product, a recorder in tests.
+class messageSink {
+ public:
+  virtual ~messageSink() = default;
+  // Writes one whole line in one request; the outcome is ignored by design.
+  virtual void writeLine(std::string_view line) = 0;
+};
+
+// One message line: prefix, the filled format, a line feed, written in one piece.
+template <class... Args>
+void warnf(messageSink& out, std::string_view format, const Args&... args) {
+  std::string line(messagePrefix);
+  line += formatMessage(format, {fmtArg(args)...});
+  line.push_back('\n');
+  out.writeLine(line);
+}
+
+}  // namespace trampoline

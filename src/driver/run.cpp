@@ -1,0 +1,33 @@
+#include "driver/run.h"
+
+#include "child/launch.h"
+#include "driver/exit_status.h"
+#include "paths/windows_path.h"
+
+namespace trampoline {
+
+inline constexpr std::string_view realExecutableName = "claude.vendor.exe";
+
+uint32_t runTrampoline(platform& sys) {
+  result<std::string> own = sys.ownPath();
+  if (!own.ok()) {
+    warnf(sys, "could not determine my own path: %v", own.failure());
+    return exitConfig;
+  }
+  // Reached through a link, the real executable is the one beside the link's target.
+  const std::string own_path = sys.resolveLinks(own.value()).value_or(own.value());
+  const std::string real_path = joinPath(directoryPart(own_path), realExecutableName);
+
+  result<pathStatus> real = sys.statusFollowingLinks(real_path);
+  if (!real.ok() || real.value().directory) {
+    warnf(sys, "the real Claude Code binary is missing: %s", real_path);
+    warnf(sys,
+          "re-run `npx murvo-claude` to repair this install, or delete this version directory "
+          "to let Claude Desktop download it again");
+    return exitOsFile;
+  }
+
+  return launchReal(sys, real_path);
+}
+
+}  // namespace trampoline

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "base/warn.h"
+
+namespace trampoline {
+
+// How waiting for the child ended: its exit code, or why no code could be read.
+struct waitOutcome {
+  bool exited = false;
+  uint32_t exitCode = 0;
+  error failure;  // set when !exited; names the call that failed
+};
+
+// A child created suspended; owning it owns its process and thread handles.
+class childProcess {
+ public:
+  virtual ~childProcess() = default;
+  virtual uint32_t id() const = 0;
+  virtual maybeError resume() = 0;
+  virtual void terminate() = 0;
+  virtual waitOutcome wait() = 0;
+};
+
+// Holds the only handle to a kill-on-close job; release() closes it, which ends
+// whatever is still running in the job.
+class jobRelease {
+ public:
+  virtual ~jobRelease() = default;
+  virtual void release() = 0;
+};
+
+struct pathStatus {
+  bool directory = false;
+};
+
+// Everything a run needs of the operating system. Texts are UTF-8 here; the Windows
+// implementation converts at its border. The command line and the environment block stay
+// UTF-16 so that they reach the child exactly as they came.
+class platform : public messageSink {
+ public:
+  // The running executable's path as the system reports it.
+  virtual result<std::string> ownPath() = 0;
+  // The path with its links resolved, in plain (not \\?\) form; nothing when it cannot be.
+  virtual std::optional<std::string> resolveLinks(const std::string& path) = 0;
+  // Status of what the path leads to, links followed.
+  virtual result<pathStatus> statusFollowingLinks(const std::string& path) = 0;
+
+  // The process environment; names compare without regard to case.
+  virtual std::optional<std::string> getEnv(std::string_view name) = 0;
+  virtual maybeError setEnv(std::string_view name, std::string_view value) = 0;
+  virtual maybeError unsetEnv(std::string_view name) = 0;
+
+  // The guarded read of the configuration file.
+  virtual result<std::string> readConfigFile(const std::string& path) = 0;
+
+  // The trampoline's own arguments, argument 0 included, as the system splits them.
+  virtual std::vector<std::u16string> ownArguments() = 0;
+  // A fresh listing of the process environment, hidden "=" entries included.
+  virtual std::vector<std::u16string> environmentList() = 0;
+  // Upper-case form of an environment name, as the system compares names.
+  virtual std::u16string environmentNameKey(std::u16string_view name) = 0;
+
+  // From now on Ctrl+C and Ctrl+Break no longer end the process.
+  virtual void ignoreConsoleInterrupts() = 0;
+  virtual result<std::unique_ptr<childProcess>> startSuspended(const std::string& program,
+                                                               const std::u16string& commandLine,
+                                                               const std::u16string& environment) = 0;
+  virtual result<std::unique_ptr<jobRelease>> assignToKillOnCloseJob(uint32_t processId) = 0;
+};
+
+}  // namespace trampoline

@@ -1,0 +1,32 @@
+#include "win32/system_message.h"
+
+#include "base/format.h"
+#include "win32/utf16.h"
+
+namespace trampoline::win32 {
+namespace {
+
+std::wstring lookUp(DWORD code, DWORD language) {
+  wchar_t buffer[512];
+  DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                     language, buffer, sizeof buffer / sizeof buffer[0], nullptr);
+  while (length > 0 && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n')) --length;
+  return std::wstring(buffer, length);
+}
+
+}  // namespace
+
+std::string systemMessage(DWORD code) {
+  std::wstring text = lookUp(code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  if (text.empty()) text = lookUp(code, 0);
+  if (text.empty()) return formatMessage("error %d", {fmtArg(static_cast<uint32_t>(code))});
+  return toUtf8(text);
+}
+
+error systemError(std::string_view what, DWORD code) {
+  if (what.empty()) return error{systemMessage(code)};
+  return error{formatMessage("%s: %s", {fmtArg(what), fmtArg(systemMessage(code))})};
+}
+
+}  // namespace trampoline::win32

@@ -1,0 +1,43 @@
+#include "base/format.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "base/warn.h"
+
+namespace trampoline {
+namespace {
+
+TEST(FormatMessage, FillsEachPlaceholder) {
+  EXPECT_EQ(formatMessage("a %s b", {"x"}), "a x b");
+  EXPECT_EQ(formatMessage("%d|%d|%d", {0, -42, int64_t{INT64_MIN}}),
+            "0|-42|-9223372036854775808");
+  EXPECT_EQ(formatMessage("%d", {uint32_t{0xFFFFFFFF}}), "4294967295");
+  EXPECT_EQ(formatMessage("failed: %v", {error{"boom"}}), "failed: boom");
+  EXPECT_EQ(formatMessage("100%% of %%USERPROFILE%%", {}), "100% of %USERPROFILE%");
+  EXPECT_EQ(formatMessage("trailing %", {}), "trailing %");
+}
+
+TEST(FormatMessage, AMissingOrMismatchedArgumentIsMarkedNotRead) {
+  EXPECT_EQ(formatMessage("%s and %s", {"one"}), "one and %!s");
+  EXPECT_EQ(formatMessage("%d", {"text"}), "%!d");
+}
+
+class recordingSink : public messageSink {
+ public:
+  void writeLine(std::string_view line) override { writes.emplace_back(line); }
+  std::vector<std::string> writes;
+};
+
+TEST(Warnf, WritesPrefixMessageAndLineFeedInOneRequest) {
+  recordingSink sink;
+  warnf(sink, "could not set %s: %v", "NAME", error{"denied"});
+  warnf(sink, "no arguments");
+  ASSERT_EQ(sink.writes.size(), 2u);
+  EXPECT_EQ(sink.writes[0], "murvo-desktop-trampoline: could not set NAME: denied\n");
+  EXPECT_EQ(sink.writes[1], "murvo-desktop-trampoline: no arguments\n");
+}
+
+}  // namespace
+}  // namespace trampoline

@@ -1,0 +1,73 @@
+#include "paths/windows_path.h"
+
+#include <gtest/gtest.h>
+
+namespace trampoline {
+namespace {
+
+struct cleanCase {
+  const char* input;
+  const char* expected;
+};
+
+TEST(CleanPath, FollowsWindowsRules) {
+  const cleanCase cases[] = {
+      {"C:\\Users\\ann", "C:\\Users\\ann"},
+      {"C:/Users/ann/", "C:\\Users\\ann"},
+      {"C:\\\\Users//\\ann", "C:\\Users\\ann"},
+      {"C:\\Users\\.\\ann\\.", "C:\\Users\\ann"},
+      {"C:\\Users\\bob\\..\\ann", "C:\\Users\\ann"},
+      {"C:\\..\\..\\ann", "C:\\ann"},
+      {"C:\\", "C:\\"},
+      {"C:", "C:."},
+      {"C:.murvo\\desktop", "C:.murvo\\desktop"},
+      {"C:..\\x", "C:..\\x"},
+      {"\\\\server\\share\\a\\..\\..\\b", "\\\\server\\share\\b"},
+      {"//server/share/a", "\\\\server\\share\\a"},
+      {"\\\\server\\share", "\\\\server\\share\\"},
+      {"\\Users\\ann", "\\Users\\ann"},
+      {"..\\..\\a\\..\\b", "..\\..\\b"},
+      {"a\\..\\..", ".."},
+      {"a\\..", "."},
+      {"", "."},
+      {"\\..", "\\"},
+  };
+  for (const cleanCase& c : cases) {
+    EXPECT_EQ(cleanPath(c.input), c.expected) << "input: " << c.input;
+  }
+}
+
+TEST(CleanPath, CleaningACleanPathChangesNothing) {
+  const char* inputs[] = {"C:\\a\\b", "C:.", "..\\x", "\\\\s\\h\\x", "C:\\", "."};
+  for (const char* input : inputs) EXPECT_EQ(cleanPath(cleanPath(input)), cleanPath(input));
+}
+
+TEST(JoinPath, AddsOneSeparatorUnlessTheBaseEndsInOneOrADrive) {
+  const struct {
+    const char* base;
+    const char* expected;
+  } cases[] = {
+      {"C:\\Users\\ann", "C:\\Users\\ann\\x\\y"},
+      {"C:\\Users\\ann\\", "C:\\Users\\ann\\x\\y"},
+      {"C:/Users/ann/", "C:\\Users\\ann\\x\\y"},
+      {"C:", "C:x\\y"},
+      {"\\\\server\\share", "\\\\server\\share\\x\\y"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(joinPath(c.base, "x\\y"), c.expected) << c.base;
+}
+
+TEST(DirectoryPart, DropsTheLastElement) {
+  EXPECT_EQ(directoryPart("C:\\v\\1.2\\claude.exe"), "C:\\v\\1.2");
+  EXPECT_EQ(directoryPart("C:\\claude.exe"), "C:\\");
+  EXPECT_EQ(directoryPart("\\\\srv\\share\\claude.exe"), "\\\\srv\\share\\");
+  EXPECT_EQ(directoryPart("claude.exe"), ".");
+}
+
+TEST(PlainFinalPath, StripsTheVerbatimPrefixes) {
+  EXPECT_EQ(plainFinalPath("\\\\?\\C:\\v\\claude.exe"), "C:\\v\\claude.exe");
+  EXPECT_EQ(plainFinalPath("\\\\?\\UNC\\srv\\share\\c.exe"), "\\\\srv\\share\\c.exe");
+  EXPECT_EQ(plainFinalPath("C:\\v\\claude.exe"), "C:\\v\\claude.exe");
+}
+
+}  // namespace
+}  // namespace trampoline
