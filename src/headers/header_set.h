@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trampoline {
+
+inline constexpr size_t maxHeaderLines = 32;
+inline constexpr size_t maxHeaderLineBytes = 4096;
+
+// The name part of a header line: the bytes before its first colon (the whole line when it
+// has none), trimmed of Unicode White_Space.
+std::string_view headerName(std::string_view line);
+// Same name under Unicode simple case folding; invalid UTF-8 bytes read as U+FFFD.
+bool headerNameEqual(std::string_view a, std::string_view b);
+// The name is one of the authentication-bearing ones.
+bool headerIsAuth(std::string_view line);
+// Name, colon and value; at most 4096 bytes; no CR or LF.
+bool headerIsWellformed(std::string_view line);
+
+// The ordered extra request header lines: at most one per name, at most 32, never a
+// malformed or authentication-bearing one; every refusal is counted.
+struct headerSet {
+  std::vector<std::string> lines;
+  int64_t dropped = 0;
+
+  // Admits the line, puts it in the place of the line of the same name, or refuses it.
+  void set(std::string_view line);
+  // Offers each line of a LF-separated text (CR LF, blanks and blank lines allowed).
+  void addMultiline(std::string_view text);
+  // The lines joined by single LFs, none after the last.
+  std::string join() const;
+};
+
+}  // namespace trampoline
