@@ -5,7 +5,7 @@ WINDOWS_DIR := build/windows
 PRODUCT     := murvo-desktop-trampoline.exe
 JOBS        ?= $(shell nproc)
 
-.PHONY: all tools host windows dist test demo bench fuzz format clean
+.PHONY: all tools host windows dist test demo bench bench-parser bench-launch fuzz format clean
 
 all: dist
 
@@ -32,6 +32,17 @@ test: host windows
 
 demo: dist
 	@bash scripts/demo.sh $(WINDOWS_DIR)
+
+bench: bench-parser bench-launch
+
+bench-parser: tools
+	@bash scripts/bench-parser.sh
+
+bench-launch: dist
+	@bash scripts/bench-launch.sh $(WINDOWS_DIR)
+
+fuzz: tools
+	@bash scripts/fuzz.sh
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
