@@ -30,3 +30,4 @@ keep_identification_marker(murvo-desktop-trampoline)
 
 add_subdirectory(tests/windows)
 add_subdirectory(tests/release)
+add_subdirectory(bench/launch)
