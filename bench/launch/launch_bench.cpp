@@ -6,8 +6,10 @@
 // rotates from round to round, and times each start-to-exit. Then each runs a few times
 // with a child that holds still, so that its peak working set can be read while it runs
 // (an exited process reads 0).
-#include <psapi.h>
 #include <windows.h>
+
+// psapi.h needs windows.h first.
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
