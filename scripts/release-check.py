@@ -11,7 +11,8 @@
   paths.
 
 Every broken promise prints one line starting "release-check: FAIL"; the figures print on
-success too, so that every CI log shows them. Exits 1 when anything failed.
+success too, and go to the --figures file when one is named, so that the test run can show
+them in every CI log. Exits 1 when anything failed.
 """
 
 import argparse
@@ -207,16 +208,19 @@ def main():
     parser.add_argument("exe")
     parser.add_argument("--build-info", required=True)
     parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
+    parser.add_argument("--figures", help="also write every line to this file")
     arguments = parser.parse_args()
 
     failures = []
+    lines = []
+
+    def show(line):
+        lines.append("release-check: " + line)
+        print(lines[-1])
 
     def fail(line):
         failures.append(line)
-        print("release-check: FAIL " + line)
-
-    def show(line):
-        print("release-check: " + line)
+        show("FAIL " + line)
 
     expected = buildIdentifier(arguments.build_info)
     with open(arguments.exe, "rb") as exe:
@@ -249,10 +253,13 @@ def main():
     checkManifest(found, fail, show)
 
     if failures:
-        print("release-check: %d promise(s) broken in %s" % (len(failures), arguments.exe))
-        return 1
-    show("all promises kept")
-    return 0
+        show("%d promise(s) broken in %s" % (len(failures), arguments.exe))
+    else:
+        show("all promises kept")
+    if arguments.figures:
+        with open(arguments.figures, "w", encoding="utf-8") as figures:
+            figures.write("\n".join(lines) + "\n")
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

@@ -17,8 +17,14 @@ trap 'rm -rf "$log_dir"' EXIT
 echo "== host unit tests"
 ctest --test-dir "$host_dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log_dir/host"
 echo "== Windows tests under Wine"
+rm -f "$windows_dir/release-check.txt"
 "$here/with-wine.sh" "$windows_dir" \
   ctest --test-dir "$windows_dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log_dir/windows"
+# The release binary's figures, shown whether its check passed or not.
+if [ -f "$windows_dir/release-check.txt" ]; then
+  echo "== release binary"
+  cat "$windows_dir/release-check.txt"
+fi
 
 passed=0
 failed=0
