@@ -24,8 +24,6 @@ base_url = https://gateway.example.com/v1
 header = X-Team: bench
 CONF
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-export MURVO_DESKTOP_CONF
-MURVO_DESKTOP_CONF=$(windows_path "$work/gateway.conf")
 
 echo "trampoline: $(stat -c %s "$build/murvo-desktop-trampoline.exe") bytes"
 "$here/with-wine.sh" "$build" /usr/lib/wine/wine64 "$bench/launch_bench.exe" "$rounds" \

@@ -1,11 +1,11 @@
 // The launch benchmark, run under Wine in one process:
 //   launch_bench.exe ROUNDS DIR
 // DIR holds minimal\claude.exe (the minimal launcher) and trampoline\claude.exe (the
-// trampoline), each beside a claude.vendor.exe that does nothing. Every round starts the
-// do-nothing child directly, the minimal launcher and the trampoline, in an order that
-// rotates from round to round, and times each start-to-exit. Then each runs a few times
-// with a child that holds still, so that its peak working set can be read while it runs
-// (an exited process reads 0).
+// trampoline), each beside a claude.vendor.exe that does nothing, and the gateway.conf
+// the trampoline reads. Every round starts the do-nothing child directly, the minimal
+// launcher and the trampoline, in an order that rotates from round to round, and times
+// each from start to exit. Then each runs a few times with a child that holds still, so
+// that its peak working set can be read while it runs (an exited process reads 0).
 #include <windows.h>
 
 // psapi.h needs windows.h first.
@@ -111,6 +111,9 @@ int wmain(int argc, wchar_t** argv) {
       {"trampoline", dir + L"\\trampoline\\claude.exe", dir + L"\\trampoline", {}, {}},
   };
   constexpr int count = sizeof runs / sizeof runs[0];
+
+  // The trampoline's configuration, laid out beside the two directories.
+  SetEnvironmentVariableW(L"MURVO_DESKTOP_CONF", (dir + L"\\gateway.conf").c_str());
 
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
