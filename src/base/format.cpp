@@ -1,5 +1,7 @@
 #include "base/format.h"
 
+#include "unicode/quote.h"
+
 namespace trampoline {
 namespace {
 
@@ -19,6 +21,7 @@ void appendDecimal(std::string& out, int64_t value) {
 bool fits(char verb, fmtArg::kind kind) {
   switch (verb) {
     case 's':
+    case 'q':
       return kind == fmtArg::kind::text;
     case 'd':
       return kind == fmtArg::kind::number;
@@ -55,6 +58,8 @@ std::string formatMessage(std::string_view format, std::initializer_list<fmtArg>
     const fmtArg& arg = *next++;
     if (verb == 'd') {
       appendDecimal(out, arg.number());
+    } else if (verb == 'q') {
+      appendQuoted(out, arg.text());
     } else {
       out.append(arg.text());
     }

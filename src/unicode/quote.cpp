@@ -1,0 +1,68 @@
+#include "unicode/quote.h"
+
+#include "unicode/properties.h"
+#include "unicode/utf8.h"
+
+namespace trampoline {
+namespace {
+
+void appendHex(std::string& out, uint32_t value, int digits) {
+  constexpr char hex[] = "0123456789abcdef";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+    out.push_back(hex[value >> shift & 0xF]);
+}
+
+// The one-letter escape of an ASCII control or a quoting character, or 0.
+char shortEscape(char32_t c) {
+  switch (c) {
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+    case '\a':
+      return 'a';
+    case '\b':
+      return 'b';
+    case '\f':
+      return 'f';
+    case '\n':
+      return 'n';
+    case '\r':
+      return 'r';
+    case '\t':
+      return 't';
+    case '\v':
+      return 'v';
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void appendQuoted(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (size_t at = 0; at < text.size();) {
+    const utf8Char ch = decodeUtf8(text, at);
+    const char letter = ch.valid ? shortEscape(ch.codepoint) : 0;
+    if (letter != 0) {
+      out.push_back('\\');
+      out.push_back(letter);
+    } else if (!ch.valid || ch.codepoint < 0x20 || ch.codepoint == 0x7F) {
+      out.append("\\x");
+      appendHex(out, static_cast<uint8_t>(text[at]), 2);
+    } else if (isPrintable(ch.codepoint)) {
+      out.append(text.substr(at, ch.length));
+    } else if (ch.codepoint <= 0xFFFF) {
+      out.append("\\u");
+      appendHex(out, ch.codepoint, 4);
+    } else {
+      out.append("\\U");
+      appendHex(out, ch.codepoint, 8);
+    }
+    at += ch.length;
+  }
+  out.push_back('"');
+}
+
+}  // namespace trampoline

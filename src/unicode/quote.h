@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace trampoline {
+
+// Appends the text in double quotes, escaped so that any bytes at all show safely on one
+// line: \" and \\; \a \b \f \n \r \t \v; other control bytes and every byte that is not
+// part of valid UTF-8 as \xNN; printable characters as they are; any other character as
+// \uNNNN, or \UNNNNNNNN above U+FFFF. Hex digits are lower case.
+void appendQuoted(std::string& out, std::string_view text);
+
+}  // namespace trampoline

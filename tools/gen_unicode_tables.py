@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Writes src/unicode/tables.inc from the Unicode Character Database.
+
+    tools/gen_unicode_tables.py [--data DIR] [--out FILE]   write the tables
+    tools/gen_unicode_tables.py --check [--data DIR] [--out FILE]
+                                 exit 0 when FILE equals what DIR gives, 1 when it differs,
+                                 77 when DIR lacks the data files (the test then skips)
+
+DIR defaults to /usr/share/unicode (Debian's unicode-data). Only the standard library.
+
+Three tables, each searched by binary search:
+- simple case folding (CaseFolding.txt, statuses C and S) as runs: code points start,
+  start + stride, ... (count of them, stride 1 or 2) all fold by adding one delta;
+- White_Space (PropList.txt) and the printable characters (UnicodeData.txt: general
+  categories L, M, N, P, S, and U+0020) as sorted boundaries where the property switches
+  on and off, 16-bit in the Basic Multilingual Plane and 32-bit above it.
+"""
+
+import argparse
+import os
+import sys
+
+SKIP = 77
+PRINTABLE_CATEGORIES = ("L", "M", "N", "P", "S")
+# A run packs start << 11 | (count - 1) << 1 | (stride - 1).
+COUNT_BITS = 10
+
+
+def code_points(field):
+    first, _, last = field.strip().partition("..")
+    return int(first, 16), int(last or first, 16)
+
+
+def data_lines(path):
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                yield [part.strip() for part in line.split(";")]
+
+
+def version_of(path):
+    with open(path, encoding="utf-8") as f:
+        first = f.readline()  # "# CaseFolding-15.0.0.txt"
+    return first.strip("# \n").removeprefix("CaseFolding-").removesuffix(".txt")
+
+
+def read_folding(path):
+    folds = {}
+    for fields in data_lines(path):
+        if fields[1] in ("C", "S"):
+            folds[int(fields[0], 16)] = int(fields[2], 16)
+    return folds
+
+
+def read_white_space(path):
+    points = set()
+    for fields in data_lines(path):
+        if fields[1] == "White_Space":
+            first, last = code_points(fields[0])
+            points.update(range(first, last + 1))
+    return points
+
+
+def read_printable(path):
+    points = set()
+    range_start = None
+    for fields in data_lines(path):
+        point, name, category = int(fields[0], 16), fields[1], fields[2]
+        if name.endswith(", First>"):
+            range_start = point
+            continue
+        first = range_start if name.endswith(", Last>") else point
+        range_start = None
+        if category[0] in PRINTABLE_CATEGORIES:
+            points.update(range(first, point + 1))
+    points.add(0x20)
+    return points
+
+
+def folding_runs(folds):
+    runs = []
+    pending = sorted(folds)
+    i = 0
+    while i < len(pending):
+        start = pending[i]
+        delta = folds[start] - start
+        best = (1, 1)
+        for stride in (1, 2):
+            count = 1
+            while count < (1 << COUNT_BITS):
+                nxt = start + count * stride
+                if folds.get(nxt) != nxt + delta:
+                    break
+                # A stride-2 run must not step over a code point that folds otherwise: the
+                # runs may not overlap, or the search could not find the right one.
+                if stride == 2 and (nxt - 1) in folds:
+                    break
+                count += 1
+            if count > best[0]:
+                best = (count, stride)
+        count, stride = best
+        runs.append((start, count, stride, delta))
+        i += count if stride == 1 else 1
+        while i < len(pending) and pending[i] < start + count * stride and (
+            pending[i] - start
+        ) % stride == 0:
+            i += 1
+    return runs
+
+
+def boundaries(points):
+    """Sorted switch points: even positions start a range, odd positions end it (exclusive)."""
+    edges = []
+    for point in sorted(points):
+        if edges and edges[-1] == point:
+            edges[-1] = point + 1
+        else:
+            edges += [point, point + 1]
+    bmp = [e for e in edges if e < 0x10000]
+    upper = [e for e in edges if e >= 0x10000]
+    # An odd count leaves the last BMP range open to U+FFFF (0x10000 does not fit 16 bits);
+    # a range that goes on past U+FFFF starts again at 0x10000 in the upper list.
+    if len(bmp) % 2:
+        if upper[0] == 0x10000:
+            upper.pop(0)
+        else:
+            upper.insert(0, 0x10000)
+    return bmp, upper
+
+
+def c_array(ctype, name, values, per_line, width):
+    lines = [f"inline constexpr {ctype} {name}[] = {{"]
+    for i in range(0, len(values), per_line):
+        chunk = ", ".join(f"0x{v:0{width}x}" for v in values[i : i + per_line])
+        lines.append(f"    {chunk},")
+    lines.append("};")
+    return "\n".join(lines)
+
+
+def render(data_dir):
+    folding_path = os.path.join(data_dir, "CaseFolding.txt")
+    folds = read_folding(folding_path)
+    runs = folding_runs(folds)
+    # Every code point must come out of the runs exactly as the data says.
+    covered = {}
+    for start, count, stride, delta in runs:
+        for k in range(count):
+            covered[start + k * stride] = start + k * stride + delta
+    assert covered == folds, "the folding runs do not reproduce the data"
+
+    white = boundaries(read_white_space(os.path.join(data_dir, "PropList.txt")))
+    printable = boundaries(read_printable(os.path.join(data_dir, "UnicodeData.txt")))
+    assert not white[1], "White_Space above the Basic Multilingual Plane"
+
+    packed = [s << (COUNT_BITS + 1) | (c - 1) << 1 | (st - 1) for s, c, st, _ in runs]
+    deltas = [d for _, _, _, d in runs]
+    parts = [
+        "// Generated by tools/gen_unicode_tables.py from the Unicode Character Database "
+        + version_of(folding_path)
+        + ". Do not edit.",
+        "// Included by src/unicode/properties.cpp only.",
+        "",
+        "// Simple case folding: runs start << 11 | (count - 1) << 1 | (stride - 1), and each",
+        "// run's delta.",
+        f"inline constexpr int foldCountBits = {COUNT_BITS};",
+        c_array("uint32_t", "foldRuns", packed, 6, 8),
+        "inline constexpr int32_t foldDeltas[] = {",
+    ]
+    for i in range(0, len(deltas), 10):
+        parts.append("    " + ", ".join(str(d) for d in deltas[i : i + 10]) + ",")
+    parts.append("};")
+    parts += [
+        "",
+        "// Property ranges as switch points: even positions start a range, odd ones end it.",
+        c_array("uint16_t", "whiteSpaceBmp", white[0], 8, 4),
+        c_array("uint16_t", "printableBmp", printable[0], 8, 4),
+        c_array("uint32_t", "printableAbove", printable[1], 6, 5),
+        "",
+    ]
+    sizes = {
+        "folding": len(packed) * 8,
+        "white space": len(white[0]) * 2,
+        "printable": len(printable[0]) * 2 + len(printable[1]) * 4,
+    }
+    return "\n".join(parts), sizes
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--data", default="/usr/share/unicode")
+    parser.add_argument("--out", default=os.path.normpath(os.path.join(here, "..", "src", "unicode", "tables.inc")))
+    parser.add_argument("--check", action="store_true")
+    args = parser.parse_args()
+
+    needed = ("CaseFolding.txt", "PropList.txt", "UnicodeData.txt")
+    missing = [n for n in needed if not os.path.isfile(os.path.join(args.data, n))]
+    if missing:
+        print(f"skipped: {args.data} lacks {', '.join(missing)} (Debian package unicode-data)")
+        return SKIP if args.check else 1
+
+    text, sizes = render(args.data)
+    summary = ", ".join(f"{k} {v} bytes" for k, v in sizes.items())
+    if args.check:
+        with open(args.out, encoding="utf-8") as f:
+            if f.read() != text:
+                print(f"{args.out} differs from what {args.data} gives: run {sys.argv[0]}")
+                return 1
+        print(f"{args.out} matches {args.data} ({summary})")
+        return 0
+    with open(args.out, "w", encoding="utf-8") as f:
+        f.write(text)
+    print(f"wrote {args.out}: {summary}, {sum(sizes.values())} bytes in all")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
