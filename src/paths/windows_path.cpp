@@ -5,9 +5,13 @@
 namespace trampoline {
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
-bool isDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDriveLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Length of the drive ("C:") or share ("\\server\share") prefix, 0 when there is none.
 size_t volumeLength(std::string_view path) {
@@ -77,7 +81,9 @@ std::string cleanPath(std::string_view path) {
 
 std::string joinPath(std::string_view base, std::string_view relative) {
   std::string joined(base);
-  if (!base.empty() && !isSeparator(base.back()) && base.back() != ':') joined.push_back('\\');
+  // A bare drive stays relative to that drive's current directory.
+  const bool bare_drive = base.size() == 2 && volumeLength(base) == 2;
+  if (!base.empty() && !isSeparator(base.back()) && !bare_drive) joined.push_back('\\');
   joined.append(relative);
   return cleanPath(joined);
 }

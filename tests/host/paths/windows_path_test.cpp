@@ -51,9 +51,40 @@ TEST(JoinPath, AddsOneSeparatorUnlessTheBaseEndsInOneOrADrive) {
       {"C:\\Users\\ann\\", "C:\\Users\\ann\\x\\y"},
       {"C:/Users/ann/", "C:\\Users\\ann\\x\\y"},
       {"C:", "C:x\\y"},
+      {"c:", "c:x\\y"},
+      {"C:.", "C:x\\y"},
+      {"C:\\dir:", "C:\\dir:\\x\\y"},  // only a bare drive's colon joins without a separator
+      {"C:\\\\Users//ann\\\\", "C:\\Users\\ann\\x\\y"},
+      {"C:\\Users\\.\\bob\\..\\ann\\.", "C:\\Users\\ann\\x\\y"},
+      {"C:\\a\\..\\..\\..", "C:\\x\\y"},
       {"\\\\server\\share", "\\\\server\\share\\x\\y"},
+      {"\\\\server\\share\\", "\\\\server\\share\\x\\y"},
+      {"//server/share/home", "\\\\server\\share\\home\\x\\y"},
+      {"\\\\server\\share\\..", "\\\\server\\share\\x\\y"},
+      {"\\Users\\ann", "\\Users\\ann\\x\\y"},
+      {"..\\home", "..\\home\\x\\y"},
+      {"a\\..\\..", "..\\x\\y"},
+      {"", "x\\y"},
   };
   for (const auto& c : cases) EXPECT_EQ(joinPath(c.base, "x\\y"), c.expected) << c.base;
+}
+
+TEST(JoinPath, PlacesTheConfigurationFileUnderEveryKindOfBase) {
+  const struct {
+    const char* base;
+    const char* expected;
+  } cases[] = {
+      {"C:\\Users\\ann", "C:\\Users\\ann\\.murvo\\desktop\\gateway.conf"},
+      {"C:", "C:.murvo\\desktop\\gateway.conf"},
+      {"C:\\", "C:\\.murvo\\desktop\\gateway.conf"},
+      {"C:/", "C:\\.murvo\\desktop\\gateway.conf"},
+      {"D:\\Users\\bob", "D:\\Users\\bob\\.murvo\\desktop\\gateway.conf"},
+      {"\\\\srv\\home\\ann", "\\\\srv\\home\\ann\\.murvo\\desktop\\gateway.conf"},
+      {"C:/Users/carl", "C:\\Users\\carl\\.murvo\\desktop\\gateway.conf"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(joinPath(c.base, ".murvo\\desktop\\gateway.conf"), c.expected) << c.base;
+  }
 }
 
 TEST(DirectoryPart, DropsTheLastElement) {
