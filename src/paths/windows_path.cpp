@@ -13,7 +13,8 @@ bool isDriveLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Length of the drive ("C:") or share ("\\server\share") prefix, 0 when there is none.
+// Length of the drive ("C:") or share ("\\server\share") prefix, 0 when there is none. A run
+// of separators between server and share belongs to the prefix.
 size_t volumeLength(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':' && isDriveLetter(path[0])) return 2;
   if (path.size() < 3 || !isSeparator(path[0]) || !isSeparator(path[1]) || isSeparator(path[2])) {
@@ -21,17 +22,21 @@ size_t volumeLength(std::string_view path) {
   }
   size_t server_end = 2;
   while (server_end < path.size() && !isSeparator(path[server_end])) ++server_end;
-  if (server_end == path.size()) return server_end;
-  size_t share_end = server_end + 1;
+  size_t share_start = server_end;
+  while (share_start < path.size() && isSeparator(path[share_start])) ++share_start;
+  size_t share_end = share_start;
   while (share_end < path.size() && !isSeparator(path[share_end])) ++share_end;
-  if (share_end == server_end + 1) return server_end;
+  if (share_end == share_start) return server_end;
   return share_end;
 }
 
+// The prefix in clean form: backslashes only, one between server and share.
 std::string volumeOf(std::string_view path, size_t length) {
-  std::string volume(path.substr(0, length));
-  for (char& c : volume) {
-    if (c == '/') c = '\\';
+  std::string volume;
+  for (size_t i = 0; i < length; ++i) {
+    const bool separator = isSeparator(path[i]);
+    if (separator && i >= 2 && isSeparator(path[i - 1])) continue;
+    volume.push_back(separator ? '\\' : path[i]);
   }
   return volume;
 }

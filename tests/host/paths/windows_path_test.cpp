@@ -25,6 +25,9 @@ TEST(CleanPath, FollowsWindowsRules) {
       {"\\\\server\\share\\a\\..\\..\\b", "\\\\server\\share\\b"},
       {"//server/share/a", "\\\\server\\share\\a"},
       {"\\\\server\\share", "\\\\server\\share\\"},
+      {"\\\\server\\\\/share\\a", "\\\\server\\share\\a"},
+      {"\\\\server\\\\share", "\\\\server\\share\\"},
+      {"\\\\server\\\\", "\\\\server\\"},
       {"\\Users\\ann", "\\Users\\ann"},
       {"..\\..\\a\\..\\b", "..\\..\\b"},
       {"a\\..\\..", ".."},
@@ -38,7 +41,8 @@ TEST(CleanPath, FollowsWindowsRules) {
 }
 
 TEST(CleanPath, CleaningACleanPathChangesNothing) {
-  const char* inputs[] = {"C:\\a\\b", "C:.", "..\\x", "\\\\s\\h\\x", "C:\\", "."};
+  const char* inputs[] = {"C:\\a\\b", "C:.", "..\\x",      "\\\\s\\h\\x",
+                          "C:\\",     ".",   "\\\\s\\\\h", "\\\\s"};
   for (const char* input : inputs) EXPECT_EQ(cleanPath(cleanPath(input)), cleanPath(input));
 }
 
