@@ -79,6 +79,12 @@ std::string cleanPath(std::string_view path) {
     first = false;
   };
   for (size_t n = 0; n < leading_dot_dots; ++n) append("..");
+  // A relative path whose first element looks like a drive ("a\..\x:y") keeps a "." in
+  // front, or it would read as a path on that drive.
+  if (volume_length == 0 && !rooted && leading_dot_dots == 0 && !elements.empty() &&
+      volumeLength(elements.front()) == 2) {
+    append(".");
+  }
   for (std::string_view element : elements) append(element);
   if (first && !rooted) out.push_back('.');
   return out;

@@ -34,6 +34,10 @@ TEST(CleanPath, FollowsWindowsRules) {
       {"a\\..", "."},
       {"", "."},
       {"\\..", "\\"},
+      {".\\c:x", ".\\c:x"},
+      {"a\\..\\c:", ".\\c:"},
+      {"a\\..\\1:", "1:"},
+      {"..\\c:", "..\\c:"},
   };
   for (const cleanCase& c : cases) {
     EXPECT_EQ(cleanPath(c.input), c.expected) << "input: " << c.input;
@@ -41,8 +45,8 @@ TEST(CleanPath, FollowsWindowsRules) {
 }
 
 TEST(CleanPath, CleaningACleanPathChangesNothing) {
-  const char* inputs[] = {"C:\\a\\b", "C:.", "..\\x",      "\\\\s\\h\\x",
-                          "C:\\",     ".",   "\\\\s\\\\h", "\\\\s"};
+  const char* inputs[] = {"C:\\a\\b", "C:.",        "..\\x", "\\\\s\\h\\x", "C:\\",
+                          ".",        "\\\\s\\\\h", "\\\\s", "./n:"};
   for (const char* input : inputs) EXPECT_EQ(cleanPath(cleanPath(input)), cleanPath(input));
 }
 
