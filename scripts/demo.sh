@@ -87,7 +87,8 @@ demo_run() {
 
 demo_run "an unrouted run: no gateway.conf, the environment passes unchanged" \
   MURVO_DESKTOP_CONF="$(windows "$demo/gateway.conf")" \
-  ANTHROPIC_CUSTOM_HEADERS="X-Team: demo" STAND_IN_EXIT=3 -- \
+  ANTHROPIC_CUSTOM_HEADERS="X-Team: demo" _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL=1 \
+  STAND_IN_EXIT=3 -- \
   alpha "beta gamma" "" 'say "hi"' 'C:\Program Files\' Zoë
 
 rm "$version/claude.vendor.exe"
