@@ -1,0 +1,120 @@
+#include "child/command_line.h"
+
+namespace trampoline {
+namespace {
+
+bool isBlank(char16_t unit) {
+  return unit == u' ' || unit == u'\t';
+}
+
+bool holdsBlank(std::u16string_view text) {
+  return text.find_first_of(u" \t") != std::u16string_view::npos;
+}
+
+// Argument 0 knows no escapes: it is quoted up to the next quote, or runs to a blank.
+size_t splitProgramName(std::u16string_view line, std::u16string& name) {
+  size_t at = 0;
+  if (line[0] == u'"') {
+    const size_t close = line.find(u'"', 1);
+    const size_t end = close == std::u16string_view::npos ? line.size() : close;
+    name.assign(line.substr(1, end - 1));
+    at = close == std::u16string_view::npos ? line.size() : close + 1;
+  } else {
+    while (at < line.size() && !isBlank(line[at])) ++at;
+    name.assign(line.substr(0, at));
+  }
+  return at;
+}
+
+// One argument after argument 0, from `at` to the blank that ends it (or the line's end).
+size_t splitArgument(std::u16string_view line, size_t at, std::u16string& argument) {
+  bool quoted = false;
+  size_t backslashes = 0;
+  for (; at < line.size(); ++at) {
+    const char16_t unit = line[at];
+    if (unit == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (unit == u'"') {
+      argument.append(backslashes / 2, u'\\');
+      if (backslashes % 2 == 1) {
+        argument.push_back(u'"');
+      } else if (quoted && at + 1 < line.size() && line[at + 1] == u'"') {
+        argument.push_back(u'"');
+        ++at;
+        quoted = false;
+      } else {
+        quoted = !quoted;
+      }
+      backslashes = 0;
+      continue;
+    }
+    argument.append(backslashes, u'\\');
+    backslashes = 0;
+    if (!quoted && isBlank(unit)) break;
+    argument.push_back(unit);
+  }
+  argument.append(backslashes, u'\\');
+  return at;
+}
+
+}  // namespace
+
+std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine) {
+  std::vector<std::u16string> arguments;
+  if (commandLine.empty()) return arguments;
+  size_t at = splitProgramName(commandLine, arguments.emplace_back());
+  for (;;) {
+    while (at < commandLine.size() && isBlank(commandLine[at])) ++at;
+    if (at == commandLine.size()) break;
+    at = splitArgument(commandLine, at, arguments.emplace_back());
+  }
+  return arguments;
+}
+
+std::u16string quoteArgument(std::u16string_view argument) {
+  const bool wrapped = argument.empty() || holdsBlank(argument);
+  std::u16string quoted;
+  quoted.reserve(argument.size() + 2);
+  if (wrapped) quoted.push_back(u'"');
+  size_t backslashes = 0;
+  for (const char16_t unit : argument) {
+    if (unit == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (unit == u'"') {
+      quoted.append(2 * backslashes + 1, u'\\');
+    } else {
+      quoted.append(backslashes, u'\\');
+    }
+    backslashes = 0;
+    quoted.push_back(unit);
+  }
+  quoted.append(wrapped ? 2 * backslashes : backslashes, u'\\');
+  if (wrapped) quoted.push_back(u'"');
+  return quoted;
+}
+
+std::u16string joinCommandLine(const std::vector<std::u16string>& arguments) {
+  std::u16string line;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::u16string& argument = arguments[i];
+    if (i > 0) {
+      line.push_back(u' ');
+      line += quoteArgument(argument);
+    } else if (!argument.empty() && !holdsBlank(argument) && argument[0] != u'"') {
+      line += argument;
+    } else if (argument.find(u'"') == std::u16string::npos) {
+      line.push_back(u'"');
+      line += argument;
+      line.push_back(u'"');
+    } else {
+      line += quoteArgument(argument);
+    }
+  }
+  return line;
+}
+
+}  // namespace trampoline
