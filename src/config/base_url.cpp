@@ -13,7 +13,9 @@ bool forbiddenURLByte(unsigned char c) {
   return c <= 0x20 || c == 0x7F || c == '"' || c == '\'' || c == '\\';
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 

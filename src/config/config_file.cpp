@@ -12,7 +12,9 @@ constexpr std::string_view notRegularFile = "config is not a regular file";
 constexpr std::string_view tooLarge = "config is too large";
 constexpr std::string_view changedWhileOpening = "config changed while opening";
 
-error refusal(std::string_view text) { return error{std::string(text)}; }
+error refusal(std::string_view text) {
+  return error{std::string(text)};
+}
 
 // The opened file must be the entry whose status was taken, and the path must still lead
 // to that entry itself: a file swapped in, or a link put in its place, both show here.
@@ -50,7 +52,8 @@ result<std::string> readConfigFile(configFileSystem& files, const std::string& p
   if (!sameFileThroughout(before, now.value(), files.entryIdentity(path))) {
     return refusal(changedWhileOpening);
   }
-  if (!regularFileKind(now.value().attributes, now.value().fileType)) return refusal(notRegularFile);
+  if (!regularFileKind(now.value().attributes, now.value().fileType))
+    return refusal(notRegularFile);
   if (now.value().size > maxConfigBytes) return refusal(tooLarge);
 
   result<std::string> text = file->read(configReadLimit);

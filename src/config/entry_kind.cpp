@@ -19,8 +19,7 @@ entryKind classifyEntry(uint32_t attributes, uint32_t reparseTag, uint32_t fileT
   if (reparse_point && !directory_device_or_pipe && reparseTag != tagDedup) {
     return entryKind::linkOrReparsePoint;
   }
-  return regularFileKind(attributes, fileType) ? entryKind::regularFile
-                                               : entryKind::notRegularFile;
+  return regularFileKind(attributes, fileType) ? entryKind::regularFile : entryKind::notRegularFile;
 }
 
 }  // namespace trampoline

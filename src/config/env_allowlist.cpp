@@ -5,7 +5,9 @@
 namespace trampoline {
 namespace {
 
-bool trimmedByte(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool trimmedByte(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 // Bytes that would let a value escape its quoting where Claude Code passes it on.
 bool forbiddenValueByte(unsigned char c) {

@@ -61,8 +61,8 @@ TEST(ValidBaseURL, AcceptsHttpsAndLoopbackHttpOnly) {
 }
 
 TEST(ValidBaseURL, RefusesAForbiddenByteAnywhere) {
-  const std::string forbidden[] = {"\t", std::string(1, '\0'), "\x7F", "\"", "'", "\\",
-                                   " ",  "\x01",               "\x1F", "\r", "\n"};
+  const std::string forbidden[] = {
+      "\t", std::string(1, '\0'), "\x7F", "\"", "'", "\\", " ", "\x01", "\x1F", "\r", "\n"};
   for (const std::string url : {"https://gw.example/v1", "http://localhost:8080/v1"}) {
     ASSERT_TRUE(validBaseURL(url));
     for (const std::string& bad : forbidden) {

@@ -69,11 +69,16 @@ class fakeFiles final : public configFileSystem {
 
 TEST(ReadConfigFile, ReturnsTheBytesOfAPlainSmallFile) {
   script s;
-  s.content = std::string("\xEF\xBB\xBF" "a\r\n\0b", 8);
+  s.content = std::string(
+      "\xEF\xBB\xBF"
+      "a\r\n\0b",
+      8);
   fakeFiles files(s);
   result<std::string> got = readConfigFile(files, "C:\\g.conf");
   ASSERT_TRUE(got.ok()) << got.failure().message;
-  EXPECT_EQ(got.value(), std::string("\xEF\xBB\xBF" "a\r\n\0b", 8));
+  EXPECT_EQ(got.value(), std::string("\xEF\xBB\xBF"
+                                     "a\r\n\0b",
+                                     8));
   EXPECT_EQ(s.readLimit, 65537u);
   EXPECT_EQ(s.opens, 1);
   EXPECT_EQ(s.closes, 1);
@@ -87,8 +92,8 @@ TEST(ReadConfigFile, EachGuardGivesItsOwnErrorAndClosesWhatItOpened) {
     bool opens;
     bool reads;
   } cases[] = {
-      {"missing", [](script& s) { s.entry = std::optional<fileStatus>(); }, "no config file",
-       false, false},
+      {"missing", [](script& s) { s.entry = std::optional<fileStatus>(); }, "no config file", false,
+       false},
       {"status fails", [](script& s) { s.entry = error{"CreateFileW: Access is denied."}; },
        "CreateFileW: Access is denied.", false, false},
       {"symbolic link",
@@ -147,8 +152,8 @@ TEST(ReadConfigFile, EachGuardGivesItsOwnErrorAndClosesWhatItOpened) {
          s.opened = dir;
        },
        "config is not a regular file", true, false},
-      {"grew before the open", [](script& s) { s.opened = regular(65537); },
-       "config is too large", true, false},
+      {"grew before the open", [](script& s) { s.opened = regular(65537); }, "config is too large",
+       true, false},
       {"read fails", [](script& s) { s.content = error{"ReadFile: I/O error"}; },
        "ReadFile: I/O error", true, true},
       {"grew while read", [](script& s) { s.content = std::string(65537, 'x'); },

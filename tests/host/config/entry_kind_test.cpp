@@ -7,11 +7,11 @@ namespace {
 
 using namespace fileFacts;
 
-constexpr uint32_t archive = 0x20;      // FILE_ATTRIBUTE_ARCHIVE
-constexpr uint32_t readOnly = 0x1;      // FILE_ATTRIBUTE_READONLY
-constexpr uint32_t tagCloud = 0x9000001A;     // IO_REPARSE_TAG_CLOUD_6
+constexpr uint32_t archive = 0x20;               // FILE_ATTRIBUTE_ARCHIVE
+constexpr uint32_t readOnly = 0x1;               // FILE_ATTRIBUTE_READONLY
+constexpr uint32_t tagCloud = 0x9000001A;        // IO_REPARSE_TAG_CLOUD_6
 constexpr uint32_t tagAppExecLink = 0x8000001B;  // IO_REPARSE_TAG_APPEXECLINK
-constexpr uint32_t tagWof = 0x80000017;     // IO_REPARSE_TAG_WOF
+constexpr uint32_t tagWof = 0x80000017;          // IO_REPARSE_TAG_WOF
 
 TEST(ClassifyEntry, TellsLinksAndIrregularEntriesFromRegularFiles) {
   const struct {

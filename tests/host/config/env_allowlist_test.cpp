@@ -27,8 +27,9 @@ TEST(Trim, RemovesOnlySpaceTabAndCarriageReturnAtTheEnds) {
 
 TEST(EnvAllowed, MatchesTheTableExactly) {
   for (std::string_view name : envAllowlist) EXPECT_TRUE(envAllowed(name)) << name;
-  const char* refused[] = {"", "enable_tool_search", "ENABLE_TOOL_SEARCH ", "ENABLE_TOOL",
-                           "ENABLE_TOOL_SEARCHX", "PATH"};
+  const char* refused[] = {
+      "",    "enable_tool_search", "ENABLE_TOOL_SEARCH ", "ENABLE_TOOL", "ENABLE_TOOL_SEARCHX",
+      "PATH"};
   for (const char* name : refused) EXPECT_FALSE(envAllowed(name)) << name;
 }
 
@@ -65,8 +66,8 @@ TEST(SetEnv, AdmitsOnlyAllowListedPlainAssignments) {
       {"ENABLE_TOOL_SEARCH=true", true, "ENABLE_TOOL_SEARCH", "true"},
       {" \tENABLE_TOOL_SEARCH \t= \t1 \r", true, "ENABLE_TOOL_SEARCH", "1"},
       {"ENABLE_TOOL_SEARCH=a=b", true, "ENABLE_TOOL_SEARCH", "a=b"},
-      {"CLAUDE_CODE_AUTO_COMPACT_WINDOW=\xC3\xA9t\xC3\xA9", true,
-       "CLAUDE_CODE_AUTO_COMPACT_WINDOW", "\xC3\xA9t\xC3\xA9"},
+      {"CLAUDE_CODE_AUTO_COMPACT_WINDOW=\xC3\xA9t\xC3\xA9", true, "CLAUDE_CODE_AUTO_COMPACT_WINDOW",
+       "\xC3\xA9t\xC3\xA9"},
       {"enable_tool_search=1", false, "", ""},
       {"ENABLE_TOOL_SEARCH=1 2", false, "", ""},
       {"ENABLE_TOOL_SEARCH=", false, "", ""},

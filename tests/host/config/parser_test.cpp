@@ -88,7 +88,8 @@ TEST(Parse, SkipsSilentlyWhatItCannotUse) {
       "Base_url = https://x",
       "Header = X-A: 1",
       "ENV = ENABLE_TOOL_SEARCH=1",
-      "\xEF\xBB\xBF" "base_url = https://x",
+      ("\xEF\xBB\xBF"
+       "base_url = https://x"),
       "\fbase_url = https://x",
       "base\xC2\xA0url = https://x",
       "unknown = 1",
@@ -130,7 +131,9 @@ TEST(Parse, FailurePolicyIsClosedUnderCaseFolding) {
       {"failure_policy = closed", true},
       {"failure_policy = CLOSED", true},
       {"failure_policy = Closed\r", true},
-      {"failure_policy = clo\xC5\xBF" "ed", true},  // U+017F LONG S folds to "s"
+      {"failure_policy = clo\xC5\xBF"
+       "ed",
+       true},  // U+017F LONG S folds to "s"
       {"failure_policy = closed # refuse", false},
       {"failure_policy = closed\xC2\xA0", false},
       {"failure_policy = closedd", false},
@@ -158,7 +161,8 @@ TEST(Parse, HeaderLinesGoThroughTheHeaderSet) {
   p = parseText(many);
   EXPECT_EQ(p.record.headers.lines.size(), 32u);
   EXPECT_EQ(p.record.headers.dropped, 2);
-  EXPECT_EQ(p.reports, (std::vector<std::string>{headerReport("\"H32\""), headerReport("\"H33\"")}));
+  EXPECT_EQ(p.reports,
+            (std::vector<std::string>{headerReport("\"H32\""), headerReport("\"H33\"")}));
 }
 
 TEST(Parse, ReportsEachRefusedLineByItsNameAlone) {
@@ -177,8 +181,11 @@ TEST(Parse, ReportsEachRefusedLineByItsNameAlone) {
       {"env =", envReport("\"\"")},
       {"env = =secret", envReport("\"\"")},
       {"env = " + name50 + "=secret", envReport("\"" + name40 + "\"")},
-      {"env = " + std::string(39, 'N') + " X=secret", envReport("\"" + std::string(39, 'N') + "\"")},
-      {"env = A\x01" "B=secret", envReport("\"A\\x01B\"")},
+      {"env = " + std::string(39, 'N') + " X=secret",
+       envReport("\"" + std::string(39, 'N') + "\"")},
+      {"env = A\x01"
+       "B=secret",
+       envReport("\"A\\x01B\"")},
       {"env = \"Q\\=secret", envReport("\"\\\"Q\\\\\"")},
       // header: the header name, cut to 40 bytes, not trimmed further.
       {"header = Authorization: Bearer sk-live", headerReport("\"Authorization\"")},
@@ -225,9 +232,9 @@ TEST(Parse, ReportsInFileOrderAndOnlyRefusals) {
       "header = Authorization: x\n"
       "env = ENABLE_TOOL_SEARCH=1\n"
       "env = B\n");
-  EXPECT_EQ(p.reports, (std::vector<std::string>{envReport("\"A\""),
-                                                 headerReport("\"Authorization\""),
-                                                 envReport("\"B\"")}));
+  EXPECT_EQ(p.reports,
+            (std::vector<std::string>{envReport("\"A\""), headerReport("\"Authorization\""),
+                                      envReport("\"B\"")}));
   EXPECT_EQ(p.record.headers.dropped, 1);
   EXPECT_EQ(p.record.env.size(), 1u);
 }
