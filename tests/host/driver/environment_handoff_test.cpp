@@ -23,10 +23,6 @@ std::optional<std::string> valueOf(fakePlatform& sys, std::string_view name) {
   return std::nullopt;
 }
 
-std::string repeat(char c, size_t n) {
-  return std::string(n, c);
-}
-
 struct mergeCase {
   const char* name;
   std::optional<std::string> inherited;  // ANTHROPIC_CUSTOM_HEADERS as inherited
