@@ -7,6 +7,9 @@
 # tests/fuzz/corpus/NAME/. Any flags given (-max_len=N, -dict=FILE, ...) go to every run of
 # the target, the ctest one and the longer ones of `make fuzz` (scripts/fuzz.sh).
 #
+# A target reports a broken property with a line holding "broken:" (scripts/fuzz.sh shows it)
+# and then aborts.
+#
 # The targets link a copy of the core built with coverage instrumentation: without it
 # libFuzzer would see only the branches of the target's own file, not of the rules it drives.
 # The ordinary trampoline_core, and so the unit tests, stay as they are.

@@ -50,7 +50,7 @@ for i in "${!pids[@]}"; do
   if [ "$rc" -ne 0 ]; then
     status=1
     echo "  FINDING (exit $rc), log $work/$name.log:"
-    grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$work/$name.log" | head -n 5 | sed 's/^/    /'
+    grep -E '(broken:|==[0-9]+==ERROR|SUMMARY|runtime error)' "$work/$name.log" | head -n 5 | sed 's/^/    /'
     sed -n 's/^.*Test unit written to /    input: /p' "$work/$name.log"
   fi
 done

@@ -11,17 +11,23 @@ namespace {
 
 TEST(FormatMessage, FillsEachPlaceholder) {
   EXPECT_EQ(formatMessage("a %s b", {"x"}), "a x b");
-  EXPECT_EQ(formatMessage("%d|%d|%d", {0, -42, int64_t{INT64_MIN}}),
-            "0|-42|-9223372036854775808");
+  EXPECT_EQ(formatMessage("%d|%d|%d", {0, -42, int64_t{INT64_MIN}}), "0|-42|-9223372036854775808");
   EXPECT_EQ(formatMessage("%d", {uint32_t{0xFFFFFFFF}}), "4294967295");
   EXPECT_EQ(formatMessage("failed: %v", {error{"boom"}}), "failed: boom");
   EXPECT_EQ(formatMessage("100%% of %%USERPROFILE%%", {}), "100% of %USERPROFILE%");
   EXPECT_EQ(formatMessage("trailing %", {}), "trailing %");
 }
 
+TEST(FormatMessage, QuotesTextWithEscapes) {
+  EXPECT_EQ(formatMessage("ignoring configured header %q (x)", {"X-\xc3\n\"%"}),
+            R"(ignoring configured header "X-\xc3\n\"%" (x))");
+  EXPECT_EQ(formatMessage("%q|%q", {"", std::string_view("a\0b", 3)}), R"(""|"a\x00b")");
+}
+
 TEST(FormatMessage, AMissingOrMismatchedArgumentIsMarkedNotRead) {
   EXPECT_EQ(formatMessage("%s and %s", {"one"}), "one and %!s");
   EXPECT_EQ(formatMessage("%d", {"text"}), "%!d");
+  EXPECT_EQ(formatMessage("%q %q", {7}), "%!q %!q");
 }
 
 class recordingSink : public messageSink {

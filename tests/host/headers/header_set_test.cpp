@@ -1,0 +1,196 @@
+#include "headers/header_set.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace trampoline {
+namespace {
+
+using lineList = std::vector<std::string>;
+
+// A well-formed line "NAME: xxx..." of exactly `bytes` bytes.
+std::string lineOfBytes(std::string_view name, size_t bytes) {
+  std::string line = std::string(name) + ": ";
+  line.resize(bytes, 'x');
+  return line;
+}
+
+TEST(HeaderName, IsThePartBeforeTheFirstColonTrimmedOfWhiteSpace) {
+  struct testCase {
+    std::string_view line, name;
+  };
+  const testCase cases[] = {
+      {"X-Foo: a: b", "X-Foo"},
+      {"  X-FOO  : z", "X-FOO"},
+      {"NoColon", "NoColon"},
+      {" \t NoColon \r", "NoColon"},
+      {":x", ""},
+      {"   :x", ""},
+      {"", ""},
+      {"\v\xc2\xa0X\xe2\x80\x83Y\xe3\x80\x80\xc2\x85: v", "X\xe2\x80\x83Y"},  // U+2003 inside stays
+      {"\xe2\x80\x8bX: v", "\xe2\x80\x8bX"},  // zero width space is not White_Space
+      {"\xc2X: v", "\xc2X"},                  // an invalid byte stops the trim
+      {" X\xc2 : v", "X\xc2"},
+      {"\xc2\xa0\xc2: v", "\xc2"},
+  };
+  for (const testCase& c : cases) {
+    EXPECT_EQ(headerName(c.line), c.name) << c.line;
+  }
+}
+
+TEST(HeaderLineTests, WellformedAuthAndNameEquality) {
+  EXPECT_TRUE(headerIsWellformed("X-Empty:"));
+  EXPECT_TRUE(headerIsWellformed("X: a:b:c"));
+  EXPECT_TRUE(headerIsWellformed(lineOfBytes("X-Long", 4096)));
+  EXPECT_FALSE(headerIsWellformed(lineOfBytes("X-Long", 4097)));
+  for (std::string_view bad : {":x", " :x", "NoColon", "", "X: a\rb", "X: a\nb", "X\r: a"}) {
+    EXPECT_FALSE(headerIsWellformed(bad)) << bad;
+  }
+
+  for (std::string_view auth :
+       {"Authorization: Bearer t", "PROXY-Authorization:", "X-Api-Key: k", " authorization : x",
+        "x-api-\xe2\x84\xaa"
+        "ey: k",
+        "Authorization"}) {
+    EXPECT_TRUE(headerIsAuth(auth)) << auth;
+  }
+  for (std::string_view plain : {"authorization-x: y", "X-Api-Keys: k", "Auth: x", "x-api-key2:"}) {
+    EXPECT_FALSE(headerIsAuth(plain)) << plain;
+  }
+
+  EXPECT_TRUE(headerNameEqual("X-Foo: a", " x-foo : b"));
+  EXPECT_TRUE(headerNameEqual("K: 1", "\xe2\x84\xaa: 2"));
+  EXPECT_TRUE(headerNameEqual("X-\xff: 1", "x-\xfe: 2"));
+  EXPECT_FALSE(headerNameEqual("X-Foo: a", "X-Fo: a"));
+  EXPECT_FALSE(headerNameEqual("X-Foo: a", "X-Foo-: a"));
+}
+
+TEST(HeaderSet, AdmitsReplacesInPlaceAndKeepsTheTextAsGiven) {
+  headerSet s;
+  s.set("X-Foo: a");
+  s.set("x-foo: b");
+  EXPECT_EQ(s.lines, (lineList{"x-foo: b"}));
+  s.set("X-Bar: 1");
+  s.set("  X-FOO  : z");
+  s.set("X-Empty:");
+  EXPECT_EQ(s.lines, (lineList{"  X-FOO  : z", "X-Bar: 1", "X-Empty:"}));
+  EXPECT_EQ(s.dropped, 0);
+  EXPECT_EQ(s.join(), "  X-FOO  : z\nX-Bar: 1\nX-Empty:");
+}
+
+TEST(HeaderSet, RefusesMalformedAndAuthBearingLinesBeforeAnyReplacement) {
+  headerSet s;
+  s.set("X-Foo: a");
+  const std::string_view refused[] = {
+      ":x",
+      " :x",
+      "NoColon",
+      "X-Foo: a\rb",
+      "X-Foo: a\nb",
+      "Authorization: Bearer sk",
+      "PROXY-Authorization:",
+      "X-Api-Key",
+      "x-api-\xe2\x84\xaa"
+      "ey: k",
+  };
+  int64_t expected = 0;
+  for (std::string_view line : refused) {
+    s.set(line);
+    EXPECT_EQ(s.dropped, ++expected) << line;
+  }
+  EXPECT_EQ(s.lines, (lineList{"X-Foo: a"}));
+  s.set("authorization-x: y");
+  EXPECT_EQ(s.lines, (lineList{"X-Foo: a", "authorization-x: y"}));
+  EXPECT_EQ(s.dropped, expected);
+}
+
+TEST(HeaderSet, LineLengthLimitIs4096Bytes) {
+  headerSet s;
+  const std::string longest = lineOfBytes("X-Long", 4096);
+  s.set(longest);
+  s.set(lineOfBytes("X-Longer", 4097));
+  EXPECT_EQ(s.lines, (lineList{longest}));
+  EXPECT_EQ(s.dropped, 1);
+}
+
+TEST(HeaderSet, ThirtyTwoNamesAtMostButReplacementStillWorks) {
+  headerSet s;
+  for (int i = 0; i < 32; ++i) s.set("H" + std::to_string(i) + ": v");
+  const lineList full = s.lines;
+  s.set("H32: v");
+  EXPECT_EQ(s.dropped, 1);
+  EXPECT_EQ(s.lines, full);
+  s.set("h5: replaced");
+  s.set("h5: replaced");  // the same text again: still a replacement, not a refusal
+  EXPECT_EQ(s.dropped, 1);
+  ASSERT_EQ(s.lines.size(), 32u);
+  EXPECT_EQ(s.lines[5], "h5: replaced");
+  EXPECT_EQ(s.lines[4], "H4: v");
+  EXPECT_EQ(s.lines[6], "H6: v");
+}
+
+TEST(HeaderSet, NamesCompareByFoldingWithInvalidBytesAsReplacement) {
+  headerSet s;
+  s.set("X-Api-K: 1");
+  s.set("x-api-\xe2\x84\xaa: 2");  // Kelvin sign: same name, different byte length
+  s.set("X-\xff: a");
+  s.set("X-\xfe: b");
+  s.set("\xcf\x82: final sigma");
+  s.set("\xce\xa3: capital sigma");
+  s.set("\xc5\xbf: long s");
+  s.set("S: capital s");
+  EXPECT_EQ(s.lines, (lineList{"x-api-\xe2\x84\xaa: 2", "X-\xfe: b", "\xce\xa3: capital sigma",
+                               "S: capital s"}));
+  EXPECT_EQ(s.dropped, 0);
+}
+
+TEST(HeaderSet, AddMultilineTrimsSkipsAndOffersEachPiece) {
+  headerSet s;
+  const std::string pieces[] = {
+      "A: 1\r",
+      "\r",
+      "  B: 2 \t\r",
+      "\t ",
+      "\rC: 3",
+      "Authorization: Bearer sk",
+      lineOfBytes("X-Max", 4096),
+      lineOfBytes("X-Fits", 4095),
+      " a: 9  ",
+  };
+  std::string text;
+  for (const std::string& piece : pieces) text += (text.empty() ? "" : "\n") + piece;
+  s.addMultiline(text);
+  EXPECT_EQ(s.lines, (lineList{"a: 9", "B: 2", lineOfBytes("X-Fits", 4095)}));
+  EXPECT_EQ(s.dropped, 2);
+}
+
+TEST(HeaderSet, AddMultilineEdgeCases) {
+  headerSet s;
+  s.addMultiline("X: 1\n");
+  s.addMultiline("\n\n");
+  EXPECT_EQ(s.lines, (lineList{"X: 1"}));
+  EXPECT_EQ(s.dropped, 0);
+
+  // Vertical tab and U+00A0 are White_Space for the name, but not trimmed from the piece.
+  s.addMultiline("\vY: 1\n\xc2\xa0Z: 1");
+  EXPECT_EQ(s.lines, (lineList{"X: 1", "\vY: 1", "\xc2\xa0Z: 1"}));
+  s.addMultiline("Y: 2\nZ: 2");
+  EXPECT_EQ(s.lines, (lineList{"X: 1", "Y: 2", "Z: 2"}));
+  EXPECT_EQ(s.dropped, 0);
+}
+
+TEST(HeaderSet, JoinOfEmptyAndSingleSets) {
+  headerSet s;
+  EXPECT_EQ(s.join(), "");
+  s.set("X: 1");
+  EXPECT_EQ(s.join(), "X: 1");
+  headerSet round;
+  s.set("Y:");
+  round.addMultiline(s.join());
+  EXPECT_EQ(round.lines, s.lines);
+}
+
+}  // namespace
+}  // namespace trampoline

@@ -1,0 +1,37 @@
+#include "unicode/fold_equal.h"
+
+#include <gtest/gtest.h>
+
+namespace trampoline {
+namespace {
+
+TEST(FoldEqual, ComparesCharacterByCharacterUnderSimpleFolding) {
+  struct testCase {
+    std::string_view a, b;
+    bool equal;
+  };
+  const testCase cases[] = {
+      {"", "", true},
+      {"closed", "CLOSED", true},
+      {"closed", "Closed", true},
+      {"closed", "close", false},
+      {"closed", "closed ", false},
+      {"k", "\xe2\x84\xaa", true},  // Kelvin sign: 1 byte against 3
+      {"K", "\xe2\x84\xaa", true},
+      {"s", "\xc5\xbf", true},           // long s
+      {"\xcf\x82", "\xce\xa3", true},    // final sigma and capital sigma
+      {"ss", "\xc3\x9f", false},         // no full folding
+      {"i", "\xc4\xb0", false},          // capital I with dot stays itself
+      {"a\xff", "A\xfe", true},          // both read as U+FFFD
+      {"a\xff", "a\xef\xbf\xbd", true},  // ... like an encoded U+FFFD
+      {"a\xff\xff", "a\xff", false},     // but each byte is one character
+      {"\xc3", "\xc3\xa9", false},
+  };
+  for (const testCase& c : cases) {
+    EXPECT_EQ(foldEqual(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(foldEqual(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
+}
+
+}  // namespace
+}  // namespace trampoline

@@ -1,0 +1,69 @@
+#include "unicode/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace trampoline {
+namespace {
+
+// The characters of a text as "U+XXXX" for valid ones and "bad" for a byte read as U+FFFD.
+std::vector<std::string> readAll(std::string_view text) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < text.size();) {
+    utf8Char ch = decodeUtf8(text, at);
+    if (ch.valid) {
+      char buf[16];
+      snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(ch.codepoint));
+      out.emplace_back(buf);
+    } else {
+      EXPECT_EQ(ch.codepoint, replacementCharacter);
+      EXPECT_EQ(ch.length, 1);
+      out.emplace_back("bad");
+    }
+    at += ch.length;
+  }
+  return out;
+}
+
+TEST(DecodeUtf8, ReadsWellFormedSequencesAndEachOtherByteAsReplacement) {
+  struct testCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> chars;
+  };
+  const testCase cases[] = {
+      {"ASCII and NUL", std::string("a\0", 2), {"U+0061", "U+0000"}},
+      {"two bytes", "\xc3\xa9", {"U+00E9"}},
+      {"three bytes", "\xe2\x82\xac", {"U+20AC"}},
+      {"four bytes", "\xf0\x9f\x98\x80", {"U+1F600"}},
+      {"edges of the ranges",
+       "\xc2\x80\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf",
+       {"U+0080", "U+D7FF", "U+E000", "U+10FFFF"}},
+      {"an encoded U+FFFD is valid", "\xef\xbf\xbd", {"U+FFFD"}},
+      {"stray continuation byte",
+       "\x80"
+       "a",
+       {"bad", "U+0061"}},
+      {"overlong two bytes", "\xc0\x80", {"bad", "bad"}},
+      {"overlong two bytes, C1", "\xc1\xbf", {"bad", "bad"}},
+      {"overlong three bytes", "\xe0\x9f\xbf", {"bad", "bad", "bad"}},
+      {"overlong four bytes", "\xf0\x8f\xbf\xbf", {"bad", "bad", "bad", "bad"}},
+      {"surrogate", "\xed\xa0\x80", {"bad", "bad", "bad"}},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", {"bad", "bad", "bad", "bad"}},
+      {"lead bytes that never occur", "\xf5\xff\xfe", {"bad", "bad", "bad"}},
+      {"cut at the end", "\xe2\x82", {"bad", "bad"}},
+      {"cut before ASCII",
+       "\xf0\x9f\x98"
+       "A",
+       {"bad", "bad", "bad", "U+0041"}},
+      {"cut before a new sequence", "\xc3\xc3\xa9", {"bad", "U+00E9"}},
+  };
+  for (const testCase& c : cases) {
+    EXPECT_EQ(readAll(c.bytes), c.chars) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace trampoline
