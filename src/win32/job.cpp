@@ -1,0 +1,153 @@
+// Ties the child, and everything it starts, to the trampoline's lifetime: a kill-on-close
+// job whose only handle the trampoline holds until the child has been waited for.
+#include <windows.h>
+
+#include <cstddef>
+
+#include "win32/handle.h"
+#include "win32/system_message.h"
+#include "win32/windows_platform.h"
+
+namespace trampoline::win32 {
+namespace {
+
+// The system's JOBOBJECT_EXTENDED_LIMIT_INFORMATION and its parts, as records of our own.
+struct jobBasicLimitInformation {
+  int64_t PerProcessUserTimeLimit;
+  int64_t PerJobUserTimeLimit;
+  uint32_t LimitFlags;
+  uintptr_t MinimumWorkingSetSize;
+  uintptr_t MaximumWorkingSetSize;
+  uint32_t ActiveProcessLimit;
+  uintptr_t Affinity;
+  uint32_t PriorityClass;
+  uint32_t SchedulingClass;
+};
+
+struct ioCounters {
+  uint64_t ReadOperationCount;
+  uint64_t WriteOperationCount;
+  uint64_t OtherOperationCount;
+  uint64_t ReadTransferCount;
+  uint64_t WriteTransferCount;
+  uint64_t OtherTransferCount;
+};
+
+struct jobExtendedLimitInformation {
+  jobBasicLimitInformation BasicLimitInformation;
+  ioCounters IoInfo;
+  uintptr_t ProcessMemoryLimit;
+  uintptr_t JobMemoryLimit;
+  uintptr_t PeakProcessMemoryUsed;
+  uintptr_t PeakJobMemoryUsed;
+};
+
+// The layout the system reads on 64-bit Windows.
+static_assert(sizeof(jobBasicLimitInformation) == 64);
+static_assert(offsetof(jobBasicLimitInformation, PerJobUserTimeLimit) == 8);
+static_assert(offsetof(jobBasicLimitInformation, LimitFlags) == 16);
+static_assert(offsetof(jobBasicLimitInformation, MinimumWorkingSetSize) == 24);
+static_assert(offsetof(jobBasicLimitInformation, MaximumWorkingSetSize) == 32);
+static_assert(offsetof(jobBasicLimitInformation, ActiveProcessLimit) == 40);
+static_assert(offsetof(jobBasicLimitInformation, Affinity) == 48);
+static_assert(offsetof(jobBasicLimitInformation, PriorityClass) == 56);
+static_assert(offsetof(jobBasicLimitInformation, SchedulingClass) == 60);
+static_assert(sizeof(ioCounters) == 48);
+static_assert(offsetof(ioCounters, OtherTransferCount) == 40);
+static_assert(sizeof(jobExtendedLimitInformation) == 144);
+static_assert(offsetof(jobExtendedLimitInformation, IoInfo) == 64);
+static_assert(offsetof(jobExtendedLimitInformation, ProcessMemoryLimit) == 112);
+static_assert(offsetof(jobExtendedLimitInformation, JobMemoryLimit) == 120);
+static_assert(offsetof(jobExtendedLimitInformation, PeakProcessMemoryUsed) == 128);
+static_assert(offsetof(jobExtendedLimitInformation, PeakJobMemoryUsed) == 136);
+static_assert(sizeof(jobExtendedLimitInformation) == sizeof(JOBOBJECT_EXTENDED_LIMIT_INFORMATION));
+static_assert(offsetof(jobExtendedLimitInformation, BasicLimitInformation.LimitFlags) ==
+              offsetof(JOBOBJECT_EXTENDED_LIMIT_INFORMATION, BasicLimitInformation.LimitFlags));
+
+constexpr DWORD jobObjectLimitKillOnJobClose = 0x2000;
+constexpr JOBOBJECTINFOCLASS jobObjectExtendedLimitInformation = static_cast<JOBOBJECTINFOCLASS>(9);
+constexpr DWORD processTerminateAndSetQuota = 0x0101;
+
+// A function of kernel32.dll found by name at its first use. The address found is the one
+// thing that changes, kept so that the library is asked only once per process.
+template <class function>
+struct lazyProcedure {
+  const char* name;
+  function* address = nullptr;
+
+  function* find() {
+    if (address == nullptr) {
+      if (HMODULE library = LoadLibraryW(L"kernel32.dll")) {
+        address =
+            reinterpret_cast<function*>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+      }
+    }
+    return address;
+  }
+};
+
+using createJobObjectW = HANDLE WINAPI(LPSECURITY_ATTRIBUTES, LPCWSTR);
+using setInformationJobObject = BOOL WINAPI(HANDLE, JOBOBJECTINFOCLASS, LPVOID, DWORD);
+using openProcess = HANDLE WINAPI(DWORD, BOOL, DWORD);
+using assignProcessToJobObject = BOOL WINAPI(HANDLE, HANDLE);
+
+constinit lazyProcedure<createJobObjectW> createJobObjectProcedure{"CreateJobObjectW"};
+constinit lazyProcedure<setInformationJobObject> setInformationJobObjectProcedure{
+    "SetInformationJobObject"};
+constinit lazyProcedure<openProcess> openProcessProcedure{"OpenProcess"};
+constinit lazyProcedure<assignProcessToJobObject> assignProcessToJobObjectProcedure{
+    "AssignProcessToJobObject"};
+
+// The error of a step whose function kernel32.dll does not have.
+template <class function>
+error notFound(const char* step, const lazyProcedure<function>& procedure) {
+  return systemError(std::string(step) + ": kernel32.dll has no " + procedure.name, GetLastError());
+}
+
+class jobHandleRelease final : public jobRelease {
+ public:
+  explicit jobHandleRelease(handle job) : job_(std::move(job)) {}
+  void release() override { job_.reset(); }
+
+ private:
+  handle job_;
+};
+
+}  // namespace
+
+// Every handle opened here is closed on the way out of a failure (the process handle
+// before the job's); on success only the job handle stays, inside the release.
+result<std::unique_ptr<jobRelease>> windowsPlatform::assignToKillOnCloseJob(uint32_t processId) {
+  createJobObjectW* createJob = createJobObjectProcedure.find();
+  if (createJob == nullptr) return notFound("CreateJobObject", createJobObjectProcedure);
+  handle job(createJob(nullptr, nullptr));
+  if (!job) return lastError("CreateJobObject");
+
+  setInformationJobObject* setInformation = setInformationJobObjectProcedure.find();
+  if (setInformation == nullptr) {
+    return notFound("SetInformationJobObject", setInformationJobObjectProcedure);
+  }
+  jobExtendedLimitInformation limits{};
+  limits.BasicLimitInformation.LimitFlags = jobObjectLimitKillOnJobClose;
+  if (!setInformation(job.get(), jobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    return lastError("SetInformationJobObject");
+  }
+
+  openProcess* open = openProcessProcedure.find();
+  if (open == nullptr) return notFound("OpenProcess", openProcessProcedure);
+  handle process(open(processTerminateAndSetQuota, FALSE, processId));
+  if (!process) return lastError("OpenProcess");
+
+  assignProcessToJobObject* assign = assignProcessToJobObjectProcedure.find();
+  if (assign == nullptr) {
+    return notFound("AssignProcessToJobObject", assignProcessToJobObjectProcedure);
+  }
+  const BOOL assigned = assign(job.get(), process.get());
+  const DWORD code = GetLastError();
+  process.reset();
+  if (!assigned) return systemError("AssignProcessToJobObject", code);
+
+  return std::unique_ptr<jobRelease>(new jobHandleRelease(std::move(job)));
+}
+
+}  // namespace trampoline::win32

@@ -1,0 +1,35 @@
+#include "driver/diagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+
+namespace trampoline {
+namespace {
+
+struct switchCase {
+  std::optional<std::string> value;
+  bool on;
+};
+
+TEST(DiagnosticsOn, OnForEveryValueButEmptyAndZero) {
+  const switchCase cases[] = {
+      {std::nullopt, false}, {"", false},     {"0", false}, {"00", true},
+      {" ", true},           {"false", true}, {"1", true},  {"0 ", true},
+  };
+  for (const switchCase& c : cases) {
+    testing::fakePlatform sys;
+    if (c.value) sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", *c.value);
+    EXPECT_EQ(diagnosticsOn(sys), c.on) << (c.value ? "\"" + *c.value + "\"" : "unset");
+  }
+}
+
+TEST(DiagnosticsOn, ReadsTheVariableAnewEachTime) {
+  testing::fakePlatform sys;
+  EXPECT_FALSE(diagnosticsOn(sys));
+  sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1");
+  EXPECT_TRUE(diagnosticsOn(sys));
+}
+
+}  // namespace
+}  // namespace trampoline

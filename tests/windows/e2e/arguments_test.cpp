@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+std::vector<std::wstring> childArguments(const outcome& result) {
+  return result.record ? result.record->all("arg") : std::vector<std::wstring>{};
+}
+
+TEST(Arguments, ReachTheChildUnchanged) {
+  const std::vector<std::vector<std::wstring>> cases = {
+      {},
+      {L""},
+      {L"", L"", L""},
+      {L"plain", L"two words", L"  leading and trailing  "},
+      {L"tab\there", L"\t", L" "},
+      {L"a\"b", L"\"", L"\"\"", L"\"quoted\"", L"say \"hi\" now"},
+      {L"trailing\\", L"C:\\Program Files\\", L"two\\\\", L"\\\\\"", L"back\\\\\"slash"},
+      {L"\\\\server\\share\\dir", L"\\\\server\\share with blank\\", L"\\\\?\\C:\\long"},
+      {L"Zoë", L"日本語 テキスト", L"😀", L"naïve \"résumé\"\\"},
+      {L"--flag=value", L"-p", L"what is 2+2?", L"a&b|c<d>e^f%PATH%"},
+      {L"line\nbreak", L"carriage\rreturn", L"\v"},
+  };
+  for (const auto& arguments : cases) {
+    versionDirectory version;
+    const launch how = version.trampoline(arguments);
+    SCOPED_TRACE(utf8(how.commandLine));
+    std::vector<std::wstring> expected{version.trampolinePath()};
+    expected.insert(expected.end(), arguments.begin(), arguments.end());
+    ASSERT_EQ(splitBySystem(how.commandLine), expected) << "the test's own quoting is wrong";
+
+    const outcome result = version.run(how);
+    ASSERT_TRUE(result.ended);
+    EXPECT_EQ(result.exitCode, 0u) << result.errors;
+    EXPECT_EQ(childArguments(result), expected);
+    EXPECT_EQ(result.errors, "");
+  }
+}
+
+// Command lines written by hand, as other programs write them; the child must split them
+// exactly as the system splits the trampoline's own.
+TEST(Arguments, HandWrittenCommandLinesSplitAsTheSystemSplitsThem) {
+  const std::wstring cases[] = {
+      L"claude.exe alpha \"beta gamma\"",
+      L"claude.exe",
+      L"\"C:\\Program Files\\Claude\\claude.exe\" --print",
+      L"\"C:\\odd\"name\\claude.exe\" x",
+      L"claude.exe   many    blanks\t\ttabs  ",
+      L"claude.exe \"unbalanced",
+      L"claude.exe a\\\\\\\"b c\\\\\\\\\"d e\"",
+      L"claude.exe \"\"\"triple\"\"\" \"\"",
+      L"claude.exe \"a\"b\"c\" 'single quotes'",
+      L"claude.exe trailing\\ \"C:\\dir with blank\\\\\"",
+      L"claude.exe \\\\server\\share \"\\\\?\\UNC\\server\\share\"",
+  };
+  for (const std::wstring& line : cases) {
+    SCOPED_TRACE(utf8(line));
+    versionDirectory version;
+    launch how = version.trampoline();
+    how.commandLine = line;
+    const outcome result = version.run(how);
+    ASSERT_TRUE(result.ended);
+    EXPECT_EQ(result.exitCode, 0u) << result.errors;
+    EXPECT_EQ(childArguments(result), splitBySystem(line));
+  }
+}
+
+TEST(Arguments, TheExampleKeepsItsBlankInsideQuotes) {
+  versionDirectory version;
+  launch how = version.trampoline();
+  how.commandLine = L"claude alpha \"beta gamma\"";
+  const outcome result = version.run(how);
+  ASSERT_TRUE(result.record);
+  EXPECT_EQ(childArguments(result),
+            (std::vector<std::wstring>{L"claude", L"alpha", L"beta gamma"}));
+  EXPECT_EQ(result.record->one("commandline"), L"claude alpha \"beta gamma\"");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,242 @@
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <shellapi.h>
+
+#include "stand_in/record_format.h"
+#include "support/temporary_directory.h"
+#include "support/unix.h"
+
+// Runs the release program the way Claude Desktop does: in a version directory of its own,
+// as claude.exe beside the recording stand-in as claude.vendor.exe, started by
+// CreateProcessW with the standard handles and environment a test chooses.
+namespace e2e {
+
+using testsupport::temporaryDirectory;
+
+// The build tree's Unix paths, as Wine's drive Z: shows them.
+inline std::wstring fromBuildTree(const char* unix_path) {
+  std::wstring path = L"Z:";
+  for (const char* c = unix_path; *c != '\0'; ++c) path.push_back(*c == '/' ? L'\\' : *c);
+  return path;
+}
+inline std::wstring trampolineProgram() {
+  return fromBuildTree(TRAMPOLINE_EXE);
+}
+inline std::wstring standInProgram() {
+  return fromBuildTree(STAND_IN_EXE);
+}
+
+// Quotes one argument so that CommandLineToArgvW gives it back unchanged; written apart
+// from the product's own quoting so that the two check each other.
+inline std::wstring quoteArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    return argument;
+  }
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+inline std::wstring commandLineOf(const std::vector<std::wstring>& arguments) {
+  std::wstring line;
+  for (const std::wstring& argument : arguments) {
+    if (!line.empty()) line.push_back(L' ');
+    line += quoteArgument(argument);
+  }
+  return line;
+}
+
+// What CommandLineToArgvW, an implementation written by others, makes of a command line.
+inline std::vector<std::wstring> splitBySystem(const std::wstring& line) {
+  int count = 0;
+  wchar_t** split = CommandLineToArgvW(line.c_str(), &count);
+  std::vector<std::wstring> arguments(split, split + (split ? count : 0));
+  LocalFree(split);
+  return arguments;
+}
+
+inline std::string utf8(const std::wstring& text) {
+  std::string out(text.size() * 3, '\0');
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                          static_cast<int>(out.size()), nullptr, nullptr);
+  out.resize(length > 0 ? length : 0);
+  return out;
+}
+
+// The system's final form of a path, without the \\?\ in front.
+inline std::wstring finalPath(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  wchar_t buffer[1024];
+  const DWORD length = GetFinalPathNameByHandleW(file, buffer, 1024, 0);
+  CloseHandle(file);
+  std::wstring final_path(buffer, length < 1024 ? length : 0);
+  if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + final_path.substr(7);
+  if (final_path.rfind(L"\\\\?\\", 0) == 0) return final_path.substr(4);
+  return final_path;
+}
+
+// One start of a program. Standard output and error go to files unless a test sets them.
+struct launch {
+  std::wstring program;
+  std::wstring commandLine;
+  std::map<std::wstring, std::wstring> environment;  // added to the harness's own
+  std::optional<HANDLE> input, output, errors;       // unset: NULL input, files for the rest
+};
+
+struct outcome {
+  DWORD exitCode = 0;
+  bool ended = false;
+  std::string output;
+  std::string errors;
+  std::optional<standin::record> record;
+};
+
+class versionDirectory {
+ public:
+  // The trampoline as claude.exe and, unless told otherwise, the stand-in beside it.
+  explicit versionDirectory(bool with_real_executable = true)
+      : directory_(L"e2e"), record_(directory_ / L"record.txt") {
+    copy(trampolineProgram(), trampolinePath());
+    if (with_real_executable) copy(standInProgram(), realPath());
+  }
+  const std::wstring& path() const { return directory_.path(); }
+  std::wstring operator/(const std::wstring& name) const { return directory_ / name; }
+  std::wstring trampolinePath() const { return directory_ / L"claude.exe"; }
+  std::wstring realPath() const { return directory_ / L"claude.vendor.exe"; }
+
+  // A launch of the trampoline with these arguments after its own path as argument 0.
+  launch trampoline(const std::vector<std::wstring>& arguments = {}) const {
+    std::vector<std::wstring> all{trampolinePath()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    launch how;
+    how.program = trampolinePath();
+    how.commandLine = commandLineOf(all);
+    return how;
+  }
+
+  // Starts the program and leaves it running; the caller owns the process handle.
+  HANDLE start(launch how) {
+    how.environment[L"STAND_IN_RECORD"] = record_;
+    std::vector<wchar_t> block = environmentBlock(how.environment);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = how.input.value_or(nullptr);
+    startup.hStdOutput = how.output ? *how.output : openOutput(directory_ / L"stdout.txt", out_);
+    startup.hStdError = how.errors ? *how.errors : openOutput(directory_ / L"stderr.txt", err_);
+    PROCESS_INFORMATION process{};
+    std::wstring line = how.commandLine;
+    const BOOL started =
+        CreateProcessW(how.program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process);
+    closeOutputs();
+    if (!started) {
+      ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
+      return nullptr;
+    }
+    CloseHandle(process.hThread);
+    return process.hProcess;
+  }
+
+  // Waits a bounded time for a started program and collects what it left.
+  outcome finish(HANDLE process, DWORD timeout_ms = 10000) {
+    outcome result;
+    result.ended = WaitForSingleObject(process, timeout_ms) == WAIT_OBJECT_0;
+    if (!result.ended) TerminateProcess(process, 1);
+    GetExitCodeProcess(process, &result.exitCode);
+    CloseHandle(process);
+    result.output = testsupport::readFile(directory_ / L"stdout.txt").value_or("");
+    result.errors = testsupport::readFile(directory_ / L"stderr.txt").value_or("");
+    result.record = readRecord();
+    return result;
+  }
+
+  outcome run(const launch& how) { return finish(start(how)); }
+
+  std::optional<standin::record> readRecord() const {
+    std::optional<std::string> text = testsupport::readFile(record_);
+    return text ? standin::record::parse(*text) : std::nullopt;
+  }
+  // Waits until the stand-in has written its record, as it does right after its start.
+  std::optional<standin::record> awaitRecord(DWORD timeout_ms = 10000) const {
+    for (DWORD waited = 0; waited < timeout_ms; waited += 5) {
+      if (testsupport::exists(record_)) return readRecord();
+      Sleep(5);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static void copy(const std::wstring& from, const std::wstring& to) {
+    ASSERT_TRUE(CopyFileW(from.c_str(), to.c_str(), FALSE)) << utf8(from) << " " << GetLastError();
+  }
+  static HANDLE openOutput(const std::wstring& path, HANDLE& owned) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    owned = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        &inheritable, CREATE_ALWAYS, 0, nullptr);
+    return owned;
+  }
+  void closeOutputs() {
+    for (HANDLE* owned : {&out_, &err_}) {
+      if (*owned != nullptr && *owned != INVALID_HANDLE_VALUE) CloseHandle(*owned);
+      *owned = nullptr;
+    }
+  }
+  // The harness's own environment without the stand-in's requests, then the test's own.
+  static std::vector<wchar_t> environmentBlock(const std::map<std::wstring, std::wstring>& added) {
+    std::vector<wchar_t> block;
+    wchar_t* own = GetEnvironmentStringsW();
+    for (const wchar_t* entry = own; *entry != L'\0'; entry += wcslen(entry) + 1) {
+      if (_wcsnicmp(entry, L"STAND_IN_", 9) == 0) continue;
+      block.insert(block.end(), entry, entry + wcslen(entry) + 1);
+    }
+    FreeEnvironmentStringsW(own);
+    for (const auto& [name, value] : added) {
+      const std::wstring entry = name + L"=" + value;
+      block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+    }
+    block.push_back(L'\0');
+    return block;
+  }
+
+  temporaryDirectory directory_;
+  std::wstring record_;
+  HANDLE out_ = nullptr;
+  HANDLE err_ = nullptr;
+};
+
+// The lines a run wrote to standard error.
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace e2e
