@@ -15,4 +15,19 @@ target_link_libraries(murvo-desktop-trampoline PRIVATE trampoline_win32)
 target_compile_options(murvo-desktop-trampoline PRIVATE ${PROJECT_WARNINGS} ${PRODUCT_FLAGS})
 target_link_options(murvo-desktop-trampoline PRIVATE -static -s -Wl,--gc-sections)
 
+# The version resource and the manifest, compiled on their own so that no C++ flag reaches
+# the resource compiler.
+enable_language(RC)
+add_library(trampoline_resources OBJECT src/app/resources.rc)
+target_include_directories(trampoline_resources PRIVATE src src/app)
+target_sources(murvo-desktop-trampoline PRIVATE $<TARGET_OBJECTS:trampoline_resources>)
+# The identification marker stays in the binary whether or not anything prints it: a symbol
+# the linker is told to require is never collected.
+function(keep_identification_marker target)
+  target_link_options(${target} PRIVATE -Wl,--require-defined=_ZN10trampoline20identificationMarkerE)
+endfunction()
+keep_identification_marker(murvo-desktop-trampoline)
+
 add_subdirectory(tests/windows)
+add_subdirectory(tests/release)
+add_subdirectory(bench/launch)

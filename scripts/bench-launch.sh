@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The launch benchmark: lays out two version directories, one with the minimal launcher
+# and one with the trampoline as claude.exe, each beside the do-nothing child as
+# claude.vendor.exe, and runs the bench program under one warm wineserver.
+#   scripts/bench-launch.sh BUILD_DIR [ROUNDS]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+rounds=${2:-60}
+here=$(cd "$(dirname "$0")" && pwd)
+bench="$build/bench/launch"
+
+work=$(mktemp -d "$build/bench-launch.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/minimal" "$work/trampoline"
+cp "$bench/bench_idle_child.exe" "$work/minimal/claude.vendor.exe"
+cp "$bench/bench_minimal_launcher.exe" "$work/minimal/claude.exe"
+cp "$bench/bench_idle_child.exe" "$work/trampoline/claude.vendor.exe"
+cp "$build/murvo-desktop-trampoline.exe" "$work/trampoline/claude.exe"
+
+# A routed run, so that the trampoline does all of its work: read and parse the
+# configuration, prepare the environment, bind the job.
+cat >"$work/gateway.conf" <<'CONF'
+base_url = https://gateway.example.com/v1
+header = X-Team: bench
+CONF
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+export MURVO_DESKTOP_CONF
+MURVO_DESKTOP_CONF=$(windows_path "$work/gateway.conf")
+
+echo "trampoline: $(stat -c %s "$build/murvo-desktop-trampoline.exe") bytes"
+"$here/with-wine.sh" "$build" /usr/lib/wine/wine64 "$bench/launch_bench.exe" "$rounds" \
+  "$(windows_path "$work")"

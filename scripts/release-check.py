@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""Checks the promises of a release binary without running it:
+
+    release-check.py EXE --build-info src/driver/build_info.h [--objdump PROGRAM]
+
+- its size is within the budget;
+- it imports nothing beyond the system's core DLLs;
+- it holds the identification marker exactly once, as single-byte characters;
+- its version resource carries the build identifier;
+- its manifest is embedded where the loader looks for it (type 24, id 1) and asks for long
+  paths.
+
+Every broken promise prints one line starting "release-check: FAIL"; the figures print on
+success too, so that every CI log shows them. Exits 1 when anything failed.
+"""
+
+import argparse
+import re
+import struct
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+SIZE_BUDGET = 65536
+MARKER = b"MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"
+ORIGINAL_FILENAME = "murvo-desktop-trampoline.exe"
+# Windows 10 and Windows 11 share this supportedOS identifier.
+WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+CORE_DLLS = {"kernel32.dll", "msvcrt.dll", "ntdll.dll"}
+RT_VERSION = 16
+RT_MANIFEST = 24
+
+
+class notPortableExecutable(Exception):
+    pass
+
+
+def buildIdentifier(header_path):
+    """The identifier as the header defines it, from its major, minor and patch numbers."""
+    with open(header_path, encoding="utf-8") as header:
+        text = header.read()
+    parts = []
+    for part in ("MAJOR", "MINOR", "PATCH"):
+        found = re.search(r"^#define TRAMPOLINE_BUILD_%s (\d+)$" % part, text, re.M)
+        if not found:
+            raise SystemExit("release-check: %s defines no TRAMPOLINE_BUILD_%s" % (header_path, part))
+        parts.append(int(found.group(1)))
+    return tuple(parts)
+
+
+def sections(image):
+    if image[:2] != b"MZ":
+        raise notPortableExecutable("no MZ header")
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    if image[pe : pe + 4] != b"PE\0\0":
+        raise notPortableExecutable("no PE signature")
+    count, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+    optional = pe + 24
+    magic = struct.unpack_from("<H", image, optional)[0]
+    directories = optional + {0x10B: 96, 0x20B: 112}.get(magic, -1)
+    if directories < optional:
+        raise notPortableExecutable("unknown optional header 0x%x" % magic)
+    table = []
+    first = optional + optional_size
+    for index in range(count):
+        virtual_size, address, raw_size, raw_offset = struct.unpack_from("<IIII", image, first + 40 * index + 8)
+        table.append((address, max(virtual_size, raw_size), raw_offset, raw_size))
+    resource_rva, resource_size = struct.unpack_from("<II", image, directories + 8 * 2)
+    return table, resource_rva, resource_size
+
+
+def fileOffset(table, rva):
+    for address, size, raw_offset, raw_size in table:
+        if address <= rva < address + size and rva - address < raw_size:
+            return raw_offset + rva - address
+    raise notPortableExecutable("address 0x%x lies in no section" % rva)
+
+
+def resources(image):
+    """Every resource as (type, name, language, bytes); ids are ints, names are texts."""
+    table, root_rva, root_size = sections(image)
+    if root_size == 0:
+        return []
+    root = fileOffset(table, root_rva)
+
+    def entries(directory):
+        named, numbered = struct.unpack_from("<HH", image, root + directory + 12)
+        for index in range(named + numbered):
+            name, target = struct.unpack_from("<II", image, root + directory + 16 + 8 * index)
+            if name & 0x80000000:
+                at = root + (name & 0x7FFFFFFF)
+                length = struct.unpack_from("<H", image, at)[0]
+                name = image[at + 2 : at + 2 + 2 * length].decode("utf-16-le")
+            yield name, target
+
+    found = []
+    for kind, kind_target in entries(0):
+        for name, name_target in entries(kind_target & 0x7FFFFFFF):
+            for language, leaf in entries(name_target & 0x7FFFFFFF):
+                data_rva, size = struct.unpack_from("<II", image, root + leaf)
+                at = fileOffset(table, data_rva)
+                found.append((kind, name, language, image[at : at + size]))
+    return found
+
+
+def versionNodes(data, at=0):
+    """The VS_VERSIONINFO tree: (key, value bytes, children) from the node at `at`."""
+    length, value_length, kind = struct.unpack_from("<HHH", data, at)
+    end = at + length
+    key_end = at + 6
+    while data[key_end : key_end + 2] != b"\0\0":
+        key_end += 2
+    key = data[at + 6 : key_end].decode("utf-16-le")
+    value_at = (key_end + 2 + 3) & ~3
+    value_size = value_length * 2 if kind == 1 else value_length
+    value = data[value_at : value_at + value_size]
+    children = []
+    child = (value_at + value_size + 3) & ~3
+    while child + 6 <= end:
+        child_length = struct.unpack_from("<H", data, child)[0]
+        if child_length == 0:
+            break
+        children.append(versionNodes(data, child))
+        child = (child + child_length + 3) & ~3
+    return key, value, children
+
+
+def checkVersion(found, expected, fail, show):
+    blocks = [data for kind, name, language, data in found if kind == RT_VERSION]
+    if len(blocks) != 1:
+        fail("version: %d version resources, want 1" % len(blocks))
+        return
+    try:
+        key, fixed, children = versionNodes(blocks[0])
+    except (struct.error, UnicodeDecodeError) as broken:
+        fail("version: the version resource does not parse: %s" % broken)
+        return
+    wanted_text = ".".join(str(number) for number in expected)
+    if key != "VS_VERSION_INFO" or len(fixed) < 52 or struct.unpack_from("<I", fixed)[0] != 0xFEEF04BD:
+        fail("version: no fixed file information in the version resource")
+    else:
+        file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<IIII", fixed, 8)
+        for label, high, low in (("FILEVERSION", file_ms, file_ls), ("PRODUCTVERSION", product_ms, product_ls)):
+            numbers = (high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF)
+            if numbers != expected + (0,):
+                fail("version: %s is %s, want %s.0" % (label, ".".join(map(str, numbers)), wanted_text))
+    strings = {}
+    for block_key, _, tables in children:
+        if block_key == "StringFileInfo":
+            for _, _, entries in tables:
+                for name, value, _ in entries:
+                    strings[name] = value.decode("utf-16-le", "replace").split("\0")[0]
+    wanted = {"FileVersion": wanted_text, "ProductVersion": wanted_text, "OriginalFilename": ORIGINAL_FILENAME}
+    for name, value in wanted.items():
+        if strings.get(name) != value:
+            fail("version: %s is %r, want %r" % (name, strings.get(name), value))
+    for name in ("FileDescription", "ProductName"):
+        if not strings.get(name):
+            fail("version: %s is missing or empty" % name)
+    show("version: FileVersion %s, ProductVersion %s" % (strings.get("FileVersion"), strings.get("ProductVersion")))
+
+
+def localName(tag):
+    return tag.rsplit("}", 1)[-1]
+
+
+def checkManifest(found, fail, show):
+    manifests = [(name, data) for kind, name, language, data in found if kind == RT_MANIFEST]
+    numbered = [data for name, data in manifests if name == 1]
+    if not numbered:
+        names = ", ".join(repr(name) for name, _ in manifests) or "none"
+        fail("manifest: no manifest resource of type 24 with id 1 (found: %s)" % names)
+        return
+    try:
+        root = ElementTree.fromstring(numbered[0])
+    except ElementTree.ParseError as broken:
+        fail("manifest: the embedded manifest is not well-formed XML: %s" % broken)
+        return
+    elements = list(root.iter())
+    levels = [e.get("level") for e in elements if localName(e.tag) == "requestedExecutionLevel"]
+    if levels != ["asInvoker"]:
+        fail("manifest: requestedExecutionLevel is %s, want asInvoker" % (levels or "missing"))
+    systems = [e.get("Id", "").lower() for e in elements if localName(e.tag) == "supportedOS"]
+    if WINDOWS_10_AND_11 not in systems:
+        fail("manifest: no supportedOS entry for Windows 10 and 11 (%s)" % WINDOWS_10_AND_11)
+    long_paths = [(e.text or "").strip().lower() for e in elements if localName(e.tag) == "longPathAware"]
+    if long_paths != ["true"]:
+        fail("manifest: longPathAware is %s, want true" % (long_paths or "missing"))
+    show("manifest: type 24 id 1, asInvoker, longPathAware %s" % ("true" if long_paths == ["true"] else "off"))
+
+
+def imports(path, objdump):
+    try:
+        listing = subprocess.run([objdump, "-p", path], capture_output=True, text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError) as broken:
+        raise SystemExit("release-check: could not run %s -p: %s" % (objdump, broken))
+    return re.findall(r"^\s*DLL Name:\s*(\S+)\s*$", listing, re.M)
+
+
+def coreDll(name):
+    name = name.lower()
+    return name in CORE_DLLS or (name.startswith("api-ms-win-crt-") and name.endswith(".dll"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("exe")
+    parser.add_argument("--build-info", required=True)
+    parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
+    arguments = parser.parse_args()
+
+    failures = []
+
+    def fail(line):
+        failures.append(line)
+        print("release-check: FAIL " + line)
+
+    def show(line):
+        print("release-check: " + line)
+
+    expected = buildIdentifier(arguments.build_info)
+    with open(arguments.exe, "rb") as exe:
+        image = exe.read()
+    show("%s" % arguments.exe)
+
+    size = len(image)
+    if size > SIZE_BUDGET:
+        fail("size: %s bytes, above the budget of %s" % (format(size, ","), format(SIZE_BUDGET, ",")))
+    show("size: %s bytes (budget %s)" % (format(size, ","), format(SIZE_BUDGET, ",")))
+
+    dlls = imports(arguments.exe, arguments.objdump)
+    foreign = [name for name in dlls if not coreDll(name)]
+    if foreign:
+        fail("imports: %s beyond the core DLLs (KERNEL32, msvcrt or api-ms-win-crt, ntdll)" % ", ".join(foreign))
+    show("imports: %s" % (" ".join(dlls) or "none"))
+
+    single = image.count(MARKER)
+    wide = image.count(MARKER.decode("ascii").encode("utf-16-le"))
+    if single != 1 or wide != 0:
+        fail("marker: stored %d times as single-byte text and %d times as UTF-16, want once and never" % (single, wide))
+    show("marker: single-byte copies %d, UTF-16 copies %d" % (single, wide))
+
+    try:
+        found = resources(image)
+    except (notPortableExecutable, struct.error, UnicodeDecodeError) as broken:
+        fail("resources: the resource section does not parse: %s" % broken)
+        found = []
+    checkVersion(found, expected, fail, show)
+    checkManifest(found, fail, show)
+
+    if failures:
+        print("release-check: %d promise(s) broken in %s" % (len(failures), arguments.exe))
+        return 1
+    show("all promises kept")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,7 @@
+#include "driver/build_info.h"
+
+namespace trampoline {
+
+extern const char identificationMarker[43] = "MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1";
+
+}  // namespace trampoline
