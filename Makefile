@@ -31,6 +31,7 @@ test: host windows
 	@bash scripts/run-tests.sh $(HOST_DIR) $(WINDOWS_DIR)
 
 demo: dist
+	@cmake --build $(WINDOWS_DIR) --target stand_in >/dev/null
 	@bash scripts/demo.sh $(WINDOWS_DIR)
 
 bench: bench-parser bench-launch

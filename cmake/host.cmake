@@ -2,3 +2,6 @@
 # set up at the top.
 add_subdirectory(tests/host)
 add_subdirectory(tests/fuzz)
+if(TRAMPOLINE_BENCHMARKS)
+  add_subdirectory(bench)
+endif()

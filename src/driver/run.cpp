@@ -1,7 +1,11 @@
 #include "driver/run.h"
 
 #include "child/launch.h"
+#include "config/config.h"
+#include "driver/diagnostics_report.h"
+#include "driver/environment_handoff.h"
 #include "driver/exit_status.h"
+#include "driver/routing.h"
 #include "paths/windows_path.h"
 
 namespace trampoline {
@@ -25,6 +29,18 @@ uint32_t runTrampoline(platform& sys) {
           "re-run `npx murvo-claude` to repair this install, or delete this version directory "
           "to let Claude Desktop download it again");
     return exitOsFile;
+  }
+
+  config cfg;
+  const routingDecision decision = decideRouting(sys, cfg);
+  if (decision.outcome == route::refused) return exitConfig;
+
+  if (decision.outcome == route::routed) {
+    headerSet merged;
+    if (!handOffEnvironment(sys, cfg, merged)) return exitConfig;
+    if (decision.diagnostics) {
+      writeDiagnosticsReport(sys, cfg, merged, decision.configPath, real_path);
+    }
   }
 
   return launchReal(sys, real_path);

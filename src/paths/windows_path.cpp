@@ -5,11 +5,16 @@
 namespace trampoline {
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
-bool isDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDriveLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
-// Length of the drive ("C:") or share ("\\server\share") prefix, 0 when there is none.
+// Length of the drive ("C:") or share ("\\server\share") prefix, 0 when there is none. A run
+// of separators between server and share belongs to the prefix.
 size_t volumeLength(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':' && isDriveLetter(path[0])) return 2;
   if (path.size() < 3 || !isSeparator(path[0]) || !isSeparator(path[1]) || isSeparator(path[2])) {
@@ -17,17 +22,21 @@ size_t volumeLength(std::string_view path) {
   }
   size_t server_end = 2;
   while (server_end < path.size() && !isSeparator(path[server_end])) ++server_end;
-  if (server_end == path.size()) return server_end;
-  size_t share_end = server_end + 1;
+  size_t share_start = server_end;
+  while (share_start < path.size() && isSeparator(path[share_start])) ++share_start;
+  size_t share_end = share_start;
   while (share_end < path.size() && !isSeparator(path[share_end])) ++share_end;
-  if (share_end == server_end + 1) return server_end;
+  if (share_end == share_start) return server_end;
   return share_end;
 }
 
+// The prefix in clean form: backslashes only, one between server and share.
 std::string volumeOf(std::string_view path, size_t length) {
-  std::string volume(path.substr(0, length));
-  for (char& c : volume) {
-    if (c == '/') c = '\\';
+  std::string volume;
+  for (size_t i = 0; i < length; ++i) {
+    const bool separator = isSeparator(path[i]);
+    if (separator && i >= 2 && isSeparator(path[i - 1])) continue;
+    volume.push_back(separator ? '\\' : path[i]);
   }
   return volume;
 }
@@ -70,6 +79,12 @@ std::string cleanPath(std::string_view path) {
     first = false;
   };
   for (size_t n = 0; n < leading_dot_dots; ++n) append("..");
+  // A relative path whose first element looks like a drive ("a\..\x:y") keeps a "." in
+  // front, or it would read as a path on that drive.
+  if (volume_length == 0 && !rooted && leading_dot_dots == 0 && !elements.empty() &&
+      volumeLength(elements.front()) == 2) {
+    append(".");
+  }
   for (std::string_view element : elements) append(element);
   if (first && !rooted) out.push_back('.');
   return out;
@@ -77,7 +92,9 @@ std::string cleanPath(std::string_view path) {
 
 std::string joinPath(std::string_view base, std::string_view relative) {
   std::string joined(base);
-  if (!base.empty() && !isSeparator(base.back()) && base.back() != ':') joined.push_back('\\');
+  // A bare drive stays relative to that drive's current directory.
+  const bool bare_drive = base.size() == 2 && volumeLength(base) == 2;
+  if (!base.empty() && !isSeparator(base.back()) && !bare_drive) joined.push_back('\\');
   joined.append(relative);
   return cleanPath(joined);
 }

@@ -12,8 +12,8 @@ namespace trampoline {
 // path. The drive ("C:") or share ("\\server\share") prefix stays in front.
 std::string cleanPath(std::string_view path);
 
-// base, then a "\" unless base is empty or ends in "\", "/" or a drive colon, then
-// relative; the whole is cleaned.
+// base, then a "\" unless base is empty, ends in "\" or "/", or is a bare drive ("C:"),
+// then relative; the whole is cleaned.
 std::string joinPath(std::string_view base, std::string_view relative);
 
 // Everything before the last element, cleaned ("C:\a\b.exe" gives "C:\a").

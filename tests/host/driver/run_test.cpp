@@ -15,6 +15,13 @@ constexpr const char* repairHint =
     "murvo-desktop-trampoline: re-run `npx murvo-claude` to repair this install, or delete "
     "this version directory to let Claude Desktop download it again\n";
 
+// A routed run without diagnostics writes nothing of its own, so the launch's lines stand alone.
+void configureGateway(fakePlatform& sys, const std::string& text = "base_url=https://gw\n") {
+  sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
+  sys.configFiles.insert_or_assign("C:\\Users\\ann\\.murvo\\desktop\\gateway.conf",
+                                   result<std::string>(text));
+}
+
 TEST(RunTrampoline, OwnPathUnknownEndsWith78AndItsLine) {
   fakePlatform sys;
   sys.ownPathResult = error{"The specified module could not be found."};
@@ -57,6 +64,7 @@ TEST(RunTrampoline, StatusFailureOtherThanMissingAlsoGives72) {
 
 TEST(RunTrampoline, RealExecutableIsLookedForBesideTheLinkTarget) {
   fakePlatform sys;
+  configureGateway(sys);
   sys.resolvedPath = "D:\\Versions\\2.0\\claude.exe";
   sys.addRealExecutable("D:\\Versions\\2.0\\claude.vendor.exe");
   EXPECT_EQ(runTrampoline(sys), 0u);
@@ -65,7 +73,8 @@ TEST(RunTrampoline, RealExecutableIsLookedForBesideTheLinkTarget) {
 }
 
 TEST(RunTrampoline, UnresolvableLinksKeepTheUnresolvedPathSilently) {
-  fakePlatform sys;  // resolveLinks gives nothing
+  fakePlatform sys;
+  configureGateway(sys);  // resolveLinks gives nothing
   sys.addRealExecutable();
   sys.childOutcome = waitOutcome{true, 3, {}};
   EXPECT_EQ(runTrampoline(sys), 3u);
@@ -75,6 +84,7 @@ TEST(RunTrampoline, UnresolvableLinksKeepTheUnresolvedPathSilently) {
 
 TEST(RunTrampoline, FailedStartGives72AndOneLine) {
   fakePlatform sys;
+  configureGateway(sys);
   sys.addRealExecutable();
   sys.startFailure = error{std::string(realPath) + ": %1 is not a valid Win32 application."};
   EXPECT_EQ(runTrampoline(sys), 72u);
@@ -87,11 +97,59 @@ TEST(RunTrampoline, FailedStartGives72AndOneLine) {
 TEST(RunTrampoline, ChildStatusIsPassedOnWhole) {
   for (const uint32_t code : {0u, 1u, 72u, 255u, 256u, 0xC000013Au, 0xFFFFFFFFu}) {
     fakePlatform sys;
+    configureGateway(sys);
     sys.addRealExecutable();
     sys.childOutcome = waitOutcome{true, code, {}};
     EXPECT_EQ(runTrampoline(sys), code);
     EXPECT_TRUE(sys.lines.empty()) << code;
   }
+}
+
+TEST(RunTrampoline, RoutedRunReportsBeforeTheChildStarts) {
+  fakePlatform sys;
+  configureGateway(sys);
+  sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1");
+  sys.addRealExecutable();
+  EXPECT_EQ(runTrampoline(sys), 0u);
+  ASSERT_EQ(sys.lines.size(), 5u);
+  EXPECT_EQ(sys.lines[4],
+            "murvo-desktop-trampoline: id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1\n");
+  EXPECT_LT(sys.indexOf("setEnv ANTHROPIC_BASE_URL"), sys.indexOf("line: " + sys.lines[0]));
+  EXPECT_LT(sys.indexOf("line: " + sys.lines[4]),
+            sys.indexOf(std::string("startSuspended ") + realPath));
+}
+
+TEST(RunTrampoline, AFailedChangeUnderAClosedPolicyEndsWith78AndStartsNothing) {
+  fakePlatform sys;
+  configureGateway(sys, "failure_policy=closed\nbase_url=https://gw\n");
+  sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1");
+  sys.setEnvFailure = error{"denied"};
+  sys.addRealExecutable();
+  EXPECT_EQ(runTrampoline(sys), 78u);
+  EXPECT_EQ(sys.lines, std::vector<std::string>{
+                           "murvo-desktop-trampoline: could not set ANTHROPIC_BASE_URL: denied\n"});
+  EXPECT_FALSE(sys.saw(std::string("startSuspended ") + realPath));
+}
+
+TEST(RunTrampoline, ARefusedRunEndsWith78AndStartsNothing) {
+  fakePlatform sys;
+  configureGateway(sys, "failure_policy=closed\n");
+  sys.addRealExecutable();
+  EXPECT_EQ(runTrampoline(sys), 78u);
+  EXPECT_EQ(sys.lines.size(), 1u);
+  EXPECT_FALSE(sys.saw(std::string("startSuspended ") + realPath));
+}
+
+TEST(RunTrampoline, AnUnroutedRunStartsWithTheEnvironmentUntouched) {
+  fakePlatform sys;
+  configureGateway(sys, "base_url=http://example.com\nenv=ENABLE_TOOL_SEARCH=1\n");
+  sys.env.emplace_back("ANTHROPIC_BASE_URL", "https://inherited");
+  sys.env.emplace_back("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL", "");
+  sys.addRealExecutable();
+  const auto before = sys.env;
+  EXPECT_EQ(runTrampoline(sys), 0u);
+  EXPECT_EQ(sys.env, before);
+  EXPECT_TRUE(sys.saw(std::string("startSuspended ") + realPath));
 }
 
 }  // namespace

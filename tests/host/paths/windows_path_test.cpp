@@ -25,12 +25,19 @@ TEST(CleanPath, FollowsWindowsRules) {
       {"\\\\server\\share\\a\\..\\..\\b", "\\\\server\\share\\b"},
       {"//server/share/a", "\\\\server\\share\\a"},
       {"\\\\server\\share", "\\\\server\\share\\"},
+      {"\\\\server\\\\/share\\a", "\\\\server\\share\\a"},
+      {"\\\\server\\\\share", "\\\\server\\share\\"},
+      {"\\\\server\\\\", "\\\\server\\"},
       {"\\Users\\ann", "\\Users\\ann"},
       {"..\\..\\a\\..\\b", "..\\..\\b"},
       {"a\\..\\..", ".."},
       {"a\\..", "."},
       {"", "."},
       {"\\..", "\\"},
+      {".\\c:x", ".\\c:x"},
+      {"a\\..\\c:", ".\\c:"},
+      {"a\\..\\1:", "1:"},
+      {"..\\c:", "..\\c:"},
   };
   for (const cleanCase& c : cases) {
     EXPECT_EQ(cleanPath(c.input), c.expected) << "input: " << c.input;
@@ -38,7 +45,8 @@ TEST(CleanPath, FollowsWindowsRules) {
 }
 
 TEST(CleanPath, CleaningACleanPathChangesNothing) {
-  const char* inputs[] = {"C:\\a\\b", "C:.", "..\\x", "\\\\s\\h\\x", "C:\\", "."};
+  const char* inputs[] = {"C:\\a\\b", "C:.",        "..\\x", "\\\\s\\h\\x", "C:\\",
+                          ".",        "\\\\s\\\\h", "\\\\s", "./n:"};
   for (const char* input : inputs) EXPECT_EQ(cleanPath(cleanPath(input)), cleanPath(input));
 }
 
@@ -51,9 +59,40 @@ TEST(JoinPath, AddsOneSeparatorUnlessTheBaseEndsInOneOrADrive) {
       {"C:\\Users\\ann\\", "C:\\Users\\ann\\x\\y"},
       {"C:/Users/ann/", "C:\\Users\\ann\\x\\y"},
       {"C:", "C:x\\y"},
+      {"c:", "c:x\\y"},
+      {"C:.", "C:x\\y"},
+      {"C:\\dir:", "C:\\dir:\\x\\y"},  // only a bare drive's colon joins without a separator
+      {"C:\\\\Users//ann\\\\", "C:\\Users\\ann\\x\\y"},
+      {"C:\\Users\\.\\bob\\..\\ann\\.", "C:\\Users\\ann\\x\\y"},
+      {"C:\\a\\..\\..\\..", "C:\\x\\y"},
       {"\\\\server\\share", "\\\\server\\share\\x\\y"},
+      {"\\\\server\\share\\", "\\\\server\\share\\x\\y"},
+      {"//server/share/home", "\\\\server\\share\\home\\x\\y"},
+      {"\\\\server\\share\\..", "\\\\server\\share\\x\\y"},
+      {"\\Users\\ann", "\\Users\\ann\\x\\y"},
+      {"..\\home", "..\\home\\x\\y"},
+      {"a\\..\\..", "..\\x\\y"},
+      {"", "x\\y"},
   };
   for (const auto& c : cases) EXPECT_EQ(joinPath(c.base, "x\\y"), c.expected) << c.base;
+}
+
+TEST(JoinPath, PlacesTheConfigurationFileUnderEveryKindOfBase) {
+  const struct {
+    const char* base;
+    const char* expected;
+  } cases[] = {
+      {"C:\\Users\\ann", "C:\\Users\\ann\\.murvo\\desktop\\gateway.conf"},
+      {"C:", "C:.murvo\\desktop\\gateway.conf"},
+      {"C:\\", "C:\\.murvo\\desktop\\gateway.conf"},
+      {"C:/", "C:\\.murvo\\desktop\\gateway.conf"},
+      {"D:\\Users\\bob", "D:\\Users\\bob\\.murvo\\desktop\\gateway.conf"},
+      {"\\\\srv\\home\\ann", "\\\\srv\\home\\ann\\.murvo\\desktop\\gateway.conf"},
+      {"C:/Users/carl", "C:\\Users\\carl\\.murvo\\desktop\\gateway.conf"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(joinPath(c.base, ".murvo\\desktop\\gateway.conf"), c.expected) << c.base;
+  }
 }
 
 TEST(DirectoryPart, DropsTheLastElement) {

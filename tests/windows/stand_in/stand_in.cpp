@@ -58,18 +58,6 @@ std::wstring probe(HANDLE h) {
   return L"valid " + (length > 0 && length < 1024 ? std::wstring(name, length) : L"-");
 }
 
-// Under Wine the Linux process id, which a test needs to send this process a signal.
-std::wstring linuxProcessId() {
-  HANDLE stat = CreateFileW(L"Z:\\proc\\self\\stat", GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (stat == INVALID_HANDLE_VALUE) return L"-";
-  char text[64] = {};
-  DWORD read = 0;
-  ReadFile(stat, text, sizeof text - 1, &read, nullptr);
-  CloseHandle(stat);
-  return std::to_wstring(std::strtoul(text, nullptr, 10));
-}
-
 int grandchild(wchar_t** argv) {
   Sleep(number(argv[2]));
   HANDLE marker = CreateFileW(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -134,7 +122,6 @@ void writeRecord(const std::wstring& path, int argc, wchar_t** argv, DWORD grand
     item("probe", probe(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(number(probed)))));
   }
   item("pid", std::to_wstring(GetCurrentProcessId()));
-  item("linuxpid", linuxProcessId());
   if (grandchild_id != 0) item("grandchild", std::to_wstring(grandchild_id));
 
   const std::wstring partial = path + L".partial";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temporary_directory.h"
+
 // What a Windows test can reach of the Linux system under Wine: Unix names of files,
 // Linux programs (Wine runs them natively) and the /proc file system on drive Z:.
 namespace testsupport {
@@ -80,8 +82,11 @@ inline bool makeUnixSymlink(const std::wstring& target, const std::wstring& link
   return runShell("ln -s '" + *from + "' '" + *at + "'") == 0;
 }
 
-// The Linux process ids whose command line holds the marker.
-inline std::vector<unsigned long> linuxProcessesWith(const std::string& marker) {
+// The Linux process ids whose command line holds the marker and which run the program of
+// that file name. A child gets the same command line as its parent, so only the files
+// mapped into a process (/proc/PID/maps) tell them apart.
+inline std::vector<unsigned long> linuxProcessesWith(const std::string& marker,
+                                                     const std::string& program) {
   std::vector<unsigned long> found;
   WIN32_FIND_DATAW entry;
   HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &entry);
@@ -90,18 +95,11 @@ inline std::vector<unsigned long> linuxProcessesWith(const std::string& marker) 
     wchar_t* end = nullptr;
     const unsigned long pid = wcstoul(entry.cFileName, &end, 10);
     if (pid == 0 || *end != L'\0') continue;
-    HANDLE file = CreateFileW(
-        (L"Z:\\proc\\" + std::wstring(entry.cFileName) + L"\\cmdline").c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) continue;
-    std::string content;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) {
-      content.append(buffer, read);
-    }
-    CloseHandle(file);
-    if (content.find(marker) != std::string::npos) found.push_back(pid);
+    const std::wstring folder = L"Z:\\proc\\" + std::wstring(entry.cFileName);
+    const std::optional<std::string> command = readFile(folder + L"\\cmdline");
+    if (!command || command->find(marker) == std::string::npos) continue;
+    const std::optional<std::string> maps = readFile(folder + L"\\maps");
+    if (maps && maps->find("/" + program + "\n") != std::string::npos) found.push_back(pid);
   } while (FindNextFileW(search, &entry));
   FindClose(search);
   return found;

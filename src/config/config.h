@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/warn.h"
+#include "config/env_allowlist.h"
+#include "headers/header_set.h"
+
+namespace trampoline {
+
+// The parsed gateway configuration. The zero record means "no gateway".
+struct config {
+  std::string baseURL;  // at most the first 1024 bytes of the last "base_url" value
+  headerSet headers;
+  bool failClosed = false;
+  std::vector<envVar> env;  // allow-listed only, at most 16, in order of first admission
+
+  // Admits "NAME=value" into env (adding, or replacing the value of the same name) and
+  // answers true, or refuses it and leaves env as it was.
+  bool setEnv(std::string_view assignment);
+
+  // Fills the record from the text of gateway.conf. Never fails: unusable lines are
+  // skipped, and each refused "env" or "header" line is reported to out at once.
+  void parse(std::string_view text, messageSink& out);
+};
+
+}  // namespace trampoline

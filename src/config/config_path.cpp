@@ -1,0 +1,45 @@
+#include "config/config_path.h"
+
+#include "paths/windows_path.h"
+
+namespace trampoline {
+namespace {
+
+std::string valueOf(envLookup& env, std::string_view name) {
+  return env.get(name).value_or(std::string());
+}
+
+std::string baseDirectory(envLookup& env) {
+  std::string profile = valueOf(env, "USERPROFILE");
+  if (!profile.empty()) return profile;
+  std::string drive = valueOf(env, "HOMEDRIVE");
+  std::string home_path = valueOf(env, "HOMEPATH");
+  if (!drive.empty() && !home_path.empty()) return drive + home_path;
+  return valueOf(env, "HOME");
+}
+
+class platformEnv final : public envLookup {
+ public:
+  explicit platformEnv(platform& sys) : sys_(sys) {}
+  std::optional<std::string> get(std::string_view name) override { return sys_.getEnv(name); }
+
+ private:
+  platform& sys_;
+};
+
+}  // namespace
+
+std::string configPath(envLookup& env) {
+  std::string explicit_path = valueOf(env, "MURVO_DESKTOP_CONF");
+  if (!explicit_path.empty()) return explicit_path;
+  const std::string base = baseDirectory(env);
+  if (base.empty()) return std::string();
+  return joinPath(base, configRelativePath);
+}
+
+std::string configPath(platform& sys) {
+  platformEnv env(sys);
+  return configPath(env);
+}
+
+}  // namespace trampoline

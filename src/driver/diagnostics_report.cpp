@@ -1,0 +1,37 @@
+#include "driver/diagnostics_report.h"
+
+#include "driver/build_info.h"
+#include "driver/routing.h"
+#include "driver/variables.h"
+
+namespace trampoline {
+namespace {
+
+const char* yesNo(bool value) {
+  return value ? "yes" : "no";
+}
+
+}  // namespace
+
+void writeDiagnosticsReport(platform& sys, const config& cfg, const headerSet& merged,
+                            const std::string& configPath, const std::string& realPath) {
+  const size_t token_length = sys.getEnv("CLAUDE_CODE_OAUTH_TOKEN").value_or(std::string()).size();
+
+  warnf(sys, "build=%s", buildId);
+  warnf(sys, "base_url=%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",
+        cfg.baseURL, merged.lines.size(), merged.dropped, yesNo(token_length != 0), token_length,
+        orUnresolved(configPath));
+
+  std::string assignments;
+  for (const envVar& entry : cfg.env) {
+    if (!assignments.empty()) assignments.push_back(' ');
+    assignments += entry.key;
+    assignments.push_back('=');
+    assignments += entry.val;
+  }
+  warnf(sys, "env=[%s]", assignments);
+  warnf(sys, "cleared inherited %s; exec %s", firstPartyVariable, realPath);
+  warnf(sys, "id=%s", identificationMarker);
+}
+
+}  // namespace trampoline

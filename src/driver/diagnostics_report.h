@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "config/config.h"
+#include "headers/header_set.h"
+#include "platform/platform.h"
+
+namespace trampoline {
+
+// The five report lines of a routed run with diagnostics on. The OAuth token is shown
+// only by its length; no header value is ever written.
+void writeDiagnosticsReport(platform& sys, const config& cfg, const headerSet& merged,
+                            const std::string& configPath, const std::string& realPath);
+
+}  // namespace trampoline

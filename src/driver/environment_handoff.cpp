@@ -1,0 +1,48 @@
+#include "driver/environment_handoff.h"
+
+#include "driver/variables.h"
+
+namespace trampoline {
+namespace {
+
+// Reports a failed change; answers whether the run may go on.
+bool survives(platform& sys, const config& cfg, std::string_view format, std::string_view name,
+              const maybeError& failure) {
+  if (!failure) return true;
+  warnf(sys, format, name, *failure);
+  return !cfg.failClosed;
+}
+
+}  // namespace
+
+bool handOffEnvironment(platform& sys, const config& cfg, headerSet& merged) {
+  const std::string inherited = sys.getEnv(customHeadersVariable).value_or(std::string());
+  if (!inherited.empty()) merged.addMultiline(inherited);
+  // Configured lines come after the inherited ones, so they replace same-named inherited
+  // lines in place and are the ones refused when the inherited lines fill the set.
+  for (const std::string& line : cfg.headers.lines) merged.set(line);
+
+  if (!survives(sys, cfg, "could not set %s: %v", baseURLVariable,
+                sys.setEnv(baseURLVariable, cfg.baseURL))) {
+    return false;
+  }
+  // Cleared before the assignments, so only a configured value of it reaches the child.
+  if (sys.getEnv(firstPartyVariable) &&
+      !survives(sys, cfg, "could not clear %s: %v", firstPartyVariable,
+                sys.unsetEnv(firstPartyVariable))) {
+    return false;
+  }
+  // With no admitted line the inherited value, if any, stays as it was.
+  if (!merged.lines.empty() && !survives(sys, cfg, "could not set %s: %v", customHeadersVariable,
+                                         sys.setEnv(customHeadersVariable, merged.join()))) {
+    return false;
+  }
+  for (const envVar& entry : cfg.env) {
+    if (!survives(sys, cfg, "could not set %s: %v", entry.key, sys.setEnv(entry.key, entry.val))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace trampoline

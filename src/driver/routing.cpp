@@ -1,0 +1,57 @@
+#include "driver/routing.h"
+
+#include "config/base_url.h"
+#include "config/config_path.h"
+#include "driver/diagnostics.h"
+
+namespace trampoline {
+
+std::string orUnresolved(const std::string& configPath) {
+  return configPath.empty() ? std::string("(unresolved)") : configPath;
+}
+
+routingDecision decideRouting(platform& sys, config& cfg) {
+  routingDecision decision;
+  decision.configPath = configPath(sys);
+
+  // A configuration that could not be read leaves cfg empty: such a run is never routed
+  // and never refused, whatever the unread file says.
+  maybeError load_error;
+  if (decision.configPath.empty()) {
+    load_error = error{formatMessage("could not resolve %%USERPROFILE%%", {})};
+  } else {
+    result<std::string> text = sys.readConfigFile(decision.configPath);
+    if (text.ok()) {
+      cfg.parse(text.value(), sys);
+    } else {
+      load_error = text.failure();
+    }
+  }
+
+  decision.diagnostics = diagnosticsOn(sys);
+  if (!cfg.baseURL.empty() && validBaseURL(cfg.baseURL)) {
+    decision.outcome = route::routed;
+    return decision;
+  }
+
+  std::string reason;
+  if (load_error) {
+    reason = load_error->message;
+  } else if (!cfg.baseURL.empty()) {
+    reason = "gateway url must be https:// or a loopback http:// url";
+  } else {
+    reason = "no gateway url configured";
+  }
+
+  if (cfg.failClosed) {
+    warnf(sys, "refusing to start Claude Code: %s (failure_policy=closed)", reason);
+    decision.outcome = route::refused;
+    return decision;
+  }
+  warnf(sys, "Murvo routing is off for this session (%s); starting Claude Code unrouted", reason);
+  if (decision.diagnostics) warnf(sys, "config path: %s", orUnresolved(decision.configPath));
+  decision.outcome = route::unrouted;
+  return decision;
+}
+
+}  // namespace trampoline

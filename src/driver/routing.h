@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "config/config.h"
+#include "platform/platform.h"
+
+namespace trampoline {
+
+enum class route { routed, unrouted, refused };
+
+// What loading the configuration decided, with the values later steps print again.
+struct routingDecision {
+  route outcome = route::unrouted;
+  std::string configPath;    // empty when no location could be resolved
+  bool diagnostics = false;  // the run's one reading of the diagnostics switch
+};
+
+// Locates, reads and parses the configuration into cfg and decides the route. An unrouted
+// or refused run has had its one line written here; the environment is not touched.
+routingDecision decideRouting(platform& sys, config& cfg);
+
+// The configuration path, or "(unresolved)" when none could be found.
+std::string orUnresolved(const std::string& configPath);
+
+}  // namespace trampoline

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "config/config_file.h"
+
+namespace trampoline::win32 {
+
+// The guarded read's file operations on the Win32 API. Its only state is the handle of an
+// open file, which the openFile it returns owns.
+class windowsConfigFiles : public configFileSystem {
+ public:
+  result<std::optional<fileStatus>> entryStatus(const std::string& path) override;
+  result<std::unique_ptr<openFile>> openForReading(const std::string& path) override;
+  std::optional<fileIdentity> entryIdentity(const std::string& path) override;
+};
+
+}  // namespace trampoline::win32

@@ -1,0 +1,175 @@
+// Any configuration text leaves the record within its limits, and no report shows what
+// follows the separator of the line it names.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/base_url.h"
+#include "config/config.h"
+
+using namespace trampoline;
+
+namespace {
+
+void require(bool holds) {
+  if (!holds) abort();
+}
+
+class recordingSink : public messageSink {
+ public:
+  void writeLine(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
+void appendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+uint32_t hexValue(std::string_view digits) {
+  uint32_t value = 0;
+  for (char d : digits) {
+    require((d >= '0' && d <= '9') || (d >= 'a' && d <= 'f') || (d >= 'A' && d <= 'F'));
+    value = value * 16 + static_cast<uint32_t>(d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
+  }
+  return value;
+}
+
+// The bytes a %q text stands for.
+std::string unquote(std::string_view quoted) {
+  require(quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"');
+  quoted = quoted.substr(1, quoted.size() - 2);
+  std::string out;
+  for (size_t i = 0; i < quoted.size(); ++i) {
+    if (quoted[i] != '\\') {
+      require(quoted[i] != '"');
+      out.push_back(quoted[i]);
+      continue;
+    }
+    require(i + 1 < quoted.size());
+    const char e = quoted[++i];
+    const std::string_view simple = "\"\\abfnrtv";
+    const std::string_view bytes = "\"\\\a\b\f\n\r\t\v";
+    if (simple.find(e) != std::string_view::npos) {
+      out.push_back(bytes[simple.find(e)]);
+      continue;
+    }
+    const size_t width = e == 'x' ? 2 : e == 'u' ? 4 : e == 'U' ? 8 : 0;
+    require(width != 0 && i + width < quoted.size() + 1);
+    const uint32_t value = hexValue(quoted.substr(i + 1, width));
+    i += width;
+    if (e == 'x') {
+      out.push_back(static_cast<char>(value));
+    } else {
+      appendUtf8(out, value);
+    }
+  }
+  return out;
+}
+
+constexpr std::string_view envHead = "murvo-desktop-trampoline: ignoring configured env ";
+constexpr std::string_view envTail = " (not allowlisted, malformed, or too many)\n";
+constexpr std::string_view headerHead = "murvo-desktop-trampoline: ignoring configured header ";
+constexpr std::string_view headerTail = " (malformed, auth-bearing, or too many)\n";
+
+// The name a report gives, or nothing when the report is not of the given form.
+bool reportedName(std::string_view report, std::string_view head, std::string_view tail,
+                  std::string& name) {
+  if (!report.starts_with(head) || !report.ends_with(tail)) return false;
+  name = unquote(report.substr(head.size(), report.size() - head.size() - tail.size()));
+  return true;
+}
+
+// A report may name only what lies before the line's separator; without a separator the
+// name stops before any blank or tab.
+void checkReportHidesTheValue(std::string_view line, const std::string& report) {
+  const size_t equals = line.find('=');
+  require(equals != std::string_view::npos);
+  const std::string_view value = trim(line.substr(equals + 1));
+  std::string name;
+  char separator;
+  if (reportedName(report, envHead, envTail, name)) {
+    require(trim(line.substr(0, equals)) == "env");
+    separator = '=';
+  } else {
+    require(reportedName(report, headerHead, headerTail, name));
+    require(trim(line.substr(0, equals)) == "header");
+    separator = ':';
+  }
+  require(name.size() <= 40);
+  const size_t cut = value.find(separator);
+  if (cut == std::string_view::npos) {
+    require(name.find_first_of(" \t") == std::string::npos);
+    require(value.find(name) != std::string_view::npos);
+  } else {
+    require(value.substr(0, cut).find(name) != std::string_view::npos);
+  }
+}
+
+void checkLimits(const config& record) {
+  require(record.baseURL.size() <= maxBaseURLBytes);
+  require(record.env.size() <= maxEnvVars);
+  for (size_t i = 0; i < record.env.size(); ++i) {
+    require(envAllowed(record.env[i].key) && validEnvValue(record.env[i].val));
+    for (size_t j = 0; j < i; ++j) require(record.env[j].key != record.env[i].key);
+  }
+  const headerSet& headers = record.headers;
+  require(headers.lines.size() <= maxHeaderLines && headers.dropped >= 0);
+  for (size_t i = 0; i < headers.lines.size(); ++i) {
+    const std::string& line = headers.lines[i];
+    require(line.size() <= maxHeaderLineBytes);
+    require(line.find_first_of("\r\n") == std::string::npos);
+    require(headerIsWellformed(line) && !headerIsAuth(line));
+    for (size_t j = 0; j < i; ++j) require(!headerNameEqual(headers.lines[j], line));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  config whole;
+  recordingSink whole_reports;
+  whole.parse(text, whole_reports);
+  checkLimits(whole);
+
+  // Line by line on one record gives the same result, so that each report can be laid
+  // beside the one line that caused it.
+  config stepwise;
+  std::vector<std::string> stepwise_reports;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    recordingSink line_reports;
+    stepwise.parse(line, line_reports);
+    require(line_reports.lines.size() <= 1);
+    for (const std::string& report : line_reports.lines) {
+      checkReportHidesTheValue(trim(line), report);
+      stepwise_reports.push_back(report);
+    }
+  }
+  require(stepwise_reports == whole_reports.lines);
+  require(stepwise.baseURL == whole.baseURL && stepwise.failClosed == whole.failClosed);
+  require(stepwise.headers.lines == whole.headers.lines);
+  require(stepwise.headers.dropped == whole.headers.dropped);
+  require(stepwise.env.size() == whole.env.size());
+  return 0;
+}

@@ -1,0 +1,85 @@
+#include "config/base_url.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace trampoline {
+namespace {
+
+struct urlCase {
+  std::string url;
+  bool valid;
+};
+
+TEST(ValidBaseURL, AcceptsHttpsAndLoopbackHttpOnly) {
+  const urlCase cases[] = {
+      {"https://x", true},
+      {"https://x:443/api?a=b#c", true},
+      {"https://", false},
+      {"HTTPS://x", false},
+      {"http://x", false},
+      {"http://localhost", true},
+      {"http://localhost/", true},
+      {"http://localhost:80", true},
+      {"http://localhost:443/api", true},
+      {"http://localhost:0", true},
+      {"http://localhost:99999", true},
+      {"http://localhost:00000", true},
+      {"http://localhost:123456", false},
+      {"http://localhost:", false},
+      {"http://localhost:/", false},
+      {"http://localhost:80abc", false},
+      {"http://localhost?x=1", false},
+      {"http://localhost/?x=1", true},
+      {"http://localhost#f", false},
+      {"http://localhost:80?x", false},
+      {"http://localhost.example", false},
+      {"http://127.0.0.1", true},
+      {"http://127.0.0.1:1/", true},
+      {"http://127.0.0.1.x", false},
+      {"http://127.0.0.2", false},
+      {"http://[::1]", true},
+      {"http://[::1]:443/api", true},
+      {"http://[::1]80", false},
+      {"http://::1", false},
+      {"http://LOCALHOST", false},
+      {"HTTP://localhost", false},
+      {"http://", false},
+      {"http:/", false},
+      {"", false},
+      {"http://localhost@x", false},
+      {"http://u@localhost", false},
+      {"http://localhost/a b", false},
+      {"https://\xC3\xA9", true},
+      {"https://" + std::string(1016, 'a'), true},
+      {"https://" + std::string(1017, 'a'), false},
+      {"http://localhost:8080/" + std::string(1002, 'a'), true},
+      {"http://localhost:8080/" + std::string(1003, 'a'), false},
+  };
+  for (const urlCase& c : cases) EXPECT_EQ(validBaseURL(c.url), c.valid) << c.url;
+}
+
+TEST(ValidBaseURL, RefusesAForbiddenByteAnywhere) {
+  const std::string forbidden[] = {
+      "\t", std::string(1, '\0'), "\x7F", "\"", "'", "\\", " ", "\x01", "\x1F", "\r", "\n"};
+  for (const std::string url : {"https://gw.example/v1", "http://localhost:8080/v1"}) {
+    ASSERT_TRUE(validBaseURL(url));
+    for (const std::string& bad : forbidden) {
+      for (size_t at = 0; at <= url.size(); ++at) {
+        std::string text = url;
+        text.insert(at, bad);
+        EXPECT_FALSE(validBaseURL(text)) << "byte " << int(bad[0]) << " at " << at << " in " << url;
+      }
+    }
+  }
+}
+
+TEST(LoopbackHTTP, DecidesByTheFirstHostAndThePortShape) {
+  EXPECT_TRUE(loopbackHTTP("http://localhost:1/x y"));  // bytes are validBaseURL's business
+  EXPECT_FALSE(loopbackHTTP("https://localhost"));
+  EXPECT_FALSE(loopbackHTTP("http://localhos"));
+}
+
+}  // namespace
+}  // namespace trampoline

@@ -1,0 +1,200 @@
+#include "config/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "config/entry_kind.h"
+
+namespace trampoline {
+namespace {
+
+using namespace fileFacts;
+
+constexpr fileIdentity fileA{7, 1, 100};
+constexpr fileIdentity fileB{7, 1, 200};
+
+fileStatus regular(uint64_t size, fileIdentity id = fileA) {
+  fileStatus s;
+  s.attributes = 0x20;  // archive
+  s.fileType = typeDisk;
+  s.size = size;
+  s.identity = id;
+  return s;
+}
+
+// What each operation of the file layer answers, and a record of what was asked.
+struct script {
+  result<std::optional<fileStatus>> entry = std::optional<fileStatus>(regular(5));
+  maybeError openFails;
+  result<fileStatus> opened = regular(5);
+  std::optional<fileIdentity> entryNow = fileA;
+  result<std::string> content = std::string("hello");
+
+  int opens = 0;
+  int closes = 0;
+  int reads = 0;
+  size_t readLimit = 0;
+};
+
+class fakeOpenFile final : public openFile {
+ public:
+  explicit fakeOpenFile(script& s) : s_(s) {}
+  ~fakeOpenFile() override { ++s_.closes; }
+  result<fileStatus> status() override { return s_.opened; }
+  result<std::string> read(size_t limit) override {
+    ++s_.reads;
+    s_.readLimit = limit;
+    return s_.content;
+  }
+
+ private:
+  script& s_;
+};
+
+class fakeFiles final : public configFileSystem {
+ public:
+  explicit fakeFiles(script& s) : s_(s) {}
+  result<std::optional<fileStatus>> entryStatus(const std::string&) override { return s_.entry; }
+  result<std::unique_ptr<openFile>> openForReading(const std::string&) override {
+    if (s_.openFails) return *s_.openFails;
+    ++s_.opens;
+    return std::unique_ptr<openFile>(new fakeOpenFile(s_));
+  }
+  std::optional<fileIdentity> entryIdentity(const std::string&) override { return s_.entryNow; }
+
+ private:
+  script& s_;
+};
+
+TEST(ReadConfigFile, ReturnsTheBytesOfAPlainSmallFile) {
+  script s;
+  s.content = std::string(
+      "\xEF\xBB\xBF"
+      "a\r\n\0b",
+      8);
+  fakeFiles files(s);
+  result<std::string> got = readConfigFile(files, "C:\\g.conf");
+  ASSERT_TRUE(got.ok()) << got.failure().message;
+  EXPECT_EQ(got.value(), std::string("\xEF\xBB\xBF"
+                                     "a\r\n\0b",
+                                     8));
+  EXPECT_EQ(s.readLimit, 65537u);
+  EXPECT_EQ(s.opens, 1);
+  EXPECT_EQ(s.closes, 1);
+}
+
+TEST(ReadConfigFile, EachGuardGivesItsOwnErrorAndClosesWhatItOpened) {
+  const struct {
+    const char* what;
+    std::function<void(script&)> arrange;
+    const char* error;
+    bool opens;
+    bool reads;
+  } cases[] = {
+      {"missing", [](script& s) { s.entry = std::optional<fileStatus>(); }, "no config file", false,
+       false},
+      {"status fails", [](script& s) { s.entry = error{"CreateFileW: Access is denied."}; },
+       "CreateFileW: Access is denied.", false, false},
+      {"symbolic link",
+       [](script& s) {
+         fileStatus link = regular(0);
+         link.attributes |= attributeReparsePoint;
+         link.reparseTag = tagSymlink;
+         s.entry = std::optional<fileStatus>(link);
+       },
+       "config is not a regular file (symlink/reparse point)", false, false},
+      {"directory",
+       [](script& s) {
+         fileStatus dir = regular(0);
+         dir.attributes = attributeDirectory;
+         s.entry = std::optional<fileStatus>(dir);
+       },
+       "config is not a regular file", false, false},
+      {"too large before opening",
+       [](script& s) { s.entry = std::optional<fileStatus>(regular(65537)); },
+       "config is too large", false, false},
+      {"open fails", [](script& s) { s.openFails = error{"CreateFileW: sharing violation"}; },
+       "CreateFileW: sharing violation", false, false},
+      {"handle status fails", [](script& s) { s.opened = error{"GetFileInformationByHandle: x"}; },
+       "GetFileInformationByHandle: x", true, false},
+      {"another file opened", [](script& s) { s.opened = regular(5, fileB); },
+       "config changed while opening", true, false},
+      {"path now leads elsewhere", [](script& s) { s.entryNow = fileB; },
+       "config changed while opening", true, false},
+      {"path identity unreadable", [](script& s) { s.entryNow = std::nullopt; },
+       "config changed while opening", true, false},
+      {"first identity missing",
+       [](script& s) {
+         fileStatus no_id = regular(5);
+         no_id.identity = std::nullopt;
+         s.entry = std::optional<fileStatus>(no_id);
+       },
+       "config changed while opening", true, false},
+      {"handle identity missing",
+       [](script& s) {
+         fileStatus no_id = regular(5);
+         no_id.identity = std::nullopt;
+         s.opened = no_id;
+       },
+       "config changed while opening", true, false},
+      {"handle is a pipe",
+       [](script& s) {
+         fileStatus pipe = regular(5);
+         pipe.fileType = typePipe;
+         s.opened = pipe;
+       },
+       "config is not a regular file", true, false},
+      {"handle is a directory",
+       [](script& s) {
+         fileStatus dir = regular(5);
+         dir.attributes = attributeDirectory;
+         s.opened = dir;
+       },
+       "config is not a regular file", true, false},
+      {"grew before the open", [](script& s) { s.opened = regular(65537); }, "config is too large",
+       true, false},
+      {"read fails", [](script& s) { s.content = error{"ReadFile: I/O error"}; },
+       "ReadFile: I/O error", true, true},
+      {"grew while read", [](script& s) { s.content = std::string(65537, 'x'); },
+       "config is too large", true, true},
+  };
+  for (const auto& c : cases) {
+    script s;
+    c.arrange(s);
+    fakeFiles files(s);
+    result<std::string> got = readConfigFile(files, "C:\\g.conf");
+    ASSERT_FALSE(got.ok()) << c.what;
+    EXPECT_EQ(got.failure().message, c.error) << c.what;
+    EXPECT_EQ(s.opens, c.opens ? 1 : 0) << c.what;
+    EXPECT_EQ(s.closes, s.opens) << c.what;
+    EXPECT_EQ(s.reads, c.reads ? 1 : 0) << c.what;
+  }
+}
+
+TEST(ReadConfigFile, SizesAtTheBoundAndEmptyFilesAreRead) {
+  for (uint64_t size : {uint64_t{0}, uint64_t{65536}}) {
+    script s;
+    s.entry = std::optional<fileStatus>(regular(size));
+    s.opened = regular(size);
+    s.content = std::string(size, 'x');
+    fakeFiles files(s);
+    result<std::string> got = readConfigFile(files, "g.conf");
+    ASSERT_TRUE(got.ok()) << size;
+    EXPECT_EQ(got.value().size(), size);
+    EXPECT_EQ(s.closes, 1);
+  }
+}
+
+TEST(ReadConfigFile, ADeduplicatedFileCountsAsRegular) {
+  script s;
+  fileStatus dedup = regular(5);
+  dedup.attributes |= attributeReparsePoint;
+  dedup.reparseTag = tagDedup;
+  s.entry = std::optional<fileStatus>(dedup);
+  fakeFiles files(s);
+  EXPECT_TRUE(readConfigFile(files, "g.conf").ok());
+}
+
+}  // namespace
+}  // namespace trampoline

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+
+namespace trampoline {
+namespace {
+
+class recordingSink : public messageSink {
+ public:
+  void writeLine(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
+struct parsed {
+  config record;
+  std::vector<std::string> reports;
+};
+
+parsed parseText(std::string_view text) {
+  parsed out;
+  recordingSink sink;
+  out.record.parse(text, sink);
+  out.reports = sink.lines;
+  return out;
+}
+
+std::string envReport(std::string_view quoted) {
+  return "murvo-desktop-trampoline: ignoring configured env " + std::string(quoted) +
+         " (not allowlisted, malformed, or too many)\n";
+}
+
+std::string headerReport(std::string_view quoted) {
+  return "murvo-desktop-trampoline: ignoring configured header " + std::string(quoted) +
+         " (malformed, auth-bearing, or too many)\n";
+}
+
+TEST(Parse, FillsEveryFieldFromItsKey) {
+  parsed p = parseText(
+      "base_url = https://gw.example/v1\n"
+      "header = X-Team: blue\n"
+      " \theader\t=X-Q: a=b \n"
+      "env = ENABLE_TOOL_SEARCH=true\n"
+      "failure_policy = closed\n");
+  EXPECT_EQ(p.record.baseURL, "https://gw.example/v1");
+  EXPECT_EQ(p.record.headers.lines, (std::vector<std::string>{"X-Team: blue", "X-Q: a=b"}));
+  EXPECT_EQ(p.record.headers.dropped, 0);
+  ASSERT_EQ(p.record.env.size(), 1u);
+  EXPECT_EQ(p.record.env[0].key, "ENABLE_TOOL_SEARCH");
+  EXPECT_EQ(p.record.env[0].val, "true");
+  EXPECT_TRUE(p.record.failClosed);
+  EXPECT_TRUE(p.reports.empty());
+}
+
+TEST(Parse, CrLfLineEndsParseLikeLf) {
+  const std::string lf =
+      "base_url = https://x\nheader = X-A: 1\nenv = ENABLE_TOOL_SEARCH=1\nenv = PATH=1\n"
+      "failure_policy = Closed\n";
+  std::string crlf;
+  for (char c : lf) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  parsed a = parseText(lf);
+  parsed b = parseText(crlf);
+  EXPECT_EQ(b.record.baseURL, a.record.baseURL);
+  EXPECT_EQ(b.record.headers.lines, a.record.headers.lines);
+  ASSERT_EQ(b.record.env.size(), 1u);
+  EXPECT_EQ(b.record.env[0].val, "1");
+  EXPECT_EQ(b.record.failClosed, a.record.failClosed);
+  EXPECT_TRUE(b.record.failClosed);
+  EXPECT_EQ(b.reports, a.reports);
+  EXPECT_EQ(b.reports, std::vector<std::string>{envReport("\"PATH\"")});
+}
+
+TEST(Parse, SkipsSilentlyWhatItCannotUse) {
+  const char* texts[] = {
+      "",
+      "\n\n \t\r\n",
+      "# base_url = https://x",
+      "  \t# base_url = https://x",
+      "base_url https://x",
+      "= https://x",
+      "=",
+      "BASE_URL = https://x",
+      "Base_url = https://x",
+      "Header = X-A: 1",
+      "ENV = ENABLE_TOOL_SEARCH=1",
+      ("\xEF\xBB\xBF"
+       "base_url = https://x"),
+      "\fbase_url = https://x",
+      "base\xC2\xA0url = https://x",
+      "unknown = 1",
+  };
+  for (const char* text : texts) {
+    parsed p = parseText(text);
+    EXPECT_EQ(p.record.baseURL, "") << text;
+    EXPECT_TRUE(p.record.headers.lines.empty()) << text;
+    EXPECT_EQ(p.record.headers.dropped, 0) << text;
+    EXPECT_TRUE(p.record.env.empty()) << text;
+    EXPECT_FALSE(p.record.failClosed) << text;
+    EXPECT_TRUE(p.reports.empty()) << text;
+  }
+}
+
+TEST(Parse, TheLastBaseURLWinsCutTo1024Bytes) {
+  const std::string long_url = "https://" + std::string(1992, 'a');
+  const struct {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"base_url = https://one\nbase_url = https://two", "https://two"},
+      {"base_url = https://one\nbase_url =", ""},
+      {"base_url = https://one\nbase_url = \t \r\n", ""},
+      {"base_url = " + long_url, long_url.substr(0, 1024)},
+      {"base_url = https://x # gateway", "https://x # gateway"},
+      {"base_url = \"https://x\"", "\"https://x\""},
+      {"base_url = https://x\ry\r", "https://x\ry"},
+      {"base_url = a=b=c", "a=b=c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseText(c.text).record.baseURL, c.expected) << c.text;
+}
+
+TEST(Parse, FailurePolicyIsClosedUnderCaseFolding) {
+  const struct {
+    const char* text;
+    bool closed;
+  } cases[] = {
+      {"failure_policy = closed", true},
+      {"failure_policy = CLOSED", true},
+      {"failure_policy = Closed\r", true},
+      {"failure_policy = clo\xC5\xBF"
+       "ed",
+       true},  // U+017F LONG S folds to "s"
+      {"failure_policy = closed # refuse", false},
+      {"failure_policy = closed\xC2\xA0", false},
+      {"failure_policy = closedd", false},
+      {"failure_policy = open", false},
+      {"failure_policy =", false},
+      {"failure_policy = closed\nfailure_policy = open", false},
+      {"failure_policy = open\nfailure_policy = cLoSeD", true},
+      {"failure_policy = closed\nfailure_policy =", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseText(c.text).record.failClosed, c.closed) << c.text;
+}
+
+TEST(Parse, HeaderLinesGoThroughTheHeaderSet) {
+  parsed p = parseText(
+      "header = X-A: 1\n"
+      "header = x-a: 2\n"  // replaces, not reported
+      "header = X-B:\n"
+      "header = X-C: #not a comment\n");
+  EXPECT_EQ(p.record.headers.lines,
+            (std::vector<std::string>{"x-a: 2", "X-B:", "X-C: #not a comment"}));
+  EXPECT_TRUE(p.reports.empty());
+
+  std::string many;
+  for (int i = 0; i < 34; ++i) many += "header = H" + std::to_string(i) + ": v\n";
+  p = parseText(many);
+  EXPECT_EQ(p.record.headers.lines.size(), 32u);
+  EXPECT_EQ(p.record.headers.dropped, 2);
+  EXPECT_EQ(p.reports,
+            (std::vector<std::string>{headerReport("\"H32\""), headerReport("\"H33\"")}));
+}
+
+TEST(Parse, ReportsEachRefusedLineByItsNameAlone) {
+  const std::string name50(50, 'N');
+  const std::string name40(40, 'N');
+  const struct {
+    std::string text;
+    std::string report;
+  } cases[] = {
+      // env: the name before the first "=", cut to 40 bytes, then trimmed.
+      {"env = PATH=C:\\secret", envReport("\"PATH\"")},
+      {"env = ENABLE_TOOL_SEARCH=has space", envReport("\"ENABLE_TOOL_SEARCH\"")},
+      {"env = ENABLE_TOOL_SEARCH=", envReport("\"ENABLE_TOOL_SEARCH\"")},
+      {"env = enable_tool_search=1", envReport("\"enable_tool_search\"")},
+      {"env = SOMEKEY", envReport("\"SOMEKEY\"")},
+      {"env =", envReport("\"\"")},
+      {"env = =secret", envReport("\"\"")},
+      {"env = " + name50 + "=secret", envReport("\"" + name40 + "\"")},
+      {"env = " + std::string(39, 'N') + " X=secret",
+       envReport("\"" + std::string(39, 'N') + "\"")},
+      {"env = A\x01"
+       "B=secret",
+       envReport("\"A\\x01B\"")},
+      {"env = \"Q\\=secret", envReport("\"\\\"Q\\\\\"")},
+      // header: the header name, cut to 40 bytes, not trimmed further.
+      {"header = Authorization: Bearer sk-live", headerReport("\"Authorization\"")},
+      {"header = X-Api-Key: sk-live", headerReport("\"X-Api-Key\"")},
+      {"header =", headerReport("\"\"")},
+      {"header = : value", headerReport("\"\"")},
+      {"header = " + name50 + ": v\rx", headerReport("\"" + name40 + "\"")},
+      {"header = " + std::string(39, 'N') + "\xC3\xA9: v\rx",
+       headerReport("\"" + std::string(39, 'N') + "\\xc3\"")},
+      {"header = X-A: a\rb", headerReport("\"X-A\"")},
+      {"header = X\tY: a\rb", headerReport("\"X\\tY\"")},
+      {"header = \xC2\xA0X-Q: a\rb", headerReport("\"X-Q\"")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseText(c.text).reports, std::vector<std::string>{c.report}) << c.text;
+  }
+}
+
+TEST(Parse, ALineTypedWithoutItsSeparatorNeverShowsWhatFollowsTheName) {
+  const std::string name50(50, 'K');
+  const struct {
+    std::string text;
+    std::string report;
+  } cases[] = {
+      {"header = Authorization Bearer sk-live-123", headerReport("\"Authorization\"")},
+      {"header = Authorization\tBearer sk-live-123", headerReport("\"Authorization\"")},
+      {"header = NoColon", headerReport("\"NoColon\"")},
+      {"header = " + name50 + " sk-live", headerReport("\"" + std::string(40, 'K') + "\"")},
+      {"env = SOME_KEY sk-live-123", envReport("\"SOME_KEY\"")},
+      {"env = SOME_KEY\tsk-live-123", envReport("\"SOME_KEY\"")},
+      {"env = " + name50 + " sk-live", envReport("\"" + std::string(40, 'K') + "\"")},
+  };
+  for (const auto& c : cases) {
+    parsed p = parseText(c.text);
+    EXPECT_EQ(p.reports, std::vector<std::string>{c.report}) << c.text;
+    EXPECT_EQ(p.reports[0].find("sk-live"), std::string::npos);
+  }
+}
+
+TEST(Parse, ReportsInFileOrderAndOnlyRefusals) {
+  parsed p = parseText(
+      "env = A=1\n"
+      "header = X-Ok: 1\n"
+      "header = Authorization: x\n"
+      "env = ENABLE_TOOL_SEARCH=1\n"
+      "env = B\n");
+  EXPECT_EQ(p.reports,
+            (std::vector<std::string>{envReport("\"A\""), headerReport("\"Authorization\""),
+                                      envReport("\"B\"")}));
+  EXPECT_EQ(p.record.headers.dropped, 1);
+  EXPECT_EQ(p.record.env.size(), 1u);
+}
+
+}  // namespace
+}  // namespace trampoline

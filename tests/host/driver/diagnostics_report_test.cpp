@@ -1,0 +1,53 @@
+#include "driver/diagnostics_report.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+
+namespace trampoline {
+namespace {
+
+using testing::fakePlatform;
+
+TEST(DiagnosticsReport, WritesItsFiveLinesInOrder) {
+  const struct {
+    const char* name;
+    std::optional<std::string> token;
+    std::string env_lines;
+    std::string counts_and_token;
+    std::string env_line;
+  } cases[] = {
+      {"no token, no env", std::nullopt, "", "oauth_present=no oauth_len=0", "env=[]"},
+      {"empty token", "", "", "oauth_present=no oauth_len=0", "env=[]"},
+      {"108-byte token, two entries", std::string(108, 't'),
+       "env=ENABLE_TOOL_SEARCH=auto\nenv=CLAUDE_CODE_AUTO_COMPACT_WINDOW=9\n",
+       "oauth_present=yes oauth_len=108",
+       "env=[ENABLE_TOOL_SEARCH=auto CLAUDE_CODE_AUTO_COMPACT_WINDOW=9]"},
+  };
+  for (const auto& c : cases) {
+    fakePlatform sys;
+    if (c.token) sys.env.emplace_back("CLAUDE_CODE_OAUTH_TOKEN", *c.token);
+    config cfg;
+    cfg.parse("base_url=https://gw/v1\n" + c.env_lines, sys);
+    headerSet merged;
+    merged.addMultiline("X-A: 1\nX-B: 2\nAuthorization: secret");
+    writeDiagnosticsReport(sys, cfg, merged, "C:\\conf", "C:\\v\\claude.vendor.exe");
+    const std::string p = "murvo-desktop-trampoline: ";
+    EXPECT_EQ(sys.lines, (std::vector<std::string>{
+                             p + "build=2.0.5\n",
+                             p + "base_url=https://gw/v1 header_lines=2 dropped_headers=1 " +
+                                 c.counts_and_token + " conf=C:\\conf\n",
+                             p + c.env_line + "\n",
+                             p + "cleared inherited _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL; exec "
+                                 "C:\\v\\claude.vendor.exe\n",
+                             p + "id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1\n"}))
+        << c.name;
+    for (const std::string& line : sys.lines) {
+      EXPECT_EQ(line.find("ttt"), std::string::npos) << "the token leaked: " << line;
+      EXPECT_EQ(line.find("secret"), std::string::npos) << "a header value leaked: " << line;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trampoline

@@ -1,0 +1,147 @@
+#include "driver/routing.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+
+namespace trampoline {
+namespace {
+
+using testing::fakePlatform;
+
+constexpr const char* confPath = "C:\\Users\\ann\\.murvo\\desktop\\gateway.conf";
+constexpr const char* offPrefix =
+    "murvo-desktop-trampoline: Murvo routing is off for this session (";
+constexpr const char* offSuffix = "); starting Claude Code unrouted\n";
+
+std::string offLine(const std::string& reason) {
+  return offPrefix + reason + offSuffix;
+}
+std::string refusalLine(const std::string& reason) {
+  return "murvo-desktop-trampoline: refusing to start Claude Code: " + reason +
+         " (failure_policy=closed)\n";
+}
+
+struct routingCase {
+  const char* name;
+  bool profile;                     // USERPROFILE set
+  std::optional<std::string> file;  // gateway.conf text; nothing: the read fails
+  const char* diagnostics;          // CLAUDE_DESKTOP_ENV_DIAGNOSTICS, nullptr: unset
+  route outcome;
+  std::vector<std::string> lines;
+};
+
+TEST(DecideRouting, ReasonsPoliciesAndTheirLines) {
+  const std::string conf_line =
+      std::string("murvo-desktop-trampoline: config path: ") + confPath + "\n";
+  const routingCase cases[] = {
+      {"valid gateway", true, "base_url = https://gw.example\n", "1", route::routed, {}},
+      {"loopback gateway", true, "base_url=http://127.0.0.1:8080/v1", nullptr, route::routed, {}},
+      {"no location",
+       false,
+       std::nullopt,
+       nullptr,
+       route::unrouted,
+       {offLine("could not resolve %USERPROFILE%")}},
+      {"no location, diagnostics",
+       false,
+       std::nullopt,
+       "1",
+       route::unrouted,
+       {offLine("could not resolve %USERPROFILE%"),
+        "murvo-desktop-trampoline: config path: (unresolved)\n"}},
+      {"read fails", true, std::nullopt, nullptr, route::unrouted, {offLine("no config file")}},
+      {"read fails, diagnostics",
+       true,
+       std::nullopt,
+       "yes",
+       route::unrouted,
+       {offLine("no config file"), conf_line}},
+      {"no url",
+       true,
+       "# nothing\n",
+       nullptr,
+       route::unrouted,
+       {offLine("no gateway url configured")}},
+      {"refused url",
+       true,
+       "base_url=http://example.com",
+       nullptr,
+       route::unrouted,
+       {offLine("gateway url must be https:// or a loopback http:// url")}},
+      {"empty url after a valid one",
+       true,
+       "base_url=https://a\nbase_url=\n",
+       nullptr,
+       route::unrouted,
+       {offLine("no gateway url configured")}},
+      {"closed, no url, diagnostics",
+       true,
+       "failure_policy=closed",
+       "1",
+       route::refused,
+       {refusalLine("no gateway url configured")}},
+      {"closed, refused url",
+       true,
+       "failure_policy=CLOSED\nbase_url=https://",
+       nullptr,
+       route::refused,
+       {refusalLine("gateway url must be https:// or a loopback http:// url")}},
+      {"closed policy cleared again",
+       true,
+       "failure_policy=closed\nfailure_policy=open",
+       nullptr,
+       route::unrouted,
+       {offLine("no gateway url configured")}},
+      {"refused lines come first",
+       true,
+       "header=Authorization: x\nenv=OTHER=1\nfailure_policy=closed",
+       nullptr,
+       route::refused,
+       {"murvo-desktop-trampoline: ignoring configured header \"Authorization\" (malformed, "
+        "auth-bearing, or too many)\n",
+        "murvo-desktop-trampoline: ignoring configured env \"OTHER\" (not allowlisted, "
+        "malformed, or too many)\n",
+        refusalLine("no gateway url configured")}},
+  };
+  for (const routingCase& c : cases) {
+    fakePlatform sys;
+    if (c.profile) sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
+    if (c.diagnostics) sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", c.diagnostics);
+    sys.configFiles.insert_or_assign(confPath, c.file
+                                                   ? result<std::string>(*c.file)
+                                                   : result<std::string>(error{"no config file"}));
+    config cfg;
+    const routingDecision decision = decideRouting(sys, cfg);
+    EXPECT_EQ(decision.outcome, c.outcome) << c.name;
+    EXPECT_EQ(sys.lines, c.lines) << c.name;
+    EXPECT_EQ(decision.configPath, c.profile ? confPath : "") << c.name;
+    // The unrouted and refused runs leave the environment as it was.
+    EXPECT_FALSE(sys.saw("setEnv ANTHROPIC_BASE_URL")) << c.name;
+  }
+}
+
+TEST(DecideRouting, AnUnreadableFileIsNeverRefused) {
+  // The policy lives in the file: when the file cannot be read it cannot close anything.
+  fakePlatform sys;
+  sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
+  sys.configFiles.insert_or_assign(confPath, result<std::string>(error{"config is too large"}));
+  config cfg;
+  EXPECT_EQ(decideRouting(sys, cfg).outcome, route::unrouted);
+  EXPECT_EQ(sys.lines, std::vector<std::string>{offLine("config is too large")});
+}
+
+TEST(DecideRouting, WithoutALocationNothingIsRead) {
+  fakePlatform sys;
+  config cfg;
+  decideRouting(sys, cfg);
+  for (const std::string& event : sys.events) EXPECT_NE(event.rfind("readConfigFile", 0), 0u);
+}
+
+TEST(OrUnresolved, NamesTheMissingPath) {
+  EXPECT_EQ(orUnresolved(""), "(unresolved)");
+  EXPECT_EQ(orUnresolved("C:\\x"), "C:\\x");
+}
+
+}  // namespace
+}  // namespace trampoline

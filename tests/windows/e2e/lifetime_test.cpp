@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr DWORD grandchildSleepMs = 600;
+
+// Gives true when the process has ended (or is gone) within the time.
+bool endsWithin(DWORD process_id, DWORD timeout_ms) {
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, process_id);
+  if (process == nullptr) return true;
+  const bool ended = WaitForSingleObject(process, timeout_ms) == WAIT_OBJECT_0;
+  if (!ended) TerminateProcess(process, 1);  // leave nothing behind a failed test
+  CloseHandle(process);
+  return ended;
+}
+
+bool appearsWithin(const std::wstring& path, DWORD timeout_ms) {
+  for (DWORD waited = 0; waited <= timeout_ms; waited += 10) {
+    if (testsupport::exists(path)) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+DWORD number(const std::wstring& text) {
+  return wcstoul(text.c_str(), nullptr, 10);
+}
+
+class Lifetime : public ::testing::Test {
+ protected:
+  launch withGrandchild(launch how) {
+    how.environment[L"STAND_IN_GRANDCHILD"] =
+        std::to_wstring(grandchildSleepMs) + L" " + (version / L"grandchild-done");
+    return how;
+  }
+  versionDirectory version;
+};
+
+TEST_F(Lifetime, AGrandchildStillRunningWhenTheChildEndsIsEndedAtTheRelease) {
+  launch direct;
+  direct.program = version.realPath();
+  direct.commandLine = quoteArgument(version.realPath());
+  ASSERT_TRUE(version.finish(version.start(withGrandchild(direct))).ended);
+  ASSERT_TRUE(appearsWithin(version / L"grandchild-done", 5000))
+      << "without the trampoline the grandchild should finish";
+  DeleteFileW((version / L"grandchild-done").c_str());
+
+  const outcome result = version.run(withGrandchild(version.trampoline()));
+  ASSERT_TRUE(result.ended);
+  EXPECT_EQ(result.exitCode, 0u) << result.errors;
+  ASSERT_TRUE(result.record);
+  ASSERT_FALSE(result.record->one("grandchild").empty());
+  EXPECT_TRUE(endsWithin(number(result.record->one("grandchild")), 2000));
+  EXPECT_FALSE(appearsWithin(version / L"grandchild-done", grandchildSleepMs + 400));
+}
+
+TEST_F(Lifetime, TerminatingTheTrampolineEndsTheChildAndTheGrandchild) {
+  launch how = withGrandchild(version.trampoline());
+  how.environment[L"STAND_IN_SLEEP_MS"] = L"20000";
+  const HANDLE trampoline = version.start(how);
+  ASSERT_NE(trampoline, nullptr);
+  const std::optional<standin::record> record = version.awaitRecord();
+  TerminateProcess(trampoline, 1);
+  CloseHandle(trampoline);
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(endsWithin(number(record->one("pid")), 3000));
+  EXPECT_TRUE(endsWithin(number(record->one("grandchild")), 3000));
+  EXPECT_FALSE(appearsWithin(version / L"grandchild-done", grandchildSleepMs + 400));
+}
+
+// Wine turns a SIGINT to a process into a CTRL_C_EVENT for it, the nearest it comes to a
+// console's Ctrl+C. A marker argument finds the process among the Linux ones.
+std::string uniqueMarker() {
+  static int counter = 0;
+  return "ctrl-c-marker-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+}
+
+bool interrupt(const std::string& marker, const std::string& program) {
+  const std::vector<unsigned long> found = testsupport::linuxProcessesWith(marker, program);
+  EXPECT_EQ(found.size(), 1u) << program;
+  return found.size() == 1 && testsupport::sendInterrupt(found[0]);
+}
+
+TEST_F(Lifetime, CtrlCDoesNotEndTheTrampolineWhichExitsWithTheChildsStatus) {
+  // First make sure the interrupt does end a program that does not take it.
+  std::string marker = uniqueMarker();
+  launch direct;
+  direct.program = version.realPath();
+  direct.commandLine = quoteArgument(version.realPath()) + L" " + testsupport::widen(marker);
+  direct.environment[L"STAND_IN_SLEEP_MS"] = L"10000";
+  HANDLE process = version.start(direct);
+  ASSERT_TRUE(version.awaitRecord());
+  ASSERT_TRUE(interrupt(marker, "claude.vendor.exe"));
+  // It would sleep for 10 s; under Wine it ends at once (with status 0).
+  outcome result = version.finish(process, 5000);
+  ASSERT_TRUE(result.ended);
+  DeleteFileW((version / L"record.txt").c_str());
+
+  marker = uniqueMarker();
+  launch how = version.trampoline({testsupport::widen(marker)});
+  how.environment[L"STAND_IN_SLEEP_MS"] = L"1500";
+  how.environment[L"STAND_IN_EXIT"] = L"7";
+  process = version.start(how);
+  ASSERT_TRUE(version.awaitRecord());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(interrupt(marker, "claude.exe"));
+  result = version.finish(process, 10000);
+  ASSERT_TRUE(result.ended);
+  EXPECT_EQ(result.exitCode, 7u);
+  EXPECT_EQ(result.errors, "");
+}
+
+}  // namespace
+}  // namespace e2e
