@@ -25,6 +25,7 @@ TEST(Arguments, ReachTheChildUnchanged) {
   };
   for (const auto& arguments : cases) {
     versionDirectory version;
+    version.writeConfig(routedConfig);
     const launch how = version.trampoline(arguments);
     SCOPED_TRACE(utf8(how.commandLine));
     std::vector<std::wstring> expected{version.trampolinePath()};

@@ -11,6 +11,7 @@ TEST(ExitStatus, TheChildsWholeCodeComesBackUnchanged) {
   for (const DWORD code : {0u, 1u, 3u, 255u, 256u, 0xC000013Au, 0xFFFFFFFFu, 0x12345678u}) {
     SCOPED_TRACE(code);
     versionDirectory version;
+    version.writeConfig(routedConfig);
     launch how = version.trampoline({L"run"});
     how.environment[L"STAND_IN_EXIT"] = std::to_wstring(code);
     const outcome result = version.run(how);
@@ -47,6 +48,7 @@ TEST(ExitStatus, ARealExecutableThatIsAFolderGivesTheTwoLinesAnd72) {
 TEST(ExitStatus, ARealExecutableThatIsNoProgramGivesOneLineAnd72) {
   versionDirectory version(false);
   ASSERT_TRUE(testsupport::writeFile(version.realPath(), "this is only text\r\n"));
+  version.writeConfig(routedConfig);
   const outcome result = version.run(version.trampoline({L"--version"}));
   ASSERT_TRUE(result.ended);
   EXPECT_EQ(result.exitCode, 72u);

@@ -50,6 +50,7 @@ TEST(Handles, ANullStandardInputStaysNull) {
 
 TEST(Handles, DataFlowsBetweenTheHarnessAndTheChild) {
   versionDirectory version;
+  version.writeConfig(routedConfig);
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;

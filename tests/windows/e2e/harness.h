@@ -96,12 +96,36 @@ inline std::wstring finalPath(const std::wstring& path) {
   return final_path;
 }
 
+// The variables that the trampoline reads or prepares. A run inherits none of them from the
+// harness, so that the machine's own settings cannot change a result: it sees only what
+// its launch sets.
+inline constexpr const wchar_t* controlledVariables[] = {
+    L"MURVO_DESKTOP_CONF",
+    L"USERPROFILE",
+    L"HOMEDRIVE",
+    L"HOMEPATH",
+    L"HOME",
+    L"CLAUDE_DESKTOP_ENV_DIAGNOSTICS",
+    L"CLAUDE_CODE_OAUTH_TOKEN",
+    L"ANTHROPIC_BASE_URL",
+    L"ANTHROPIC_CUSTOM_HEADERS",
+    L"_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL",
+    L"ENABLE_TOOL_SEARCH",
+    L"CLAUDE_CODE_AUTO_COMPACT_WINDOW",
+    L"CLAUDE_CODE_DISABLE_1M_CONTEXT",
+};
+
+// A gateway.conf that routes the run: without diagnostics the trampoline then writes
+// nothing of its own, so what a test sees on standard error is the child's.
+inline constexpr const char* routedConfig = "base_url = https://gateway.invalid\n";
+
 // One start of a program. Standard output and error go to files unless a test sets them.
 struct launch {
   std::wstring program;
   std::wstring commandLine;
-  std::map<std::wstring, std::wstring> environment;  // added to the harness's own
-  std::optional<HANDLE> input, output, errors;       // unset: NULL input, files for the rest
+  // Set over the harness's own environment; nothing leaves the variable unset.
+  std::map<std::wstring, std::optional<std::wstring>> environment;
+  std::optional<HANDLE> input, output, errors;  // unset: NULL input, files for the rest
 };
 
 struct outcome {
@@ -114,7 +138,8 @@ struct outcome {
 
 class versionDirectory {
  public:
-  // The trampoline as claude.exe and, unless told otherwise, the stand-in beside it.
+  // The trampoline as claude.exe and, unless told otherwise, the stand-in beside it. The
+  // directory also holds the run's gateway.conf, once a test writes one.
   explicit versionDirectory(bool with_real_executable = true)
       : directory_(L"e2e"), record_(directory_ / L"record.txt") {
     copy(trampolineProgram(), trampolinePath());
@@ -124,14 +149,21 @@ class versionDirectory {
   std::wstring operator/(const std::wstring& name) const { return directory_ / name; }
   std::wstring trampolinePath() const { return directory_ / L"claude.exe"; }
   std::wstring realPath() const { return directory_ / L"claude.vendor.exe"; }
+  std::wstring configPath() const { return directory_ / L"gateway.conf"; }
 
-  // A launch of the trampoline with these arguments after its own path as argument 0.
+  void writeConfig(const std::string& text) const {
+    ASSERT_TRUE(testsupport::writeFile(configPath(), text)) << GetLastError();
+  }
+
+  // A launch of the trampoline with these arguments after its own path as argument 0,
+  // reading this directory's gateway.conf.
   launch trampoline(const std::vector<std::wstring>& arguments = {}) const {
     std::vector<std::wstring> all{trampolinePath()};
     all.insert(all.end(), arguments.begin(), arguments.end());
     launch how;
     how.program = trampolinePath();
     how.commandLine = commandLineOf(all);
+    how.environment[L"MURVO_DESKTOP_CONF"] = configPath();
     return how;
   }
 
@@ -203,17 +235,32 @@ class versionDirectory {
       *owned = nullptr;
     }
   }
-  // The harness's own environment without the stand-in's requests, then the test's own.
-  static std::vector<wchar_t> environmentBlock(const std::map<std::wstring, std::wstring>& added) {
+  // Whether the harness keeps a variable of its own: not a stand-in request, not one the
+  // trampoline reads or prepares, not one the test sets. Names compare as Windows does.
+  static bool keepsOwn(const std::wstring& name,
+                       const std::map<std::wstring, std::optional<std::wstring>>& set) {
+    if (_wcsnicmp(name.c_str(), L"STAND_IN_", 9) == 0) return false;
+    for (const wchar_t* controlled : controlledVariables) {
+      if (_wcsicmp(name.c_str(), controlled) == 0) return false;
+    }
+    for (const auto& entry : set) {
+      if (_wcsicmp(name.c_str(), entry.first.c_str()) == 0) return false;
+    }
+    return true;
+  }
+  static std::vector<wchar_t> environmentBlock(
+      const std::map<std::wstring, std::optional<std::wstring>>& set) {
     std::vector<wchar_t> block;
     wchar_t* own = GetEnvironmentStringsW();
     for (const wchar_t* entry = own; *entry != L'\0'; entry += wcslen(entry) + 1) {
-      if (_wcsnicmp(entry, L"STAND_IN_", 9) == 0) continue;
-      block.insert(block.end(), entry, entry + wcslen(entry) + 1);
+      const wchar_t* equals = wcschr(entry + 1, L'=');  // hidden names begin with "="
+      const std::wstring name(entry, equals ? equals - entry : wcslen(entry));
+      if (keepsOwn(name, set)) block.insert(block.end(), entry, entry + wcslen(entry) + 1);
     }
     FreeEnvironmentStringsW(own);
-    for (const auto& [name, value] : added) {
-      const std::wstring entry = name + L"=" + value;
+    for (const auto& [name, value] : set) {
+      if (!value) continue;
+      const std::wstring entry = name + L"=" + *value;
       block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
     }
     block.push_back(L'\0');

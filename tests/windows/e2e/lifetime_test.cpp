@@ -31,6 +31,7 @@ DWORD number(const std::wstring& text) {
 
 class Lifetime : public ::testing::Test {
  protected:
+  void SetUp() override { version.writeConfig(routedConfig); }
   launch withGrandchild(launch how) {
     how.environment[L"STAND_IN_GRANDCHILD"] =
         std::to_wstring(grandchildSleepMs) + L" " + (version / L"grandchild-done");
