@@ -286,4 +286,23 @@ inline std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
+inline constexpr const char* messagePrefix = "murvo-desktop-trampoline: ";
+
+// The lines of standard error with the trampoline's prefix taken off; a line without it
+// (the child's own) is marked, so that a missing prefix shows in a comparison.
+inline std::vector<std::string> messagesOf(const outcome& result) {
+  std::vector<std::string> messages;
+  for (const std::string& line : linesOf(result.errors)) {
+    const bool own = line.rfind(messagePrefix, 0) == 0;
+    messages.push_back(own ? line.substr(std::string(messagePrefix).size())
+                           : "(not the trampoline's) " + line);
+  }
+  return messages;
+}
+
+// The real executable's path as the trampoline prints it.
+inline std::string printedRealPath(const versionDirectory& version) {
+  return utf8(finalPath(version.path())) + "\\claude.vendor.exe";
+}
+
 }  // namespace e2e
