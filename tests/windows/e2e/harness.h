@@ -119,12 +119,14 @@ inline constexpr const wchar_t* controlledVariables[] = {
 // nothing of its own, so what a test sees on standard error is the child's.
 inline constexpr const char* routedConfig = "base_url = https://gateway.invalid\n";
 
+// Variables set over the harness's own environment; nothing leaves a variable unset.
+using environmentChanges = std::map<std::wstring, std::optional<std::wstring>>;
+
 // One start of a program. Standard output and error go to files unless a test sets them.
 struct launch {
   std::wstring program;
   std::wstring commandLine;
-  // Set over the harness's own environment; nothing leaves the variable unset.
-  std::map<std::wstring, std::optional<std::wstring>> environment;
+  environmentChanges environment;
   std::optional<HANDLE> input, output, errors;  // unset: NULL input, files for the rest
 };
 
@@ -237,8 +239,7 @@ class versionDirectory {
   }
   // Whether the harness keeps a variable of its own: not a stand-in request, not one the
   // trampoline reads or prepares, not one the test sets. Names compare as Windows does.
-  static bool keepsOwn(const std::wstring& name,
-                       const std::map<std::wstring, std::optional<std::wstring>>& set) {
+  static bool keepsOwn(const std::wstring& name, const environmentChanges& set) {
     if (_wcsnicmp(name.c_str(), L"STAND_IN_", 9) == 0) return false;
     for (const wchar_t* controlled : controlledVariables) {
       if (_wcsicmp(name.c_str(), controlled) == 0) return false;
@@ -248,8 +249,7 @@ class versionDirectory {
     }
     return true;
   }
-  static std::vector<wchar_t> environmentBlock(
-      const std::map<std::wstring, std::optional<std::wstring>>& set) {
+  static std::vector<wchar_t> environmentBlock(const environmentChanges& set) {
     std::vector<wchar_t> block;
     wchar_t* own = GetEnvironmentStringsW();
     for (const wchar_t* entry = own; *entry != L'\0'; entry += wcslen(entry) + 1) {

@@ -8,8 +8,6 @@
 namespace e2e {
 namespace {
 
-using environmentChanges = std::map<std::wstring, std::optional<std::wstring>>;
-
 constexpr DWORD childStatus = 9;  // what the stand-in exits with, told apart from 72 and 78
 const std::string routingOff = "Murvo routing is off for this session (";
 const std::string unrouted = "); starting Claude Code unrouted";
