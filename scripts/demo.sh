@@ -24,6 +24,7 @@ fi
 demo=$2
 version="$demo/claude-2.0.5"
 windows() { echo "Z:${1//\//\\}"; } # the Windows name of a Unix path, on Wine's drive Z:
+unix() { local path=${1#Z:}; echo "${path//\\//}"; } # and back
 
 # The variables the trampoline reads or prepares for Claude Code.
 watched=(ANTHROPIC_BASE_URL ANTHROPIC_CUSTOM_HEADERS _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL
@@ -57,6 +58,19 @@ print("    standard handles: in %s, out %s, err %s"
 PY
 }
 
+# Prints the gateway.conf that MURVO_DESKTOP_CONF names among these NAME=VALUE words, if
+# there is one.
+show_config() {
+  local var file
+  for var in "$@"; do
+    [ "${var%%=*}" = MURVO_DESKTOP_CONF ] || continue
+    file=$(unix "${var#*=}")
+    [ -f "$file" ] || continue
+    echo "  gateway.conf:"
+    sed 's/^/    | /' "$file"
+  done
+}
+
 # demo_run TITLE [NAME=VALUE ...] -- [ARGUMENT ...]: one run of the trampoline, with these
 # variables added to its environment and these arguments after argument 0.
 demo_run() {
@@ -76,8 +90,14 @@ demo_run() {
   printf ' %q' "$@"
   echo
   [ ${#vars[@]} -eq 0 ] || printf '  with %s\n' "${vars[@]}"
+  show_config "${vars[@]}"
   local status=0
-  env STAND_IN_RECORD="$(windows "$record")" "${vars[@]}" \
+  # Only what the run names: nothing the trampoline reads comes from the caller's shell.
+  local unset=()
+  for name in "${watched[@]}" CLAUDE_CODE_OAUTH_TOKEN USERPROFILE HOMEDRIVE HOMEPATH; do
+    unset+=(-u "$name")
+  done
+  env "${unset[@]}" STAND_IN_RECORD="$(windows "$record")" "${vars[@]}" \
     /usr/lib/wine/wine64 "$version/claude.exe" "$@" </dev/null 2>"$errors" || status=$?
   echo "  the trampoline's standard error:"
   if [ -s "$errors" ]; then sed 's/^/    /' "$errors"; else echo "    (nothing)"; fi
@@ -90,6 +110,36 @@ demo_run "an unrouted run: no gateway.conf, the environment passes unchanged" \
   ANTHROPIC_CUSTOM_HEADERS="X-Team: demo" _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL=1 \
   STAND_IN_EXIT=3 -- \
   alpha "beta gamma" "" 'say "hi"' 'C:\Program Files\' Zoë
+
+# A commented sample configuration: a gateway on this machine, a header, an allow-listed
+# setting, and one line the trampoline refuses.
+routed_conf="$demo/routed/gateway.conf"
+mkdir -p "$(dirname "$routed_conf")"
+cat >"$routed_conf" <<'CONF'
+# The gateway every request goes through: https anywhere, plain http only to this machine.
+base_url = http://127.0.0.1:8787/v1
+# An extra request header on every request.
+header = X-Team: demo
+# A setting from the allow-list, handed to Claude Code.
+env = ENABLE_TOOL_SEARCH=true
+# Refused: credentials never come from this file.
+header = Authorization: Bearer not-from-here
+CONF
+demo_run "a routed run: the gateway, the merged headers, the allow-listed setting" \
+  MURVO_DESKTOP_CONF="$(windows "$routed_conf")" CLAUDE_DESKTOP_ENV_DIAGNOSTICS=1 \
+  ANTHROPIC_CUSTOM_HEADERS="X-Inherited: kept" _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL=1 \
+  CLAUDE_CODE_OAUTH_TOKEN=demo-token-only-its-length-is-shown -- \
+  --print "hello"
+
+closed_conf="$demo/closed/gateway.conf"
+mkdir -p "$(dirname "$closed_conf")"
+cat >"$closed_conf" <<'CONF'
+# No gateway, and a policy that refuses to start without one.
+failure_policy = closed
+CONF
+demo_run "a refused run: a closed failure policy without a gateway" \
+  MURVO_DESKTOP_CONF="$(windows "$closed_conf")" CLAUDE_DESKTOP_ENV_DIAGNOSTICS=1 -- \
+  --print "hello"
 
 rm "$version/claude.vendor.exe"
 demo_run "the real executable is missing" -- --version
