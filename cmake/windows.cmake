@@ -1,7 +1,9 @@
 # The Windows tree: the release program, and the tests that run it under Wine.
 
-# Size is a feature here: no exceptions, no RTTI, and only what is reached is linked.
-set(PRODUCT_FLAGS -Os -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
+# Size is a feature here: no exceptions, no RTTI, and only what is reached is linked. With
+# nothing ever thrown, nothing is unwound either, so no unwind tables are kept.
+set(PRODUCT_FLAGS -Os -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections
+  -fno-asynchronous-unwind-tables -fno-unwind-tables)
 target_compile_options(trampoline_core PRIVATE ${PRODUCT_FLAGS})
 
 file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS src/win32/*.cpp)
@@ -13,7 +15,10 @@ target_compile_definitions(trampoline_win32 PUBLIC UNICODE _UNICODE WIN32_LEAN_A
 add_executable(murvo-desktop-trampoline src/app/main.cpp src/app/runtime_without_exceptions.cpp)
 target_link_libraries(murvo-desktop-trampoline PRIVATE trampoline_win32)
 target_compile_options(murvo-desktop-trampoline PRIVATE ${PROJECT_WARNINGS} ${PRODUCT_FLAGS})
-target_link_options(murvo-desktop-trampoline PRIVATE -static -s -Wl,--gc-sections)
+# The program reads its command line and environment through the Win32 API itself, so the C
+# runtime's start-up (argument parsing, environment copy) is skipped: smaller and faster.
+target_link_options(murvo-desktop-trampoline PRIVATE ${PRODUCT_FLAGS} -static -s -Wl,--gc-sections
+  -nostartfiles -Wl,--entry=trampolineEntry)
 
 # The version resource and the manifest, compiled on their own so that no C++ flag reaches
 # the resource compiler.

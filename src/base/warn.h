@@ -18,12 +18,12 @@ class messageSink {
 };
 
 // One message line: prefix, the filled format, a line feed, written in one piece.
+void writeMessage(messageSink& out, std::string_view format, std::initializer_list<fmtArg> args);
+
+// Only the arguments are gathered at the call site; the line is built out of line.
 template <class... Args>
 void warnf(messageSink& out, std::string_view format, const Args&... args) {
-  std::string line(messagePrefix);
-  line += formatMessage(format, {fmtArg(args)...});
-  line.push_back('\n');
-  out.writeLine(line);
+  writeMessage(out, format, {fmtArg(args)...});
 }
 
 }  // namespace trampoline

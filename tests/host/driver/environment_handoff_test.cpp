@@ -104,29 +104,32 @@ TEST(HandOffEnvironment, SetsTheGatewayAndClearsOnlyAnInheritedFirstPartyFlag) {
 }
 
 TEST(HandOffEnvironment, AFailedChangeUnderAClosedPolicyStopsAtOnce) {
-  fakePlatform sys;
-  sys.env.emplace_back("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL", "1");
-  sys.setEnvFailure = error{"Not enough memory resources are available."};
-  const config cfg = routedConfig("failure_policy=closed\nbase_url=https://gw\nheader=X-A: 1\n");
-  headerSet merged;
-  EXPECT_FALSE(handOffEnvironment(sys, cfg, merged));
-  EXPECT_EQ(sys.lines, std::vector<std::string>{"murvo-desktop-trampoline: could not set "
-                                                "ANTHROPIC_BASE_URL: Not enough memory resources "
-                                                "are available.\n"});
-  EXPECT_FALSE(sys.saw("unsetEnv _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL"));
-}
-
-TEST(HandOffEnvironment, AFailedClearUnderAClosedPolicyStopsBeforeTheRest) {
-  fakePlatform sys;
-  sys.env.emplace_back("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL", "1");
-  sys.unsetEnvFailure = error{"denied"};
-  const config cfg = routedConfig("failure_policy=closed\nbase_url=https://gw\nheader=X-A: 1\n");
-  headerSet merged;
-  EXPECT_FALSE(handOffEnvironment(sys, cfg, merged));
-  EXPECT_EQ(sys.lines, std::vector<std::string>{"murvo-desktop-trampoline: could not clear "
-                                                "_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL: "
-                                                "denied\n"});
-  EXPECT_FALSE(sys.saw("setEnv ANTHROPIC_CUSTOM_HEADERS"));
+  const struct {
+    const char* name;
+    bool set_fails;
+    bool unset_fails;
+    std::string line;
+    const char* not_done;  // the next change, which must not have been made
+  } cases[] = {
+      {"setting the gateway", true, false,
+       "murvo-desktop-trampoline: could not set ANTHROPIC_BASE_URL: denied\n",
+       "unsetEnv _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL"},
+      {"clearing the first-party flag", false, true,
+       "murvo-desktop-trampoline: could not clear _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL: "
+       "denied\n",
+       "setEnv ANTHROPIC_CUSTOM_HEADERS"},
+  };
+  for (const auto& c : cases) {
+    fakePlatform sys;
+    sys.env.emplace_back("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL", "1");
+    if (c.set_fails) sys.setEnvFailure = error{"denied"};
+    if (c.unset_fails) sys.unsetEnvFailure = error{"denied"};
+    const config cfg = routedConfig("failure_policy=closed\nbase_url=https://gw\nheader=X-A: 1\n");
+    headerSet merged;
+    EXPECT_FALSE(handOffEnvironment(sys, cfg, merged)) << c.name;
+    EXPECT_EQ(sys.lines, std::vector<std::string>{c.line}) << c.name;
+    EXPECT_FALSE(sys.saw(c.not_done)) << c.name;
+  }
 }
 
 TEST(HandOffEnvironment, UnderTheOpenPolicyEveryFailureIsReportedAndTheRunGoesOn) {
