@@ -5,7 +5,7 @@
 #   scripts/bench-launch.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=$(cd "$1" && pwd)
-rounds=${2:-60}
+rounds=${2:-100}
 here=$(cd "$(dirname "$0")" && pwd)
 bench="$build/bench/launch"
 

@@ -32,10 +32,17 @@ constexpr int memorySamples = 5;
 // Sampled this long after the start, well inside the held child's 400 ms.
 constexpr DWORD sampleDelayMs = 200;
 
-double median(std::vector<double> values) {
+// The value below which the given fraction of the values lie, interpolated.
+double quantile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+  const double at = fraction * static_cast<double>(values.size() - 1);
+  const size_t below = static_cast<size_t>(at);
+  if (below + 1 >= values.size()) return values.back();
+  return values[below] + (values[below + 1] - values[below]) * (at - static_cast<double>(below));
+}
+
+double median(const std::vector<double>& values) {
+  return quantile(values, 0.5);
 }
 
 double secondsPerTick() {
@@ -145,8 +152,8 @@ int wmain(int argc, wchar_t** argv) {
   const long long extra = peakOf(runs[2]) - peakOf(runs[1]);
   std::printf(
       "  ratio trampoline / minimal launcher (median of per-round ratios): %.3f "
-      "(target <= 1.05: %s)\n",
-      ratio, ratio <= 1.05 ? "met" : "MISSED");
+      "(middle half %.3f to %.3f; target <= 1.05: %s)\n",
+      ratio, quantile(ratios, 0.25), quantile(ratios, 0.75), ratio <= 1.05 ? "met" : "MISSED");
   std::printf(
       "  trampoline working set above the minimal launcher's: %lld KiB "
       "(target <= 1024 KiB: %s)\n",
