@@ -60,11 +60,13 @@ std::optional<std::string> windowsPlatform::resolveLinks(const std::string& path
 result<pathStatus> windowsPlatform::statusFollowingLinks(const std::string& path) {
   const handle file = openForQuery(path);
   if (!file) return lastError("CreateFileW");
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(file.get(), &information)) {
-    return lastError("GetFileInformationByHandle");
+  // The attributes alone: the fuller GetFileInformationByHandle also asks for the volume's
+  // serial number, which can cost a round trip to another process.
+  FILE_BASIC_INFO information;
+  if (!GetFileInformationByHandleEx(file.get(), FileBasicInfo, &information, sizeof information)) {
+    return lastError("GetFileInformationByHandleEx");
   }
-  return pathStatus{.directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+  return pathStatus{.directory = (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
 }
 
 }  // namespace trampoline::win32
