@@ -69,7 +69,8 @@ constexpr JOBOBJECTINFOCLASS jobObjectExtendedLimitInformation = static_cast<JOB
 constexpr DWORD processTerminateAndSetQuota = 0x0101;
 
 // A function of kernel32.dll found by name at its first use. The address found is the one
-// thing that changes, kept so that the library is asked only once per process.
+// thing that changes, kept so that the library is asked only once per process. Every
+// process has kernel32.dll loaded already, so it is looked up rather than loaded again.
 template <class function>
 struct lazyProcedure {
   const char* name;
@@ -77,7 +78,7 @@ struct lazyProcedure {
 
   function* find() {
     if (address == nullptr) {
-      if (HMODULE library = LoadLibraryW(L"kernel32.dll")) {
+      if (HMODULE library = GetModuleHandleW(L"kernel32.dll")) {
         address =
             reinterpret_cast<function*>(reinterpret_cast<void*>(GetProcAddress(library, name)));
       }
