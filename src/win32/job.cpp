@@ -68,22 +68,25 @@ constexpr DWORD jobObjectLimitKillOnJobClose = 0x2000;
 constexpr JOBOBJECTINFOCLASS jobObjectExtendedLimitInformation = static_cast<JOBOBJECTINFOCLASS>(9);
 constexpr DWORD processTerminateAndSetQuota = 0x0101;
 
+// The address of a function of kernel32.dll, looked up once: address keeps what was found.
+// Every process has kernel32.dll loaded already, so it is looked up rather than loaded again.
+FARPROC findInKernel32(const char* name, FARPROC& address) {
+  if (address == nullptr) {
+    if (HMODULE library = GetModuleHandleW(L"kernel32.dll"))
+      address = GetProcAddress(library, name);
+  }
+  return address;
+}
+
 // A function of kernel32.dll found by name at its first use. The address found is the one
-// thing that changes, kept so that the library is asked only once per process. Every
-// process has kernel32.dll loaded already, so it is looked up rather than loaded again.
+// thing that changes, kept so that the library is asked only once per process.
 template <class function>
 struct lazyProcedure {
   const char* name;
-  function* address = nullptr;
+  FARPROC address = nullptr;
 
   function* find() {
-    if (address == nullptr) {
-      if (HMODULE library = GetModuleHandleW(L"kernel32.dll")) {
-        address =
-            reinterpret_cast<function*>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-      }
-    }
-    return address;
+    return reinterpret_cast<function*>(reinterpret_cast<void*>(findInKernel32(name, address)));
   }
 };
 
@@ -100,9 +103,8 @@ constinit lazyProcedure<assignProcessToJobObject> assignProcessToJobObjectProced
     "AssignProcessToJobObject"};
 
 // The error of a step whose function kernel32.dll does not have.
-template <class function>
-error notFound(const char* step, const lazyProcedure<function>& procedure) {
-  return systemError(std::string(step) + ": kernel32.dll has no " + procedure.name, GetLastError());
+error notFound(const char* step, const char* name) {
+  return systemError(std::string(step) + ": kernel32.dll has no " + name, GetLastError());
 }
 
 class jobHandleRelease final : public jobRelease {
@@ -120,13 +122,13 @@ class jobHandleRelease final : public jobRelease {
 // before the job's); on success only the job handle stays, inside the release.
 result<std::unique_ptr<jobRelease>> windowsPlatform::assignToKillOnCloseJob(uint32_t processId) {
   createJobObjectW* createJob = createJobObjectProcedure.find();
-  if (createJob == nullptr) return notFound("CreateJobObject", createJobObjectProcedure);
+  if (createJob == nullptr) return notFound("CreateJobObject", createJobObjectProcedure.name);
   handle job(createJob(nullptr, nullptr));
   if (!job) return lastError("CreateJobObject");
 
   setInformationJobObject* setInformation = setInformationJobObjectProcedure.find();
   if (setInformation == nullptr) {
-    return notFound("SetInformationJobObject", setInformationJobObjectProcedure);
+    return notFound("SetInformationJobObject", setInformationJobObjectProcedure.name);
   }
   jobExtendedLimitInformation limits{};
   limits.BasicLimitInformation.LimitFlags = jobObjectLimitKillOnJobClose;
@@ -135,13 +137,13 @@ result<std::unique_ptr<jobRelease>> windowsPlatform::assignToKillOnCloseJob(uint
   }
 
   openProcess* open = openProcessProcedure.find();
-  if (open == nullptr) return notFound("OpenProcess", openProcessProcedure);
+  if (open == nullptr) return notFound("OpenProcess", openProcessProcedure.name);
   handle process(open(processTerminateAndSetQuota, FALSE, processId));
   if (!process) return lastError("OpenProcess");
 
   assignProcessToJobObject* assign = assignProcessToJobObjectProcedure.find();
   if (assign == nullptr) {
-    return notFound("AssignProcessToJobObject", assignProcessToJobObjectProcedure);
+    return notFound("AssignProcessToJobObject", assignProcessToJobObjectProcedure.name);
   }
   const BOOL assigned = assign(job.get(), process.get());
   const DWORD code = GetLastError();
