@@ -1,6 +1,8 @@
 #include "win32/config_file.h"
 
 #include <windows.h>
+// winternl.h needs windows.h first.
+#include <winternl.h>
 
 #include <algorithm>
 #include <memory>
@@ -39,12 +41,50 @@ handle openEntry(const std::string& path) {
                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-fileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
-  return fileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+// The volume serial number and the file index that GetFileInformationByHandle reports, asked
+// for on their own: that call also looks up the file's name, which costs more than all the
+// facts needed here together.
+result<fileIdentity> identityOf(HANDLE file) {
+  DWORD serial = 0;
+  if (!GetVolumeInformationByHandleW(file, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
+    return lastError("GetVolumeInformationByHandleW");
+  }
+  IO_STATUS_BLOCK io;
+  FILE_INTERNAL_INFORMATION index;
+  const NTSTATUS status =
+      NtQueryInformationFile(file, &io, &index, sizeof index, FileInternalInformation);
+  if (!NT_SUCCESS(status))
+    return systemError("NtQueryInformationFile", RtlNtStatusToDosError(status));
+  const uint64_t number = static_cast<uint64_t>(index.IndexNumber.QuadPart);
+  return fileIdentity{serial, static_cast<uint32_t>(number >> 32), static_cast<uint32_t>(number)};
 }
 
-uint64_t sizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
-  return (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+// The status of a device or a pipe: they have no file information, and their type alone
+// refuses them.
+fileStatus typeOnly(DWORD type) {
+  fileStatus status;
+  status.fileType = type;
+  return status;
+}
+
+// Attributes, size and identity of a handle to a file on a disk; the reparse tag too, which
+// is of use only for a handle to the entry itself.
+result<fileStatus> diskStatus(HANDLE file, uint32_t fileType) {
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  FILE_STANDARD_INFO standard;
+  if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
+      !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+    return lastError("GetFileInformationByHandleEx");
+  }
+  result<fileIdentity> identity = identityOf(file);
+  if (!identity.ok()) return identity.failure();
+  fileStatus status;
+  status.fileType = fileType;
+  status.attributes = tag.FileAttributes;
+  status.reparseTag = tag.ReparseTag;
+  status.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+  status.identity = identity.value();
+  return status;
 }
 
 class windowsOpenFile final : public openFile {
@@ -52,17 +92,10 @@ class windowsOpenFile final : public openFile {
   explicit windowsOpenFile(handle file) : file_(std::move(file)) {}
 
   result<fileStatus> status() override {
-    fileStatus status;
-    status.fileType = GetFileType(file_.get());
-    // Devices and pipes have no file information; their type alone refuses them.
-    if (status.fileType != FILE_TYPE_DISK) return status;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file_.get(), &info)) {
-      return lastError("GetFileInformationByHandle");
-    }
-    status.attributes = info.dwFileAttributes;
-    status.size = sizeOf(info);
-    status.identity = identityOf(info);
+    const DWORD type = GetFileType(file_.get());
+    if (type != FILE_TYPE_DISK) return typeOnly(type);
+    result<fileStatus> status = diskStatus(file_.get(), type);
+    if (status.ok()) status.value().reparseTag = 0;
     return status;
   }
 
@@ -97,23 +130,11 @@ result<std::optional<fileStatus>> windowsConfigFiles::entryStatus(const std::str
     if (notFound(code)) return std::optional<fileStatus>();
     return systemError("CreateFileW", code);
   }
-  fileStatus status;
-  status.fileType = GetFileType(entry.get());
-  if (status.fileType != FILE_TYPE_DISK) return std::optional<fileStatus>(status);
-
-  FILE_ATTRIBUTE_TAG_INFO tag;
-  if (!GetFileInformationByHandleEx(entry.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
-    return lastError("GetFileInformationByHandleEx");
-  }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(entry.get(), &info)) {
-    return lastError("GetFileInformationByHandle");
-  }
-  status.attributes = tag.FileAttributes;
-  status.reparseTag = tag.ReparseTag;
-  status.size = sizeOf(info);
-  status.identity = identityOf(info);
-  return std::optional<fileStatus>(status);
+  const DWORD type = GetFileType(entry.get());
+  if (type != FILE_TYPE_DISK) return std::optional<fileStatus>(typeOnly(type));
+  result<fileStatus> status = diskStatus(entry.get(), type);
+  if (!status.ok()) return status.failure();
+  return std::optional<fileStatus>(status.value());
 }
 
 result<std::unique_ptr<openFile>> windowsConfigFiles::openForReading(const std::string& path) {
@@ -125,9 +146,10 @@ result<std::unique_ptr<openFile>> windowsConfigFiles::openForReading(const std::
 
 std::optional<fileIdentity> windowsConfigFiles::entryIdentity(const std::string& path) {
   handle entry = openEntry(path);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!entry || !GetFileInformationByHandle(entry.get(), &info)) return std::nullopt;
-  return identityOf(info);
+  if (!entry) return std::nullopt;
+  result<fileIdentity> identity = identityOf(entry.get());
+  if (!identity.ok()) return std::nullopt;
+  return identity.value();
 }
 
 result<std::string> windowsPlatform::readConfigFile(const std::string& path) {

@@ -124,6 +124,45 @@ TEST_F(ConfigFileOnDisk, ReadsUpTo65536BytesUnchanged) {
   EXPECT_EQ(readResult(files, path), "error: config is too large");
 }
 
+// The facts are asked for one by one; each must be what GetFileInformationByHandle reports,
+// through the entry and through the open file alike, and two files must differ.
+TEST_F(ConfigFileOnDisk, StatusAndIdentityAreWhatTheSystemReportsForTheFile) {
+  const std::string path = pathOf("gateway.conf");
+  const std::string other = pathOf("other.conf");
+  write(path, std::string(70000, 'x'));
+  write(other, "y");
+  HANDLE raw = CreateFileW(toWide(path).c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(raw, INVALID_HANDLE_VALUE) << GetLastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  const BOOL got_info = GetFileInformationByHandle(raw, &info);
+  CloseHandle(raw);
+  ASSERT_TRUE(got_info) << GetLastError();
+  const fileIdentity expected{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+
+  windowsConfigFiles files;
+  result<std::optional<fileStatus>> entry = files.entryStatus(path);
+  ASSERT_TRUE(entry.ok() && entry.value()) << (entry.ok() ? "" : entry.failure().message);
+  EXPECT_EQ(entry.value()->attributes, info.dwFileAttributes);
+  EXPECT_EQ(entry.value()->reparseTag, 0u);
+  EXPECT_EQ(entry.value()->size, 70000u);
+  EXPECT_EQ(entry.value()->identity, expected);
+
+  result<std::unique_ptr<openFile>> opened = files.openForReading(path);
+  ASSERT_TRUE(opened.ok()) << opened.failure().message;
+  result<fileStatus> now = opened.value()->status();
+  ASSERT_TRUE(now.ok()) << now.failure().message;
+  EXPECT_EQ(now.value().attributes, info.dwFileAttributes);
+  EXPECT_EQ(now.value().size, 70000u);
+  EXPECT_EQ(now.value().identity, expected);
+
+  EXPECT_EQ(files.entryIdentity(path), expected);
+  const std::optional<fileIdentity> other_identity = files.entryIdentity(other);
+  ASSERT_TRUE(other_identity);
+  EXPECT_EQ(other_identity->volumeSerialNumber, expected.volumeSerialNumber);
+  EXPECT_NE(other_identity, expected);
+}
+
 TEST_F(ConfigFileOnDisk, TheSeamItselfChangesNothing) {
   const std::string path = pathOf("gateway.conf");
   write(path, "base_url = https://x\n");
