@@ -147,7 +147,7 @@ result<std::unique_ptr<childProcess>> windowsPlatform::startSuspended(
       handles.count > 0 ? TRUE : FALSE,
       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
       const_cast<char16_t*>(environment.c_str()), nullptr, &startup.StartupInfo, &started);
-  if (!created) return systemError(program, GetLastError());
+  if (!created) return fileError(program, GetLastError());
   // The duplicates are closed here as `handles` goes; the child holds its own.
   return std::unique_ptr<childProcess>(new windowsChild(started));
 }

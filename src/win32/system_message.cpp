@@ -8,9 +8,8 @@ namespace {
 
 std::wstring lookUp(DWORD code, DWORD language) {
   wchar_t buffer[512];
-  DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                     language, buffer, sizeof buffer / sizeof buffer[0], nullptr);
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                code, language, buffer, sizeof buffer / sizeof buffer[0], nullptr);
   while (length > 0 && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n')) --length;
   return std::wstring(buffer, length);
 }
@@ -27,6 +26,14 @@ std::string systemMessage(DWORD code) {
 error systemError(std::string_view what, DWORD code) {
   if (what.empty()) return error{systemMessage(code)};
   return error{formatMessage("%s: %s", {fmtArg(what), fmtArg(systemMessage(code))})};
+}
+
+error fileError(std::string_view path, DWORD code) {
+  std::string message = systemMessage(code);
+  const size_t insert = message.find("%1");
+  if (insert == std::string::npos) return systemError(path, code);
+  message.replace(insert, 2, path);
+  return error{message};
 }
 
 }  // namespace trampoline::win32
