@@ -59,17 +59,12 @@ result<fileIdentity> identityOf(HANDLE file) {
   return fileIdentity{serial, static_cast<uint32_t>(number >> 32), static_cast<uint32_t>(number)};
 }
 
-// The status of a device or a pipe: they have no file information, and their type alone
-// refuses them.
-fileStatus typeOnly(DWORD type) {
+// The status of a handle. Devices and pipes have no file information: their type alone
+// refuses them. The reparse tag is of use only for a handle to the entry itself.
+result<fileStatus> statusOf(HANDLE file, bool entry) {
   fileStatus status;
-  status.fileType = type;
-  return status;
-}
-
-// Attributes, size and identity of a handle to a file on a disk; the reparse tag too, which
-// is of use only for a handle to the entry itself.
-result<fileStatus> diskStatus(HANDLE file, uint32_t fileType) {
+  status.fileType = GetFileType(file);
+  if (status.fileType != FILE_TYPE_DISK) return status;
   FILE_ATTRIBUTE_TAG_INFO tag;
   FILE_STANDARD_INFO standard;
   if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
@@ -78,10 +73,8 @@ result<fileStatus> diskStatus(HANDLE file, uint32_t fileType) {
   }
   result<fileIdentity> identity = identityOf(file);
   if (!identity.ok()) return identity.failure();
-  fileStatus status;
-  status.fileType = fileType;
   status.attributes = tag.FileAttributes;
-  status.reparseTag = tag.ReparseTag;
+  if (entry) status.reparseTag = tag.ReparseTag;
   status.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
   status.identity = identity.value();
   return status;
@@ -91,13 +84,7 @@ class windowsOpenFile final : public openFile {
  public:
   explicit windowsOpenFile(handle file) : file_(std::move(file)) {}
 
-  result<fileStatus> status() override {
-    const DWORD type = GetFileType(file_.get());
-    if (type != FILE_TYPE_DISK) return typeOnly(type);
-    result<fileStatus> status = diskStatus(file_.get(), type);
-    if (status.ok()) status.value().reparseTag = 0;
-    return status;
-  }
+  result<fileStatus> status() override { return statusOf(file_.get(), false); }
 
   result<std::string> read(size_t limit) override {
     std::string text(limit, '\0');
@@ -130,9 +117,7 @@ result<std::optional<fileStatus>> windowsConfigFiles::entryStatus(const std::str
     if (notFound(code)) return std::optional<fileStatus>();
     return systemError("CreateFileW", code);
   }
-  const DWORD type = GetFileType(entry.get());
-  if (type != FILE_TYPE_DISK) return std::optional<fileStatus>(typeOnly(type));
-  result<fileStatus> status = diskStatus(entry.get(), type);
+  result<fileStatus> status = statusOf(entry.get(), true);
   if (!status.ok()) return status.failure();
   return std::optional<fileStatus>(status.value());
 }
