@@ -1,5 +1,7 @@
 #include "headers/header_set.h"
 
+#include <utility>
+
 #include "unicode/fold_equal.h"
 #include "unicode/properties.h"
 #include "unicode/utf8.h"
@@ -7,9 +9,16 @@
 namespace trampoline {
 namespace {
 
-// Compared in this order.
+// Compared in this order. Written in folded form, so a folded name is compared byte for byte.
 constexpr std::string_view authHeaderNames[] = {"authorization", "x-api-key",
                                                 "proxy-authorization"};
+
+bool isAuthName(std::string_view folded_name) {
+  for (std::string_view auth : authHeaderNames) {
+    if (folded_name == auth) return true;
+  }
+  return false;
+}
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
@@ -18,19 +27,18 @@ bool isBlank(char c) {
 }  // namespace
 
 std::string_view headerName(std::string_view line) {
-  const std::string_view piece = line.substr(0, line.find(':'));
-  // One forward pass: trailing white space is only known to be trailing once a later
-  // character fails to follow it, and reading UTF-8 backwards would be ambiguous.
-  size_t begin = piece.size(), end = 0;
-  for (size_t at = 0; at < piece.size();) {
-    const utf8Char ch = decodeUtf8(piece, at);
-    if (!ch.valid || !isWhiteSpace(ch.codepoint)) {
-      if (begin == piece.size()) begin = at;
-      end = at + ch.length;
-    }
-    at += ch.length;
+  std::string_view name = line.substr(0, line.find(':'));
+  while (!name.empty()) {
+    const utf8Char first = decodeUtf8(name, 0);
+    if (!first.valid || !isWhiteSpace(first.codepoint)) break;
+    name.remove_prefix(first.length);
   }
-  return begin < end ? piece.substr(begin, end - begin) : std::string_view();
+  while (!name.empty()) {
+    const utf8Char last = decodeLastUtf8(name);
+    if (!last.valid || !isWhiteSpace(last.codepoint)) break;
+    name.remove_suffix(last.length);
+  }
+  return name;
 }
 
 bool headerNameEqual(std::string_view a, std::string_view b) {
@@ -38,11 +46,7 @@ bool headerNameEqual(std::string_view a, std::string_view b) {
 }
 
 bool headerIsAuth(std::string_view line) {
-  const std::string_view name = headerName(line);
-  for (std::string_view auth : authHeaderNames) {
-    if (foldEqual(name, auth)) return true;
-  }
-  return false;
+  return isAuthName(simpleFolded(headerName(line)));
 }
 
 bool headerIsWellformed(std::string_view line) {
@@ -52,18 +56,24 @@ bool headerIsWellformed(std::string_view line) {
 }
 
 void headerSet::set(std::string_view line) {
-  if (!headerIsWellformed(line) || headerIsAuth(line)) {
+  if (!headerIsWellformed(line)) {
     ++dropped;
     return;
   }
-  for (std::string& held : lines) {
-    if (headerNameEqual(held, line)) {
-      held.assign(line);
+  std::string folded = simpleFolded(headerName(line));
+  if (isAuthName(folded)) {
+    ++dropped;
+    return;
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (foldedNames_[i] == folded) {
+      lines[i].assign(line);
       return;
     }
   }
   if (lines.size() < maxHeaderLines) {
     lines.emplace_back(line);
+    foldedNames_.push_back(std::move(folded));
   } else {
     ++dropped;
   }

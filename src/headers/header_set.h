@@ -32,6 +32,11 @@ struct headerSet {
   void addMultiline(std::string_view text);
   // The lines joined by single LFs, none after the last.
   std::string join() const;
+
+ private:
+  // The simple-case-folded name of each entry of lines, in the same order, worked out once
+  // when the entry is admitted: set compares every new line with all of them.
+  std::vector<std::string> foldedNames_;
 };
 
 }  // namespace trampoline

@@ -6,16 +6,18 @@
 namespace trampoline {
 
 bool foldEqual(std::string_view a, std::string_view b) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const utf8Char x = decodeUtf8(a, i), y = decodeUtf8(b, j);
-    if (x.codepoint != y.codepoint && simpleFold(x.codepoint) != simpleFold(y.codepoint)) {
-      return false;
-    }
-    i += x.length;
-    j += y.length;
+  return simpleFolded(a) == simpleFolded(b);
+}
+
+std::string simpleFolded(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const utf8Char ch = decodeUtf8(text, at);
+    appendUtf8(folded, simpleFold(ch.codepoint));
+    at += ch.length;
   }
-  return i == a.size() && j == b.size();
+  return folded;
 }
 
 }  // namespace trampoline

@@ -1,6 +1,7 @@
 #include "unicode/properties.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 
@@ -11,14 +12,11 @@ namespace {
 
 // Inside a range when an odd number of switch points lie at or below the code point.
 template <class T, size_t N>
-bool inRanges(const T (&edges)[N], char32_t c) {
+constexpr bool inRanges(const T (&edges)[N], char32_t c) {
   return (std::upper_bound(std::begin(edges), std::end(edges), c) - std::begin(edges)) % 2 == 1;
 }
 
-}  // namespace
-
-char32_t simpleFold(char32_t c) {
-  if (c > 0x10FFFF) return c;
+constexpr char32_t foldByRuns(char32_t c) {
   constexpr int shift = foldCountBits + 1;
   // The last run that starts at or before c.
   const uint32_t key = static_cast<uint32_t>(c) << shift | ((1u << shift) - 1);
@@ -33,11 +31,50 @@ char32_t simpleFold(char32_t c) {
   return static_cast<char32_t>(static_cast<int32_t>(c) + foldDeltas[run - std::begin(foldRuns)]);
 }
 
+// ASCII, the bulk of header names and messages, is looked up in tables that the compiler
+// works out from the generated ones.
+constexpr std::array<char, 0x80> asciiFolds = [] {
+  std::array<char, 0x80> folds{};
+  for (char32_t c = 0; c < 0x80; ++c) folds[c] = static_cast<char>(foldByRuns(c));
+  return folds;
+}();
+static_assert(
+    [] {
+      for (char32_t c = 0; c < 0x80; ++c)
+        if (foldByRuns(c) >= 0x80) return false;
+      return true;
+    }(),
+    "an ASCII character folds outside ASCII");
+
+template <class T, size_t N>
+constexpr std::array<uint64_t, 2> asciiMembers(const T (&edges)[N]) {
+  std::array<uint64_t, 2> bits{};
+  for (char32_t c = 0; c < 0x80; ++c)
+    if (inRanges(edges, c)) bits[c / 64] |= uint64_t{1} << c % 64;
+  return bits;
+}
+constexpr std::array<uint64_t, 2> asciiWhiteSpace = asciiMembers(whiteSpaceBmp);
+constexpr std::array<uint64_t, 2> asciiPrintable = asciiMembers(printableBmp);
+
+bool asciiMember(const std::array<uint64_t, 2>& bits, char32_t c) {
+  return bits[c / 64] >> c % 64 & 1;
+}
+
+}  // namespace
+
+char32_t simpleFold(char32_t c) {
+  if (c < 0x80) return static_cast<char32_t>(asciiFolds[c]);
+  if (c > 0x10FFFF) return c;
+  return foldByRuns(c);
+}
+
 bool isWhiteSpace(char32_t c) {
+  if (c < 0x80) return asciiMember(asciiWhiteSpace, c);
   return c < 0x10000 && inRanges(whiteSpaceBmp, c);
 }
 
 bool isPrintable(char32_t c) {
+  if (c < 0x80) return asciiMember(asciiPrintable, c);
   return c < 0x10000 ? inRanges(printableBmp, c) : inRanges(printableAbove, c);
 }
 

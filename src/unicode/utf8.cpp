@@ -1,12 +1,18 @@
 #include "unicode/utf8.h"
 
 namespace trampoline {
+namespace {
 
-utf8Char decodeUtf8(std::string_view text, size_t at) {
+bool isContinuation(uint8_t byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+utf8Char decodeMultibyteUtf8(std::string_view text, size_t at) {
   const utf8Char invalid{replacementCharacter, 1, false};
   auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
   uint8_t lead = byte(at);
-  if (lead < 0x80) return {lead, 1, true};
 
   // The well-formed sequences: the lead byte fixes the length and the range of the second
   // byte, which is what rules out overlong forms, surrogates and values past U+10FFFF.
@@ -34,6 +40,38 @@ utf8Char decodeUtf8(std::string_view text, size_t at) {
     value = value << 6 | (next & 0x3F);
   }
   return {value, length, true};
+}
+
+utf8Char decodeLastUtf8(std::string_view text) {
+  // A well-formed sequence that ends the text is its last character: every byte after its
+  // lead is a continuation byte, which no earlier sequence can take in, so reading from the
+  // start steps onto that lead. Without one, the last byte reads as U+FFFD alone.
+  const size_t end = text.size();
+  size_t start = end - 1;
+  while (start > 0 && end - start < 4 && isContinuation(static_cast<uint8_t>(text[start]))) --start;
+  const utf8Char ch = decodeUtf8(text, start);
+  if (ch.valid && start + ch.length == end) return ch;
+  return {replacementCharacter, 1, false};
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+    return;
+  }
+  char bytes[4];
+  size_t length;
+  if (c < 0x800) {
+    length = 2;
+  } else if (c < 0x10000) {
+    length = 3;
+  } else {
+    length = 4;
+  }
+  for (size_t i = length - 1; i > 0; --i, c >>= 6) bytes[i] = static_cast<char>(0x80 | (c & 0x3F));
+  constexpr uint8_t leads[] = {0, 0, 0xC0, 0xE0, 0xF0};
+  bytes[0] = static_cast<char>(leads[length] | c);
+  out.append(bytes, length);
 }
 
 }  // namespace trampoline

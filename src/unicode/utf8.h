@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace trampoline {
@@ -18,7 +19,20 @@ struct utf8Char {
   bool valid;
 };
 
+// The character that starts with a byte of 0x80 or above at `at`.
+utf8Char decodeMultibyteUtf8(std::string_view text, size_t at);
+
 // Reads the character that starts at byte `at` (which must be before the end).
-utf8Char decodeUtf8(std::string_view text, size_t at);
+inline utf8Char decodeUtf8(std::string_view text, size_t at) {
+  const uint8_t lead = static_cast<uint8_t>(text[at]);
+  if (lead < 0x80) return {lead, 1, true};
+  return decodeMultibyteUtf8(text, at);
+}
+
+// The last character of a text that is not empty, as reading it from the start gives it.
+utf8Char decodeLastUtf8(std::string_view text);
+
+// Appends a code point below U+110000 that is not a surrogate.
+void appendUtf8(std::string& out, char32_t c);
 
 }  // namespace trampoline
