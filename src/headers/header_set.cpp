@@ -20,6 +20,13 @@ bool isAuthName(std::string_view folded_name) {
   return false;
 }
 
+// FNV-1a: names that differ seldom share a hash, so most comparisons end here.
+uint64_t nameHash(std::string_view folded_name) {
+  uint64_t hash = 0xcbf29ce484222325;
+  for (char c : folded_name) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001b3;
+  return hash;
+}
+
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -65,13 +72,15 @@ void headerSet::set(std::string_view line) {
     ++dropped;
     return;
   }
+  const uint64_t hash = nameHash(folded);
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (foldedNames_[i] == folded) {
+    if (nameHashes_[i] == hash && foldedNames_[i] == folded) {
       lines[i].assign(line);
       return;
     }
   }
   if (lines.size() < maxHeaderLines) {
+    nameHashes_[lines.size()] = hash;
     lines.emplace_back(line);
     foldedNames_.push_back(std::move(folded));
   } else {

@@ -34,9 +34,11 @@ struct headerSet {
   std::string join() const;
 
  private:
-  // The simple-case-folded name of each entry of lines, in the same order, worked out once
-  // when the entry is admitted: set compares every new line with all of them.
+  // For each entry of lines, in the same order: its name under simple case folding and a
+  // hash of that, worked out once when the entry is admitted, since set compares every new
+  // line with all of them.
   std::vector<std::string> foldedNames_;
+  uint64_t nameHashes_[maxHeaderLines] = {};
 };
 
 }  // namespace trampoline

@@ -59,19 +59,12 @@ void appendUtf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(c));
     return;
   }
-  char bytes[4];
-  size_t length;
-  if (c < 0x800) {
-    length = 2;
-  } else if (c < 0x10000) {
-    length = 3;
-  } else {
-    length = 4;
-  }
-  for (size_t i = length - 1; i > 0; --i, c >>= 6) bytes[i] = static_cast<char>(0x80 | (c & 0x3F));
-  constexpr uint8_t leads[] = {0, 0, 0xC0, 0xE0, 0xF0};
-  bytes[0] = static_cast<char>(leads[length] | c);
-  out.append(bytes, length);
+  // The lead byte carries the length in its high bits, each continuation byte six bits.
+  int continuations = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+  constexpr uint8_t leads[] = {0, 0xC0, 0xE0, 0xF0};
+  out.push_back(static_cast<char>(leads[continuations] | c >> 6 * continuations));
+  while (continuations-- > 0)
+    out.push_back(static_cast<char>(0x80 | (c >> 6 * continuations & 0x3F)));
 }
 
 }  // namespace trampoline
