@@ -1,7 +1,5 @@
 #include "headers/header_set.h"
 
-#include <utility>
-
 #include "unicode/fold_equal.h"
 #include "unicode/properties.h"
 #include "unicode/utf8.h"
@@ -53,13 +51,16 @@ bool headerNameEqual(std::string_view a, std::string_view b) {
 }
 
 bool headerIsAuth(std::string_view line) {
-  return isAuthName(simpleFolded(headerName(line)));
+  std::string folded;
+  appendSimpleFolded(folded, headerName(line));
+  return isAuthName(folded);
 }
 
 bool headerIsWellformed(std::string_view line) {
   const size_t colon = line.find(':');
   return colon != std::string_view::npos && colon != 0 && !headerName(line).empty() &&
-         line.size() <= maxHeaderLineBytes && line.find_first_of("\r\n") == std::string_view::npos;
+         line.size() <= maxHeaderLineBytes && line.find('\r') == std::string_view::npos &&
+         line.find('\n') == std::string_view::npos;
 }
 
 void headerSet::set(std::string_view line) {
@@ -67,14 +68,15 @@ void headerSet::set(std::string_view line) {
     ++dropped;
     return;
   }
-  std::string folded = simpleFolded(headerName(line));
-  if (isAuthName(folded)) {
+  offeredName_.clear();
+  appendSimpleFolded(offeredName_, headerName(line));
+  if (isAuthName(offeredName_)) {
     ++dropped;
     return;
   }
-  const uint64_t hash = nameHash(folded);
+  const uint64_t hash = nameHash(offeredName_);
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (nameHashes_[i] == hash && foldedNames_[i] == folded) {
+    if (nameHashes_[i] == hash && foldedNames_[i] == offeredName_) {
       lines[i].assign(line);
       return;
     }
@@ -82,7 +84,7 @@ void headerSet::set(std::string_view line) {
   if (lines.size() < maxHeaderLines) {
     nameHashes_[lines.size()] = hash;
     lines.emplace_back(line);
-    foldedNames_.push_back(std::move(folded));
+    foldedNames_.push_back(offeredName_);
   } else {
     ++dropped;
   }

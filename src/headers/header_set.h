@@ -39,6 +39,8 @@ struct headerSet {
   // line with all of them.
   std::vector<std::string> foldedNames_;
   uint64_t nameHashes_[maxHeaderLines] = {};
+  // The folded name of the line being offered; kept only so that its room is reused.
+  std::string offeredName_;
 };
 
 }  // namespace trampoline

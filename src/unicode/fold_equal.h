@@ -10,9 +10,9 @@ namespace trampoline {
 // simple case folding. No other normalisation; the byte lengths may differ.
 bool foldEqual(std::string_view a, std::string_view b);
 
-// The text read as for foldEqual, each character replaced by its simple case folding and
-// written as UTF-8 again: two texts are foldEqual exactly when these are equal byte for
-// byte, so it is the key to keep for texts that are compared often.
-std::string simpleFolded(std::string_view text);
+// Appends the text read as for foldEqual, each character replaced by its simple case
+// folding and written as UTF-8 again: two texts are foldEqual exactly when these forms are
+// equal byte for byte, so it is the key to keep for texts that are compared often.
+void appendSimpleFolded(std::string& out, std::string_view text);
 
 }  // namespace trampoline

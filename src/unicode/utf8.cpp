@@ -1,27 +1,19 @@
 #include "unicode/utf8.h"
 
 namespace trampoline {
-namespace {
 
-bool isContinuation(uint8_t byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-}  // namespace
-
-utf8Char decodeMultibyteUtf8(std::string_view text, size_t at) {
+utf8Char decodeLongerUtf8(std::string_view text, size_t at) {
   const utf8Char invalid{replacementCharacter, 1, false};
   auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
   uint8_t lead = byte(at);
 
-  // The well-formed sequences: the lead byte fixes the length and the range of the second
-  // byte, which is what rules out overlong forms, surrogates and values past U+10FFFF.
+  // The well-formed longer sequences: the lead byte fixes the length and the range of the
+  // second byte, which is what rules out overlong forms, surrogates and values past
+  // U+10FFFF. A two-byte lead that comes here has no continuation byte after it.
   uint8_t length;
   uint8_t low = 0x80, high = 0xBF;
   char32_t value;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
+  if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3, value = lead & 0x0F;
     if (lead == 0xE0) low = 0xA0;
     if (lead == 0xED) high = 0x9F;
@@ -48,23 +40,25 @@ utf8Char decodeLastUtf8(std::string_view text) {
   // start steps onto that lead. Without one, the last byte reads as U+FFFD alone.
   const size_t end = text.size();
   size_t start = end - 1;
-  while (start > 0 && end - start < 4 && isContinuation(static_cast<uint8_t>(text[start]))) --start;
+  while (start > 0 && end - start < 4 && isUtf8Continuation(static_cast<uint8_t>(text[start])))
+    --start;
   const utf8Char ch = decodeUtf8(text, start);
   if (ch.valid && start + ch.length == end) return ch;
   return {replacementCharacter, 1, false};
 }
 
-void appendUtf8(std::string& out, char32_t c) {
+size_t encodeUtf8(char32_t c, char* out) {
   if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-    return;
+    out[0] = static_cast<char>(c);
+    return 1;
   }
   // The lead byte carries the length in its high bits, each continuation byte six bits.
-  int continuations = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+  const size_t continuations = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
   constexpr uint8_t leads[] = {0, 0xC0, 0xE0, 0xF0};
-  out.push_back(static_cast<char>(leads[continuations] | c >> 6 * continuations));
-  while (continuations-- > 0)
-    out.push_back(static_cast<char>(0x80 | (c >> 6 * continuations & 0x3F)));
+  out[0] = static_cast<char>(leads[continuations] | c >> 6 * continuations);
+  for (size_t i = 1; i <= continuations; ++i)
+    out[i] = static_cast<char>(0x80 | (c >> 6 * (continuations - i) & 0x3F));
+  return continuations + 1;
 }
 
 }  // namespace trampoline
