@@ -42,10 +42,10 @@ std::string formatMessage(std::string_view format, std::initializer_list<fmtArg>
     // The literal text up to the next placeholder goes in as one piece.
     const size_t percent = format.find('%', i);
     if (percent == std::string_view::npos || percent + 1 == format.size()) {
-      out.append(format.substr(i));
+      out.append(format.data() + i, format.size() - i);
       break;
     }
-    out.append(format.substr(i, percent - i));
+    out.append(format.data() + i, percent - i);
     i = percent;
     char verb = format[++i];
     if (verb == '%') {

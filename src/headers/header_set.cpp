@@ -25,6 +25,14 @@ uint64_t nameHash(std::string_view folded_name) {
   return hash;
 }
 
+// The header line form, for a line whose headerName is given.
+bool wellformed(std::string_view line, std::string_view name) {
+  const size_t colon = line.find(':');
+  return colon != std::string_view::npos && colon != 0 && !name.empty() &&
+         line.size() <= maxHeaderLineBytes && line.find('\r') == std::string_view::npos &&
+         line.find('\n') == std::string_view::npos;
+}
+
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -57,19 +65,17 @@ bool headerIsAuth(std::string_view line) {
 }
 
 bool headerIsWellformed(std::string_view line) {
-  const size_t colon = line.find(':');
-  return colon != std::string_view::npos && colon != 0 && !headerName(line).empty() &&
-         line.size() <= maxHeaderLineBytes && line.find('\r') == std::string_view::npos &&
-         line.find('\n') == std::string_view::npos;
+  return wellformed(line, headerName(line));
 }
 
 void headerSet::set(std::string_view line) {
-  if (!headerIsWellformed(line)) {
+  const std::string_view name = headerName(line);
+  if (!wellformed(line, name)) {
     ++dropped;
     return;
   }
   offeredName_.clear();
-  appendSimpleFolded(offeredName_, headerName(line));
+  appendSimpleFolded(offeredName_, name);
   if (isAuthName(offeredName_)) {
     ++dropped;
     return;
@@ -83,8 +89,8 @@ void headerSet::set(std::string_view line) {
   }
   if (lines.size() < maxHeaderLines) {
     nameHashes_[lines.size()] = hash;
+    foldedNames_[lines.size()] = offeredName_;
     lines.emplace_back(line);
-    foldedNames_.push_back(offeredName_);
   } else {
     ++dropped;
   }

@@ -34,10 +34,10 @@ struct headerSet {
   std::string join() const;
 
  private:
-  // For each entry of lines, in the same order: its name under simple case folding and a
+  // For each entry of lines, at the same index: its name under simple case folding and a
   // hash of that, worked out once when the entry is admitted, since set compares every new
   // line with all of them.
-  std::vector<std::string> foldedNames_;
+  std::string foldedNames_[maxHeaderLines];
   uint64_t nameHashes_[maxHeaderLines] = {};
   // The folded name of the line being offered; kept only so that its room is reused.
   std::string offeredName_;

@@ -13,16 +13,19 @@ bool foldEqual(std::string_view a, std::string_view b) {
 }
 
 void appendSimpleFolded(std::string& out, std::string_view text) {
-  // Room for the longest outcome, three bytes for each byte: an invalid byte becomes the
-  // three bytes of U+FFFD, ASCII stays ASCII, and no character takes more than four bytes.
-  size_t end = out.size();
-  out.resize(end + 3 * text.size());
+  // Gathered in a small buffer, so that the text grows once per buffer, not per character.
+  char chunk[64];
+  size_t filled = 0;
   for (size_t at = 0; at < text.size();) {
+    if (filled > sizeof chunk - maxUtf8Length) {
+      out.append(chunk, filled);
+      filled = 0;
+    }
     const utf8Char ch = decodeUtf8(text, at);
-    end += encodeUtf8(simpleFold(ch.codepoint), &out[end]);
+    filled += encodeUtf8(simpleFold(ch.codepoint), chunk + filled);
     at += ch.length;
   }
-  out.resize(end);
+  out.append(chunk, filled);
 }
 
 }  // namespace trampoline

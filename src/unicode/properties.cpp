@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace trampoline {
 namespace {
@@ -25,14 +26,14 @@ constexpr size_t countAtOrBelow(const T* first, size_t size, uint32_t value) {
 // before the block, so that a search for one of them looks only at the block's entries.
 constexpr char32_t indexedEnd = 0x800;
 constexpr char32_t blockSize = 64;
-using blockIndex = std::array<uint16_t, indexedEnd / blockSize + 1>;
+using blockIndex = std::array<uint8_t, indexedEnd / blockSize + 1>;
 
 // `key` gives the value that the table is searched for to find a code point.
 template <class T, size_t N, class Key>
 constexpr blockIndex indexBlocks(const T (&table)[N], Key key) {
   blockIndex before{};
   for (size_t block = 1; block < before.size(); ++block)
-    before[block] = static_cast<uint16_t>(countAtOrBelow(table, N, key(block * blockSize - 1)));
+    before[block] = static_cast<uint8_t>(countAtOrBelow(table, N, key(block * blockSize - 1)));
   return before;
 }
 
@@ -53,6 +54,7 @@ constexpr bool inRanges(const T (&edges)[N], char32_t c) {
 
 constexpr auto codepointKey = [](char32_t c) { return static_cast<uint32_t>(c); };
 constexpr blockIndex printableBlocks = indexBlocks(printableBmp, codepointKey);
+static_assert(countAtOrBelow(printableBmp, std::size(printableBmp), indexedEnd) < 0x100);
 
 // The fold runs are searched for the last one that starts at or before the code point.
 constexpr int foldShift = foldCountBits + 1;
@@ -60,6 +62,7 @@ constexpr auto foldKey = [](char32_t c) {
   return static_cast<uint32_t>(c) << foldShift | ((1u << foldShift) - 1);
 };
 constexpr blockIndex foldBlocks = indexBlocks(foldRuns, foldKey);
+static_assert(countAtOrBelow(foldRuns, std::size(foldRuns), foldKey(indexedEnd)) < 0x100);
 
 constexpr char32_t foldByRuns(char32_t c) {
   const size_t runs = countAtOrBelow(foldRuns, foldBlocks, c, foldKey(c));
@@ -73,39 +76,39 @@ constexpr char32_t foldByRuns(char32_t c) {
   return static_cast<char32_t>(static_cast<int32_t>(c) + foldDeltas[runs - 1]);
 }
 
-// ASCII, the bulk of header names and messages, is looked up in tables that the compiler
-// works out from the generated ones.
-constexpr std::array<char, 0x80> asciiFolds = [] {
-  std::array<char, 0x80> folds{};
-  for (char32_t c = 0; c < 0x80; ++c) folds[c] = static_cast<char>(foldByRuns(c));
-  return folds;
-}();
-static_assert(
-    [] {
-      for (char32_t c = 0; c < 0x80; ++c)
-        if (foldByRuns(c) >= 0x80) return false;
-      return true;
-    }(),
-    "an ASCII character folds outside ASCII");
-
-template <class T, size_t N>
-constexpr std::array<uint64_t, 2> asciiMembers(const T (&edges)[N]) {
+// ASCII, the bulk of header names and messages, is looked up in bit masks that the compiler
+// works out from the generated tables.
+template <class Member>
+constexpr std::array<uint64_t, 2> asciiMembers(Member member) {
   std::array<uint64_t, 2> bits{};
   for (char32_t c = 0; c < 0x80; ++c)
-    if (inRanges(edges, c)) bits[c / 64] |= uint64_t{1} << c % 64;
+    if (member(c)) bits[c / 64] |= uint64_t{1} << c % 64;
   return bits;
 }
-constexpr std::array<uint64_t, 2> asciiWhiteSpace = asciiMembers(whiteSpaceBmp);
-constexpr std::array<uint64_t, 2> asciiPrintable = asciiMembers(printableBmp);
 
 bool asciiMember(const std::array<uint64_t, 2>& bits, char32_t c) {
   return bits[c / 64] >> c % 64 & 1;
 }
 
+// The ASCII characters that fold all fold by the same distance (the capital letters).
+constexpr std::array<uint64_t, 2> asciiFolding =
+    asciiMembers([](char32_t c) { return foldByRuns(c) != c; });
+constexpr char32_t asciiFoldDistance = foldByRuns('A') - 'A';
+static_assert([] {
+  for (char32_t c = 0; c < 0x80; ++c)
+    if (foldByRuns(c) != c && foldByRuns(c) != c + asciiFoldDistance) return false;
+  return true;
+}());
+
+constexpr std::array<uint64_t, 2> asciiWhiteSpace =
+    asciiMembers([](char32_t c) { return inRanges(whiteSpaceBmp, c); });
+constexpr std::array<uint64_t, 2> asciiPrintable =
+    asciiMembers([](char32_t c) { return inRanges(printableBmp, c); });
+
 }  // namespace
 
 char32_t simpleFold(char32_t c) {
-  if (c < 0x80) return static_cast<char32_t>(asciiFolds[c]);
+  if (c < 0x80) return asciiMember(asciiFolding, c) ? c + asciiFoldDistance : c;
   if (c > 0x10FFFF) return c;
   return foldByRuns(c);
 }

@@ -53,7 +53,7 @@ void appendQuoted(std::string& out, std::string_view text) {
       at = next;
       continue;
     }
-    out.append(text.substr(run, at - run));
+    out.append(text.data() + run, at - run);
     if (letter != 0) {
       out.push_back('\\');
       out.push_back(letter);
@@ -69,7 +69,7 @@ void appendQuoted(std::string& out, std::string_view text) {
     }
     at = run = next;
   }
-  out.append(text.substr(run));
+  out.append(text.data() + run, text.size() - run);
   out.push_back('"');
 }
 

@@ -2,14 +2,19 @@
 
 namespace trampoline {
 
-utf8Char decodeLongerUtf8(std::string_view text, size_t at) {
+utf8Char decodeMultibyteUtf8(std::string_view text, size_t at) {
   const utf8Char invalid{replacementCharacter, 1, false};
   auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
   uint8_t lead = byte(at);
+  // Two bytes, the most frequent: any continuation byte may follow.
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    if (text.size() - at < 2 || !isUtf8Continuation(byte(at + 1))) return invalid;
+    return {static_cast<char32_t>((lead & 0x1F) << 6 | (byte(at + 1) & 0x3F)), 2, true};
+  }
 
-  // The well-formed longer sequences: the lead byte fixes the length and the range of the
+  // The longer well-formed sequences: the lead byte fixes the length and the range of the
   // second byte, which is what rules out overlong forms, surrogates and values past
-  // U+10FFFF. A two-byte lead that comes here has no continuation byte after it.
+  // U+10FFFF.
   uint8_t length;
   uint8_t low = 0x80, high = 0xBF;
   char32_t value;

@@ -22,20 +22,14 @@ inline bool isUtf8Continuation(uint8_t byte) {
   return (byte & 0xC0) == 0x80;
 }
 
-// The character at `at` when it is not ASCII and not a well-formed two-byte sequence.
-utf8Char decodeLongerUtf8(std::string_view text, size_t at);
+// The character that starts with a byte of 0x80 or above at `at`.
+utf8Char decodeMultibyteUtf8(std::string_view text, size_t at);
 
-// Reads the character that starts at byte `at` (which must be before the end). ASCII and
-// the two-byte sequences, the most frequent characters, are read here.
+// Reads the character that starts at byte `at` (which must be before the end).
 inline utf8Char decodeUtf8(std::string_view text, size_t at) {
   const uint8_t lead = static_cast<uint8_t>(text[at]);
   if (lead < 0x80) return {lead, 1, true};
-  if (lead >= 0xC2 && lead <= 0xDF && text.size() - at >= 2) {
-    const uint8_t next = static_cast<uint8_t>(text[at + 1]);
-    if (isUtf8Continuation(next))
-      return {static_cast<char32_t>((lead & 0x1F) << 6 | (next & 0x3F)), 2, true};
-  }
-  return decodeLongerUtf8(text, at);
+  return decodeMultibyteUtf8(text, at);
 }
 
 // The last character of a text that is not empty, as reading it from the start gives it.
