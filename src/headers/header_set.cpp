@@ -74,22 +74,22 @@ void headerSet::set(std::string_view line) {
     ++dropped;
     return;
   }
-  offeredName_.clear();
-  appendSimpleFolded(offeredName_, name);
-  if (isAuthName(offeredName_)) {
+  std::string& folded = foldedNames_[lines.size()];
+  folded.clear();
+  appendSimpleFolded(folded, name);
+  if (isAuthName(folded)) {
     ++dropped;
     return;
   }
-  const uint64_t hash = nameHash(offeredName_);
+  const uint64_t hash = nameHash(folded);
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (nameHashes_[i] == hash && foldedNames_[i] == offeredName_) {
+    if (nameHashes_[i] == hash && foldedNames_[i] == folded) {
       lines[i].assign(line);
       return;
     }
   }
   if (lines.size() < maxHeaderLines) {
     nameHashes_[lines.size()] = hash;
-    foldedNames_[lines.size()] = offeredName_;
     lines.emplace_back(line);
   } else {
     ++dropped;

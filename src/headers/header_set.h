@@ -36,11 +36,10 @@ struct headerSet {
  private:
   // For each entry of lines, at the same index: its name under simple case folding and a
   // hash of that, worked out once when the entry is admitted, since set compares every new
-  // line with all of them.
-  std::string foldedNames_[maxHeaderLines];
+  // line with all of them. The place after the last entry holds the folded name of the line
+  // being offered, so that the name of an admitted line is already where it belongs.
+  std::string foldedNames_[maxHeaderLines + 1];
   uint64_t nameHashes_[maxHeaderLines] = {};
-  // The folded name of the line being offered; kept only so that its room is reused.
-  std::string offeredName_;
 };
 
 }  // namespace trampoline
