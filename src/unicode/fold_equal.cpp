@@ -21,7 +21,13 @@ void appendSimpleFolded(std::string& out, std::string_view text) {
       out.append(chunk, filled);
       filled = 0;
     }
-    const utf8Char ch = decodeUtf8(text, at);
+    const uint8_t byte = static_cast<uint8_t>(text[at]);
+    if (byte < 0x80) {
+      chunk[filled++] = static_cast<char>(simpleFold(byte));  // ASCII folds within ASCII
+      ++at;
+      continue;
+    }
+    const utf8Char ch = decodeMultibyteUtf8(text, at);
     filled += encodeUtf8(simpleFold(ch.codepoint), chunk + filled);
     at += ch.length;
   }

@@ -2,19 +2,16 @@
 
 namespace trampoline {
 
-utf8Char decodeMultibyteUtf8(std::string_view text, size_t at) {
-  const utf8Char invalid{replacementCharacter, 1, false};
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  uint8_t lead = byte(at);
-  // Two bytes, the most frequent: any continuation byte may follow.
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    if (text.size() - at < 2 || !isUtf8Continuation(byte(at + 1))) return invalid;
-    return {static_cast<char32_t>((lead & 0x1F) << 6 | (byte(at + 1) & 0x3F)), 2, true};
-  }
+namespace {
 
-  // The longer well-formed sequences: the lead byte fixes the length and the range of the
-  // second byte, which is what rules out overlong forms, surrogates and values past
-  // U+10FFFF.
+constexpr utf8Char invalidByte{replacementCharacter, 1, false};
+
+// The well-formed sequences of three and four bytes: the lead byte fixes the length and the
+// range of the second byte, which is what rules out overlong forms, surrogates and values
+// past U+10FFFF. Out of line, so that reading two bytes needs none of its registers.
+[[gnu::noinline]] utf8Char decodeLongUtf8(std::string_view text, size_t at) {
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(at);
   uint8_t length;
   uint8_t low = 0x80, high = 0xBF;
   char32_t value;
@@ -27,16 +24,28 @@ utf8Char decodeMultibyteUtf8(std::string_view text, size_t at) {
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
-    return invalid;
+    return invalidByte;
   }
-  if (text.size() - at < length) return invalid;
+  if (text.size() - at < length) return invalidByte;
   for (uint8_t i = 1; i < length; ++i) {
     uint8_t next = byte(at + i);
-    if (next < low || next > high) return invalid;
+    if (next < low || next > high) return invalidByte;
     low = 0x80, high = 0xBF;
     value = value << 6 | (next & 0x3F);
   }
   return {value, length, true};
+}
+
+}  // namespace
+
+utf8Char decodeMultibyteUtf8(std::string_view text, size_t at) {
+  // Two bytes, the most frequent, are read here; any continuation byte may follow their lead.
+  const uint8_t lead = static_cast<uint8_t>(text[at]);
+  if (lead < 0xC2 || lead > 0xDF) return decodeLongUtf8(text, at);
+  if (text.size() - at < 2) return invalidByte;
+  const uint8_t next = static_cast<uint8_t>(text[at + 1]);
+  if (!isUtf8Continuation(next)) return invalidByte;
+  return {static_cast<char32_t>((lead & 0x1F) << 6 | (next & 0x3F)), 2, true};
 }
 
 utf8Char decodeLastUtf8(std::string_view text) {
