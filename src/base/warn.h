@@ -20,8 +20,9 @@ class messageSink {
 // One message line: prefix, the filled format, a line feed, written in one piece.
 template <class... Args>
 void warnf(messageSink& out, std::string_view format, const Args&... args) {
-  std::string line(messagePrefix);
-  line += formatMessage(format, {fmtArg(args)...});
+  // The prefix goes into the filled format's own room: one allocation per line.
+  std::string line = formatMessage(format, {fmtArg(args)...});
+  line.insert(0, messagePrefix);
   line.push_back('\n');
   out.writeLine(line);
 }
