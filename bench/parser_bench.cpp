@@ -1,9 +1,10 @@
 // One parse of the costliest 64 KiB configuration: the header set is full from the start,
-// so that every further "header" line has a new multi-byte name that is read, folded,
-// compared with all 32 held names and then refused and reported; every 512th line is a
-// header line of the maximum length (a 4096-byte value, almost all of it a multi-byte name
-// of the same folded length as a held one); and every 16th line is an "env" line that is
-// refused and reported.
+// so that every further "header" line has a new name of two-byte characters that is read,
+// folded, compared with all 32 held names and then refused and reported. The names are
+// short, so that there are thousands of such lines, and all of the same folded length, so
+// that no length test settles a comparison. Every 512th line is a header line of the
+// maximum length (a 4096-byte value, almost all of it a multi-byte name as long as the one
+// held line of that kind); every 16th line is an "env" line that is refused and reported.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -22,11 +23,11 @@ class nullSink final : public messageSink {
   void writeLine(std::string_view) override {}
 };
 
-// n in four base-16 digits written as the two-byte letters U+00C0 to U+00CF, so that all
-// names have the same length and differ only at their end.
+// n in three base-16 digits written as the two-byte capitals U+00C0 to U+00CF, which all
+// fold. Three digits name 4096 lines, more than 64 KiB can hold.
 std::string distinctSuffix(int n) {
   std::string digits;
-  for (int shift = 12; shift >= 0; shift -= 4) {
+  for (int shift = 8; shift >= 0; shift -= 4) {
     digits += '\xC3';
     digits += static_cast<char>(0x80 + (n >> shift & 0xF));
   }
@@ -54,7 +55,7 @@ struct worstCase {
       }
       const bool longest = i % 512 == 1;
       text += "header = ";
-      text += longest ? longestLine(i) : "X-" + std::string(stem) + distinctSuffix(i) + ": v";
+      text += longest ? longestLine(i) : distinctSuffix(i) + ": v";
       text += "\r\n";
       ++headerLines;
       longestLines += longest;
