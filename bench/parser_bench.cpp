@@ -1,5 +1,5 @@
 // One parse of the costliest 64 KiB configuration: the header set is full from the start,
-// so that every further "header" line has a new name of two-byte characters that is read,
+// so that every further "header" line has a new name of multi-byte characters that is read,
 // folded, compared with all 32 held names and then refused and reported. The names are
 // short, so that there are thousands of such lines, and all of the same folded length, so
 // that no length test settles a comparison. Every 512th line is a header line of the
@@ -15,29 +15,32 @@ namespace trampoline {
 namespace {
 
 constexpr size_t textBytes = 65536;
-// "Ĝàtéwày-" in two-byte characters that all change under folding.
-constexpr std::string_view stem = "\xC4\x9C\xC3\xA0t\xC3\xA9w\xC3\xA0y-";
 
 class nullSink final : public messageSink {
  public:
   void writeLine(std::string_view) override {}
 };
 
-// n in three base-16 digits written as the two-byte capitals U+00C0 to U+00CF, which all
-// fold. Three digits name 4096 lines, more than 64 KiB can hold.
-std::string distinctSuffix(int n) {
+// n in three base-16 digits written as the three-byte fullwidth capitals U+FF21 to U+FF30,
+// which all fold and are the costliest kind of character to read, fold and quote. Three
+// digits name 4096 lines, more than 64 KiB can hold.
+std::string distinctName(int n) {
   std::string digits;
   for (int shift = 8; shift >= 0; shift -= 4) {
-    digits += '\xC3';
-    digits += static_cast<char>(0x80 + (n >> shift & 0xF));
+    digits += "\xEF\xBC";
+    digits += static_cast<char>(0xA1 + (n >> shift & 0xF));
   }
   return digits;
 }
 
+// Per byte, two-byte capitals (here U+00C0 to U+00CF, which all fold) cost the most.
 std::string longestLine(int n) {
-  std::string line = "X-";
-  while (line.size() + stem.size() + 8 + 2 < maxHeaderLineBytes - 16) line += stem;
-  line += distinctSuffix(n) + ": ";
+  std::string line;
+  for (int i = 0; line.size() < maxHeaderLineBytes - 16; ++i) {
+    line += '\xC3';
+    line += static_cast<char>(0x80 + i % 16);
+  }
+  line += distinctName(n) + ": ";
   line.resize(maxHeaderLineBytes, 'v');
   return line;
 }
@@ -55,7 +58,7 @@ struct worstCase {
       }
       const bool longest = i % 512 == 1;
       text += "header = ";
-      text += longest ? longestLine(i) : distinctSuffix(i) + ": v";
+      text += longest ? longestLine(i) : distinctName(i) + ": v";
       text += "\r\n";
       ++headerLines;
       longestLines += longest;
