@@ -21,7 +21,9 @@ bool headerIsAuth(std::string_view line);
 bool headerIsWellformed(std::string_view line);
 
 // The ordered extra request header lines: at most one per name, at most 32, never a
-// malformed or authentication-bearing one; every refusal is counted.
+// malformed or authentication-bearing one; every refusal is counted. The rest of the
+// program reads lines and dropped; only set and addMultiline change them, since the set
+// keeps the folded name of each line beside it.
 struct headerSet {
   std::vector<std::string> lines;
   int64_t dropped = 0;

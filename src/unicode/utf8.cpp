@@ -57,8 +57,7 @@ utf8Char decodeLastUtf8(std::string_view text) {
   while (start > 0 && end - start < 4 && isUtf8Continuation(static_cast<uint8_t>(text[start])))
     --start;
   const utf8Char ch = decodeUtf8(text, start);
-  if (ch.valid && start + ch.length == end) return ch;
-  return {replacementCharacter, 1, false};
+  return ch.valid && start + ch.length == end ? ch : invalidByte;
 }
 
 size_t encodeUtf8(char32_t c, char* out) {
