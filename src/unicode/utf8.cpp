@@ -6,46 +6,32 @@ namespace {
 
 constexpr utf8Char invalidByte{replacementCharacter, 1, false};
 
-// The well-formed sequences of three and four bytes: the lead byte fixes the length and the
-// range of the second byte, which is what rules out overlong forms, surrogates and values
-// past U+10FFFF. Out of line, so that reading two bytes needs none of its registers.
-[[gnu::noinline]] utf8Char decodeLongUtf8(std::string_view text, size_t at) {
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  const uint8_t lead = byte(at);
-  uint8_t length;
-  uint8_t low = 0x80, high = 0xBF;
-  char32_t value;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return invalidByte;
-  }
-  if (text.size() - at < length) return invalidByte;
-  for (uint8_t i = 1; i < length; ++i) {
-    uint8_t next = byte(at + i);
-    if (next < low || next > high) return invalidByte;
-    low = 0x80, high = 0xBF;
-    value = value << 6 | (next & 0x3F);
-  }
-  return {value, length, true};
-}
-
 }  // namespace
 
 utf8Char decodeMultibyteUtf8(std::string_view text, size_t at) {
-  // Two bytes, the most frequent, are read here; any continuation byte may follow their lead.
-  const uint8_t lead = static_cast<uint8_t>(text[at]);
-  if (lead < 0xC2 || lead > 0xDF) return decodeLongUtf8(text, at);
-  if (text.size() - at < 2) return invalidByte;
-  const uint8_t next = static_cast<uint8_t>(text[at + 1]);
-  if (!isUtf8Continuation(next)) return invalidByte;
-  return {static_cast<char32_t>((lead & 0x1F) << 6 | (next & 0x3F)), 2, true};
+  const size_t left = text.size() - at;
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[at + i]); };
+  auto bits = [&](size_t i, int shift) { return static_cast<char32_t>(byte(i) & 0x3F) << shift; };
+  const uint8_t lead = byte(0);
+  // The well-formed sequences: the lead byte fixes the length and the range of the second
+  // byte, which is what rules out overlong forms, surrogates and values past U+10FFFF; the
+  // bytes after the second are continuation bytes.
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    if (left >= 2 && isUtf8Continuation(byte(1)))
+      return {static_cast<char32_t>(lead & 0x1F) << 6 | bits(1, 0), 2, true};
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    const uint8_t low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+    if (left >= 3 && byte(1) >= low && byte(1) <= high && isUtf8Continuation(byte(2)))
+      return {static_cast<char32_t>(lead & 0x0F) << 12 | bits(1, 6) | bits(2, 0), 3, true};
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    const uint8_t low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+    if (left >= 4 && byte(1) >= low && byte(1) <= high && isUtf8Continuation(byte(2)) &&
+        isUtf8Continuation(byte(3))) {
+      return {static_cast<char32_t>(lead & 0x07) << 18 | bits(1, 12) | bits(2, 6) | bits(3, 0), 4,
+              true};
+    }
+  }
+  return invalidByte;
 }
 
 utf8Char decodeLastUtf8(std::string_view text) {
