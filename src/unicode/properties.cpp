@@ -12,18 +12,35 @@ namespace {
 // How many entries of the sorted table are at or below the value. The search halves the
 // range without a branch on the data, which the processor could not guess for text that is
 // not ASCII.
-template <class T, size_t N>
-constexpr size_t countAtOrBelow(const T (&table)[N], uint32_t value) {
+template <class T>
+constexpr size_t countAtOrBelow(const T* table, size_t count, uint32_t value) {
+  if (count == 0) return 0;
   const T* base = table;
-  for (size_t size = N; size > 1; size -= size / 2)
+  for (size_t size = count; size > 1; size -= size / 2)
     base = base[size / 2] <= value ? base + size / 2 : base;
   return static_cast<size_t>(base - table) + (*base <= value);
 }
 
-// Inside a range when an odd number of switch points lie at or below the code point.
 template <class T, size_t N>
-constexpr bool inRanges(const T (&edges)[N], char32_t c) {
-  return countAtOrBelow(edges, c) % 2 == 1;
+constexpr size_t countAtOrBelow(const T (&table)[N], uint32_t value) {
+  return countAtOrBelow(table, N, value);
+}
+
+// Inside a range when an odd number of switch points lie at or below the offset.
+constexpr bool inRanges(const uint16_t* edges, size_t count, uint32_t offset) {
+  return countAtOrBelow(edges, count, offset) % 2 == 1;
+}
+
+template <size_t N>
+constexpr bool inRanges(const uint16_t (&edges)[N], char32_t c) {
+  return inRanges(edges, N, c);
+}
+
+// The printable switch points of the code point's plane, searched by its offset in it.
+constexpr bool printableByPlanes(char32_t c) {
+  const size_t plane = c >> 16;
+  const size_t begin = printablePlaneStart[plane];
+  return inRanges(printableEdges + begin, printablePlaneStart[plane + 1] - begin, c & 0xFFFF);
 }
 
 constexpr char32_t foldByRuns(char32_t c) {
@@ -70,7 +87,7 @@ static_assert([] {
 constexpr std::array<uint64_t, 2> asciiWhiteSpace =
     asciiMembers([](char32_t c) { return inRanges(whiteSpaceBmp, c); });
 constexpr std::array<uint64_t, 2> asciiPrintable =
-    asciiMembers([](char32_t c) { return inRanges(printableBmp, c); });
+    asciiMembers([](char32_t c) { return printableByPlanes(c); });
 
 }  // namespace
 
@@ -87,7 +104,7 @@ bool isWhiteSpace(char32_t c) {
 
 bool isPrintable(char32_t c) {
   if (c < 0x80) return asciiMember(asciiPrintable, c);
-  return c < 0x10000 ? inRanges(printableBmp, c) : inRanges(printableAbove, c);
+  return c <= 0x10FFFF && printableByPlanes(c);
 }
 
 }  // namespace trampoline
