@@ -1,7 +1,10 @@
-// One parse of the costliest 64 KiB configuration: the header set full from the start, so
-// that every further "header" line has a new multi-byte name compared by folding with all
-// 32 held names (which share a long stem with it) and is then refused and reported; lines
-// of the maximum header length; and "env" lines that are all refused and reported.
+// One parse of the costliest 64 KiB configuration: the header set is full from the start,
+// so that every further "header" line has a new name of multi-byte characters that is read,
+// folded, compared with all 32 held names and then refused and reported. The names are
+// short, so that there are thousands of such lines, and all of the same folded length, so
+// that no length test settles a comparison. Every 512th line is a header line of the
+// maximum length (a 4096-byte value, almost all of it a multi-byte name as long as the one
+// held line of that kind); every 16th line is an "env" line that is refused and reported.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,39 +15,62 @@ namespace trampoline {
 namespace {
 
 constexpr size_t textBytes = 65536;
-// "Ĝàtéwày-Ŧràcé-" in two-byte characters, so that folding decodes every one of them.
-constexpr std::string_view stem =
-    "X-\xC4\x9C\xC3\xA0t\xC3\xA9w\xC3\xA0y-\xC5\xA6r\xC3\xA0"
-    "c\xC3\xA9-";
 
 class nullSink final : public messageSink {
  public:
   void writeLine(std::string_view) override {}
 };
 
-std::string worstCase() {
-  std::string text;
-  for (int i = 0; text.size() < textBytes; ++i) {
-    std::string line;
-    if (i % 8 == 7) {
-      line = "env = CLAUDE_CODE_NOT_ON_THE_LIST_" + std::to_string(i) + "=1";
-    } else if (i % 64 == 63) {
-      // A header line of the maximum length, its long name mostly the shared stem.
-      std::string name;
-      while (name.size() < 2000) name += stem;
-      line = "header = " + name + std::to_string(i) + ": ";
-      line += std::string(maxHeaderLineBytes - (line.size() - 9), 'v');
-    } else {
-      line = "header = " + std::string(stem) + std::string(stem) + std::to_string(i) + ": v";
-    }
-    text += line + "\r\n";
+// n in three base-16 digits written as the three-byte fullwidth capitals U+FF21 to U+FF30,
+// which all fold and are the costliest kind of character to read, fold and quote. Three
+// digits name 4096 lines, more than 64 KiB can hold.
+std::string distinctName(int n) {
+  std::string digits;
+  for (int shift = 8; shift >= 0; shift -= 4) {
+    digits += "\xEF\xBC";
+    digits += static_cast<char>(0xA1 + (n >> shift & 0xF));
   }
-  text.resize(textBytes);
-  return text;
+  return digits;
 }
 
+// Per byte, two-byte capitals (here U+00C0 to U+00CF, which all fold) cost the most.
+std::string longestLine(int n) {
+  std::string line;
+  for (int i = 0; line.size() < maxHeaderLineBytes - 16; ++i) {
+    line += '\xC3';
+    line += static_cast<char>(0x80 + i % 16);
+  }
+  line += distinctName(n) + ": ";
+  line.resize(maxHeaderLineBytes, 'v');
+  return line;
+}
+
+struct worstCase {
+  std::string text;
+  int headerLines = 0, longestLines = 0, envLines = 0;
+
+  worstCase() {
+    for (int i = 0; text.size() < textBytes; ++i) {
+      if (i % 16 == 15) {
+        text += "env = CLAUDE_CODE_NOT_ON_THE_LIST_" + std::to_string(i) + "=1\r\n";
+        ++envLines;
+        continue;
+      }
+      const bool longest = i % 512 == 1;
+      text += "header = ";
+      text += longest ? longestLine(i) : distinctName(i) + ": v";
+      text += "\r\n";
+      ++headerLines;
+      longestLines += longest;
+    }
+    // The cut may leave a last line shorter; it is still a header or env line.
+    text.resize(textBytes);
+  }
+};
+
 void parseWorstCase(benchmark::State& state) {
-  const std::string text = worstCase();
+  const worstCase input;
+  const std::string& text = input.text;
   nullSink sink;
   int64_t refused = 0;
   for (auto _ : state) {
@@ -54,6 +80,9 @@ void parseWorstCase(benchmark::State& state) {
     benchmark::DoNotOptimize(record);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["header_lines"] = input.headerLines;
+  state.counters["longest_lines"] = input.longestLines;
+  state.counters["env_lines"] = input.envLines;
   state.counters["headers_refused"] = static_cast<double>(refused);
 }
 BENCHMARK(parseWorstCase)->Unit(benchmark::kMicrosecond);

@@ -13,7 +13,8 @@ Three tables, each searched by binary search:
   start + stride, ... (count of them, stride 1 or 2) all fold by adding one delta;
 - White_Space (PropList.txt) and the printable characters (UnicodeData.txt: general
   categories L, M, N, P, S, and U+0020) as sorted boundaries where the property switches
-  on and off, 16-bit in the Basic Multilingual Plane and 32-bit above it.
+  on and off: for each plane of 65,536 code points its own 16-bit offsets, all planes in
+  one array with the index where each plane's part begins.
 """
 
 import argparse
@@ -109,24 +110,30 @@ def folding_runs(folds):
     return runs
 
 
-def boundaries(points):
-    """Sorted switch points: even positions start a range, odd positions end it (exclusive)."""
-    edges = []
-    for point in sorted(points):
-        if edges and edges[-1] == point:
-            edges[-1] = point + 1
-        else:
-            edges += [point, point + 1]
-    bmp = [e for e in edges if e < 0x10000]
-    upper = [e for e in edges if e >= 0x10000]
-    # An odd count leaves the last BMP range open to U+FFFF (0x10000 does not fit 16 bits);
-    # a range that goes on past U+FFFF starts again at 0x10000 in the upper list.
-    if len(bmp) % 2:
-        if upper[0] == 0x10000:
-            upper.pop(0)
-        else:
-            upper.insert(0, 0x10000)
-    return bmp, upper
+def plane_boundaries(points):
+    """For each of the 17 planes, sorted 16-bit switch points within the plane: even
+    positions start a range, odd positions end it (exclusive). A range that runs to the
+    plane's end is left open: its end, 0x10000, does not fit 16 bits."""
+    planes = []
+    for plane in range(17):
+        edges = []
+        for point in sorted(p & 0xFFFF for p in points if p >> 16 == plane):
+            if edges and edges[-1] == point:
+                edges[-1] = point + 1
+            else:
+                edges += [point, point + 1]
+        if edges and edges[-1] == 0x10000:
+            edges.pop()
+        planes.append(edges)
+    return planes
+
+
+def plane_index(planes):
+    """Where each plane's switch points begin in the joined array, and where the last ends."""
+    starts = [0]
+    for edges in planes:
+        starts.append(starts[-1] + len(edges))
+    return starts
 
 
 def c_array(ctype, name, values, per_line, width):
@@ -149,9 +156,11 @@ def render(data_dir):
             covered[start + k * stride] = start + k * stride + delta
     assert covered == folds, "the folding runs do not reproduce the data"
 
-    white = boundaries(read_white_space(os.path.join(data_dir, "PropList.txt")))
-    printable = boundaries(read_printable(os.path.join(data_dir, "UnicodeData.txt")))
-    assert not white[1], "White_Space above the Basic Multilingual Plane"
+    white = plane_boundaries(read_white_space(os.path.join(data_dir, "PropList.txt")))
+    printable = plane_boundaries(read_printable(os.path.join(data_dir, "UnicodeData.txt")))
+    assert not any(white[1:]), "White_Space above the Basic Multilingual Plane"
+    printable_edges = [e for edges in printable for e in edges]
+    printable_starts = plane_index(printable)
 
     packed = [s << (COUNT_BITS + 1) | (c - 1) << 1 | (st - 1) for s, c, st, _ in runs]
     deltas = [d for _, _, _, d in runs]
@@ -173,15 +182,18 @@ def render(data_dir):
     parts += [
         "",
         "// Property ranges as switch points: even positions start a range, odd ones end it.",
+        "// White_Space lies in the Basic Multilingual Plane only.",
         c_array("uint16_t", "whiteSpaceBmp", white[0], 8, 4),
-        c_array("uint16_t", "printableBmp", printable[0], 8, 4),
-        c_array("uint32_t", "printableAbove", printable[1], 6, 5),
+        "// Printable characters: plane p's switch points are printableEdges from",
+        "// printablePlaneStart[p] up to printablePlaneStart[p + 1].",
+        c_array("uint16_t", "printableEdges", printable_edges, 8, 4),
+        c_array("uint16_t", "printablePlaneStart", printable_starts, 6, 4),
         "",
     ]
     sizes = {
         "folding": len(packed) * 8,
         "white space": len(white[0]) * 2,
-        "printable": len(printable[0]) * 2 + len(printable[1]) * 4,
+        "printable": len(printable_edges) * 2 + len(printable_starts) * 2,
     }
     return "\n".join(parts), sizes
 

@@ -39,11 +39,14 @@ std::string formatMessage(std::string_view format, std::initializer_list<fmtArg>
   out.reserve(format.size() + 64);
   const fmtArg* next = args.begin();
   for (size_t i = 0; i < format.size(); ++i) {
-    char c = format[i];
-    if (c != '%' || i + 1 == format.size()) {
-      out.push_back(c);
-      continue;
+    // The literal text up to the next placeholder goes in as one piece.
+    const size_t percent = format.find('%', i);
+    if (percent == std::string_view::npos || percent + 1 == format.size()) {
+      out.append(format.data() + i, format.size() - i);
+      break;
     }
+    out.append(format.data() + i, percent - i);
+    i = percent;
     char verb = format[++i];
     if (verb == '%') {
       out.push_back('%');

@@ -7,9 +7,31 @@
 namespace trampoline {
 namespace {
 
-// Compared in this order.
+// Compared in this order. Written in folded form, so a folded name is compared byte for byte.
 constexpr std::string_view authHeaderNames[] = {"authorization", "x-api-key",
                                                 "proxy-authorization"};
+
+bool isAuthName(std::string_view folded_name) {
+  for (std::string_view auth : authHeaderNames) {
+    if (folded_name == auth) return true;
+  }
+  return false;
+}
+
+// FNV-1a: names that differ seldom share a hash, so most comparisons end here.
+uint64_t nameHash(std::string_view folded_name) {
+  uint64_t hash = 0xcbf29ce484222325;
+  for (char c : folded_name) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001b3;
+  return hash;
+}
+
+// The header line form, for a line whose headerName is given.
+bool wellformed(std::string_view line, std::string_view name) {
+  const size_t colon = line.find(':');
+  return colon != std::string_view::npos && colon != 0 && !name.empty() &&
+         line.size() <= maxHeaderLineBytes && line.find('\r') == std::string_view::npos &&
+         line.find('\n') == std::string_view::npos;
+}
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
@@ -18,19 +40,18 @@ bool isBlank(char c) {
 }  // namespace
 
 std::string_view headerName(std::string_view line) {
-  const std::string_view piece = line.substr(0, line.find(':'));
-  // One forward pass: trailing white space is only known to be trailing once a later
-  // character fails to follow it, and reading UTF-8 backwards would be ambiguous.
-  size_t begin = piece.size(), end = 0;
-  for (size_t at = 0; at < piece.size();) {
-    const utf8Char ch = decodeUtf8(piece, at);
-    if (!ch.valid || !isWhiteSpace(ch.codepoint)) {
-      if (begin == piece.size()) begin = at;
-      end = at + ch.length;
-    }
-    at += ch.length;
+  std::string_view name = line.substr(0, line.find(':'));
+  while (!name.empty()) {
+    const utf8Char first = decodeUtf8(name, 0);
+    if (!first.valid || !isWhiteSpace(first.codepoint)) break;
+    name.remove_prefix(first.length);
   }
-  return begin < end ? piece.substr(begin, end - begin) : std::string_view();
+  while (!name.empty()) {
+    const utf8Char last = decodeLastUtf8(name);
+    if (!last.valid || !isWhiteSpace(last.codepoint)) break;
+    name.remove_suffix(last.length);
+  }
+  return name;
 }
 
 bool headerNameEqual(std::string_view a, std::string_view b) {
@@ -38,31 +59,37 @@ bool headerNameEqual(std::string_view a, std::string_view b) {
 }
 
 bool headerIsAuth(std::string_view line) {
-  const std::string_view name = headerName(line);
-  for (std::string_view auth : authHeaderNames) {
-    if (foldEqual(name, auth)) return true;
-  }
-  return false;
+  std::string folded;
+  appendSimpleFolded(folded, headerName(line));
+  return isAuthName(folded);
 }
 
 bool headerIsWellformed(std::string_view line) {
-  const size_t colon = line.find(':');
-  return colon != std::string_view::npos && colon != 0 && !headerName(line).empty() &&
-         line.size() <= maxHeaderLineBytes && line.find_first_of("\r\n") == std::string_view::npos;
+  return wellformed(line, headerName(line));
 }
 
 void headerSet::set(std::string_view line) {
-  if (!headerIsWellformed(line) || headerIsAuth(line)) {
+  const std::string_view name = headerName(line);
+  if (!wellformed(line, name)) {
     ++dropped;
     return;
   }
-  for (std::string& held : lines) {
-    if (headerNameEqual(held, line)) {
-      held.assign(line);
+  std::string& folded = foldedNames_[lines.size()];
+  folded.clear();
+  appendSimpleFolded(folded, name);
+  if (isAuthName(folded)) {
+    ++dropped;
+    return;
+  }
+  const uint64_t hash = nameHash(folded);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (nameHashes_[i] == hash && foldedNames_[i] == folded) {
+      lines[i].assign(line);
       return;
     }
   }
   if (lines.size() < maxHeaderLines) {
+    nameHashes_[lines.size()] = hash;
     lines.emplace_back(line);
   } else {
     ++dropped;

@@ -21,7 +21,9 @@ bool headerIsAuth(std::string_view line);
 bool headerIsWellformed(std::string_view line);
 
 // The ordered extra request header lines: at most one per name, at most 32, never a
-// malformed or authentication-bearing one; every refusal is counted.
+// malformed or authentication-bearing one; every refusal is counted. The rest of the
+// program reads lines and dropped; only set and addMultiline change them, since the set
+// keeps the folded name of each line beside it.
 struct headerSet {
   std::vector<std::string> lines;
   int64_t dropped = 0;
@@ -32,6 +34,14 @@ struct headerSet {
   void addMultiline(std::string_view text);
   // The lines joined by single LFs, none after the last.
   std::string join() const;
+
+ private:
+  // For each entry of lines, at the same index: its name under simple case folding and a
+  // hash of that, worked out once when the entry is admitted, since set compares every new
+  // line with all of them. The place after the last entry holds the folded name of the line
+  // being offered, so that the name of an admitted line is already where it belongs.
+  std::string foldedNames_[maxHeaderLines + 1];
+  uint64_t nameHashes_[maxHeaderLines] = {};
 };
 
 }  // namespace trampoline

@@ -42,17 +42,24 @@ char shortEscape(char32_t c) {
 
 void appendQuoted(std::string& out, std::string_view text) {
   out.push_back('"');
+  // Characters shown as they are go in together: the run since the last escape.
+  size_t run = 0;
   for (size_t at = 0; at < text.size();) {
     const utf8Char ch = decodeUtf8(text, at);
+    const size_t next = at + ch.length;
     const char letter = ch.valid ? shortEscape(ch.codepoint) : 0;
+    // Shown as it is (no control is printable).
+    if (ch.valid && letter == 0 && isPrintable(ch.codepoint)) {
+      at = next;
+      continue;
+    }
+    out.append(text.data() + run, at - run);
     if (letter != 0) {
       out.push_back('\\');
       out.push_back(letter);
     } else if (!ch.valid || ch.codepoint < 0x20 || ch.codepoint == 0x7F) {
       out.append("\\x");
       appendHex(out, static_cast<uint8_t>(text[at]), 2);
-    } else if (isPrintable(ch.codepoint)) {
-      out.append(text.substr(at, ch.length));
     } else if (ch.codepoint <= 0xFFFF) {
       out.append("\\u");
       appendHex(out, ch.codepoint, 4);
@@ -60,8 +67,9 @@ void appendQuoted(std::string& out, std::string_view text) {
       out.append("\\U");
       appendHex(out, ch.codepoint, 8);
     }
-    at += ch.length;
+    at = run = next;
   }
+  out.append(text.data() + run, text.size() - run);
   out.push_back('"');
 }
 

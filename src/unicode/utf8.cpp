@@ -2,38 +2,62 @@
 
 namespace trampoline {
 
-utf8Char decodeUtf8(std::string_view text, size_t at) {
-  const utf8Char invalid{replacementCharacter, 1, false};
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  uint8_t lead = byte(at);
-  if (lead < 0x80) return {lead, 1, true};
+namespace {
 
+constexpr utf8Char invalidByte{replacementCharacter, 1, false};
+
+}  // namespace
+
+utf8Char decodeMultibyteUtf8(std::string_view text, size_t at) {
+  const size_t left = text.size() - at;
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[at + i]); };
+  auto bits = [&](size_t i, int shift) { return static_cast<char32_t>(byte(i) & 0x3F) << shift; };
+  const uint8_t lead = byte(0);
   // The well-formed sequences: the lead byte fixes the length and the range of the second
-  // byte, which is what rules out overlong forms, surrogates and values past U+10FFFF.
-  uint8_t length;
-  uint8_t low = 0x80, high = 0xBF;
-  char32_t value;
+  // byte, which is what rules out overlong forms, surrogates and values past U+10FFFF; the
+  // bytes after the second are continuation bytes.
   if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F;
+    if (left >= 2 && isUtf8Continuation(byte(1)))
+      return {static_cast<char32_t>(lead & 0x1F) << 6 | bits(1, 0), 2, true};
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
+    const uint8_t low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+    if (left >= 3 && byte(1) >= low && byte(1) <= high && isUtf8Continuation(byte(2)))
+      return {static_cast<char32_t>(lead & 0x0F) << 12 | bits(1, 6) | bits(2, 0), 3, true};
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return invalid;
+    const uint8_t low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+    if (left >= 4 && byte(1) >= low && byte(1) <= high && isUtf8Continuation(byte(2)) &&
+        isUtf8Continuation(byte(3))) {
+      return {static_cast<char32_t>(lead & 0x07) << 18 | bits(1, 12) | bits(2, 6) | bits(3, 0), 4,
+              true};
+    }
   }
-  if (text.size() - at < length) return invalid;
-  for (uint8_t i = 1; i < length; ++i) {
-    uint8_t next = byte(at + i);
-    if (next < low || next > high) return invalid;
-    low = 0x80, high = 0xBF;
-    value = value << 6 | (next & 0x3F);
+  return invalidByte;
+}
+
+utf8Char decodeLastUtf8(std::string_view text) {
+  // A well-formed sequence that ends the text is its last character: every byte after its
+  // lead is a continuation byte, which no earlier sequence can take in, so reading from the
+  // start steps onto that lead. Without one, the last byte reads as U+FFFD alone.
+  const size_t end = text.size();
+  size_t start = end - 1;
+  while (start > 0 && end - start < 4 && isUtf8Continuation(static_cast<uint8_t>(text[start])))
+    --start;
+  const utf8Char ch = decodeUtf8(text, start);
+  return ch.valid && start + ch.length == end ? ch : invalidByte;
+}
+
+size_t encodeUtf8(char32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
   }
-  return {value, length, true};
+  // The lead byte carries the length in its high bits, each continuation byte six bits.
+  const size_t continuations = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+  constexpr uint8_t leads[] = {0, 0xC0, 0xE0, 0xF0};
+  out[0] = static_cast<char>(leads[continuations] | c >> 6 * continuations);
+  for (size_t i = 1; i <= continuations; ++i)
+    out[i] = static_cast<char>(0x80 | (c >> 6 * (continuations - i) & 0x3F));
+  return continuations + 1;
 }
 
 }  // namespace trampoline

@@ -18,7 +18,27 @@ struct utf8Char {
   bool valid;
 };
 
+inline bool isUtf8Continuation(uint8_t byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// The character that starts with a byte of 0x80 or above at `at`.
+utf8Char decodeMultibyteUtf8(std::string_view text, size_t at);
+
 // Reads the character that starts at byte `at` (which must be before the end).
-utf8Char decodeUtf8(std::string_view text, size_t at);
+inline utf8Char decodeUtf8(std::string_view text, size_t at) {
+  const uint8_t lead = static_cast<uint8_t>(text[at]);
+  if (lead < 0x80) return {lead, 1, true};
+  return decodeMultibyteUtf8(text, at);
+}
+
+// The last character of a text that is not empty, as reading it from the start gives it.
+utf8Char decodeLastUtf8(std::string_view text);
+
+inline constexpr size_t maxUtf8Length = 4;
+
+// Writes a code point below U+110000 that is not a surrogate at `out` and gives the number
+// of bytes written.
+size_t encodeUtf8(char32_t c, char* out);
 
 }  // namespace trampoline

@@ -34,6 +34,11 @@ TEST(HeaderName, IsThePartBeforeTheFirstColonTrimmedOfWhiteSpace) {
       {"\xc2X: v", "\xc2X"},                  // an invalid byte stops the trim
       {" X\xc2 : v", "X\xc2"},
       {"\xc2\xa0\xc2: v", "\xc2"},
+      {"X\xc2\xa0\xe3\x80\x80\xc2\xa0: v", "X"},      // several white spaces at the end
+      {"X\x80\xe3\x80\x80: v", "X\x80"},              // a stray continuation byte stays
+      {"X\xe3\x80\x80\x80: v", "X\xe3\x80\x80\x80"},  // ... and so does what it follows
+      {"X\xa0: v", "X\xa0"},                          // half of U+00A0 is not white space
+      {"\xe3\x80\x80\xe3\x80\x80: v", ""},
   };
   for (const testCase& c : cases) {
     EXPECT_EQ(headerName(c.line), c.name) << c.line;
@@ -143,6 +148,24 @@ TEST(HeaderSet, NamesCompareByFoldingWithInvalidBytesAsReplacement) {
   s.set("S: capital s");
   EXPECT_EQ(s.lines, (lineList{"x-api-\xe2\x84\xaa: 2", "X-\xfe: b", "\xce\xa3: capital sigma",
                                "S: capital s"}));
+  EXPECT_EQ(s.dropped, 0);
+}
+
+TEST(HeaderSet, ReplacedAndCopiedSetsStillFindTheirNames) {
+  headerSet s;
+  s.set("X-\xc3\x80: 1");
+  s.set("x-\xc3\xa0: 2");  // replaces: U+00C0 folds to U+00E0
+  s.set("X-\xc3\x80 : 3");
+  for (int i = 0; i < 31; ++i) s.set("H" + std::to_string(i) + ": v");
+  headerSet copy = s;
+  copy.set("h30: copied");
+  copy.set("X-\xc3\xa0: 4");
+  copy.set("H31: v");
+  EXPECT_EQ(copy.lines.size(), 32u);
+  EXPECT_EQ(copy.lines.front(), "X-\xc3\xa0: 4");
+  EXPECT_EQ(copy.lines.back(), "h30: copied");
+  EXPECT_EQ(copy.dropped, 1);
+  EXPECT_EQ(s.lines.front(), "X-\xc3\x80 : 3");
   EXPECT_EQ(s.dropped, 0);
 }
 

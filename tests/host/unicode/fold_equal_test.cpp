@@ -33,5 +33,25 @@ TEST(FoldEqual, ComparesCharacterByCharacterUnderSimpleFolding) {
   }
 }
 
+TEST(AppendSimpleFolded, WritesTheFoldingOfEachCharacterAfterWhatIsThere) {
+  struct testCase {
+    std::string_view text, folded;
+  };
+  const testCase cases[] = {
+      {"", ""},
+      {"X-Foo", "x-foo"},
+      {"\xe2\x84\xaa", "k"},                                     // Kelvin sign
+      {"\xc4\x9c\xc3\x80\xc3\xa0", "\xc4\x9d\xc3\xa0\xc3\xa0"},  // two-byte letters
+      {"\xc8\xba", "\xe2\xb1\xa5"},                              // two bytes fold to three
+      {"\xf0\x90\x90\x80", "\xf0\x90\x90\xa8"},                  // beyond U+FFFF
+      {"\xff\xc3", "\xef\xbf\xbd\xef\xbf\xbd"},                  // invalid bytes: U+FFFD each
+  };
+  for (const testCase& c : cases) {
+    std::string out = "kept ";
+    appendSimpleFolded(out, c.text);
+    EXPECT_EQ(out, "kept " + std::string(c.folded)) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace trampoline

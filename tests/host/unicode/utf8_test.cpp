@@ -65,5 +65,39 @@ TEST(DecodeUtf8, ReadsWellFormedSequencesAndEachOtherByteAsReplacement) {
   }
 }
 
+TEST(DecodeLastUtf8, AgreesWithReadingFromTheStart) {
+  // Every text of up to five bytes drawn from ASCII, the edges of the continuation range
+  // and lead bytes of every kind, valid or not.
+  const uint8_t alphabet[] = {0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2,
+                              0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  std::vector<std::string> texts = {""};
+  for (size_t length = 1; length <= 5; ++length) {
+    const size_t shorter = texts.size();
+    for (size_t i = 0; i < shorter; ++i) {
+      if (texts[i].size() != length - 1) continue;
+      for (uint8_t byte : alphabet) texts.push_back(texts[i] + static_cast<char>(byte));
+    }
+  }
+  for (const std::string& text : texts) {
+    if (text.empty()) continue;
+    utf8Char last{};
+    for (size_t at = 0; at < text.size(); at += last.length) last = decodeUtf8(text, at);
+    const utf8Char back = decodeLastUtf8(text);
+    ASSERT_EQ(back.codepoint, last.codepoint) << ::testing::PrintToString(text);
+    ASSERT_EQ(back.length, last.length) << ::testing::PrintToString(text);
+    ASSERT_EQ(back.valid, last.valid) << ::testing::PrintToString(text);
+  }
+}
+
+TEST(EncodeUtf8, EveryCharacterReadsBackAsItself) {
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    char bytes[maxUtf8Length];
+    const size_t length = encodeUtf8(c, bytes);
+    const utf8Char ch = decodeUtf8(std::string_view(bytes, length), 0);
+    ASSERT_TRUE(ch.valid && ch.codepoint == c && ch.length == length) << std::hex << static_cast<uint32_t>(c);
+  }
+}
+
 }  // namespace
 }  // namespace trampoline
