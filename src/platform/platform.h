@@ -70,9 +70,9 @@ class platform : public messageSink {
 
   // From now on Ctrl+C and Ctrl+Break no longer end the process.
   virtual void ignoreConsoleInterrupts() = 0;
-  virtual result<std::unique_ptr<childProcess>> startSuspended(const std::string& program,
-                                                               const std::u16string& commandLine,
-                                                               const std::u16string& environment) = 0;
+  virtual result<std::unique_ptr<childProcess>> startSuspended(
+      const std::string& program, const std::u16string& commandLine,
+      const std::u16string& environment) = 0;
   virtual result<std::unique_ptr<jobRelease>> assignToKillOnCloseJob(uint32_t processId) = 0;
 };
 

@@ -95,7 +95,8 @@ TEST(EncodeUtf8, EveryCharacterReadsBackAsItself) {
     char bytes[maxUtf8Length];
     const size_t length = encodeUtf8(c, bytes);
     const utf8Char ch = decodeUtf8(std::string_view(bytes, length), 0);
-    ASSERT_TRUE(ch.valid && ch.codepoint == c && ch.length == length) << std::hex << static_cast<uint32_t>(c);
+    ASSERT_TRUE(ch.valid && ch.codepoint == c && ch.length == length)
+        << std::hex << static_cast<uint32_t>(c);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "stand_in/record_format.h"
 #include "support/temporary_directory.h"
 #include "support/unix.h"
+#include "win32/utf16.h"
 
 // Runs the release program the way Claude Desktop does: in a version directory of its own,
 // as claude.exe beside the recording stand-in as claude.vendor.exe, started by
@@ -75,12 +76,7 @@ inline std::vector<std::wstring> splitBySystem(const std::wstring& line) {
 }
 
 inline std::string utf8(const std::wstring& text) {
-  std::string out(text.size() * 3, '\0');
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                          static_cast<int>(out.size()), nullptr, nullptr);
-  out.resize(length > 0 ? length : 0);
-  return out;
+  return trampoline::win32::toUtf8(text);
 }
 
 // The system's final form of a path, without the \\?\ in front.
