@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "generated_arguments.h"
+
 namespace trampoline {
 namespace {
 
@@ -120,18 +122,10 @@ TEST(JoinCommandLine, JoinsBySingleBlanks) {
 }
 
 // Every argument of up to four code units from the units that matter to the rules (and a
-// few that must merely pass): built once, used by the round trips below.
+// few that must merely pass), an unpaired surrogate among them.
 std::vector<std::u16string> generatedArguments() {
-  const char16_t units[] = {u'a', u' ', u'\t', u'"', u'\\', u'\u00e9', 0xD800};
-  std::vector<std::u16string> all{u""};
-  for (size_t begin = 0, length = 1; length <= 4; ++length) {
-    const size_t end = all.size();
-    for (size_t i = begin; i < end; ++i) {
-      for (const char16_t unit : units) all.push_back(all[i] + unit);
-    }
-    begin = end;
-  }
-  return all;
+  constexpr char16_t units[] = {u'a', u' ', u'\t', u'"', u'\\', u'\u00e9', 0xD800};
+  return testing::generatedArguments(std::u16string_view(units, std::size(units)), 4);
 }
 
 TEST(JoinCommandLine, EveryArgumentAfterTheFirstComesBackUnchanged) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "child/command_line.h"
+#include "generated_arguments.h"
 #include "win32/utf16.h"
 
 namespace trampoline {
@@ -79,16 +80,7 @@ TEST(SplitCommandLineOnWindows, AgreesWithTheSystemOnTrickyLines) {
 // Every generated argument, written by the project's quoting, is read back by the system
 // as it was, argument 0 included.
 TEST(JoinCommandLineOnWindows, TheSystemReadsEveryArgumentBack) {
-  const char16_t units[] = {u'a', u' ', u'\t', u'"', u'\\', u'\u00e9'};
-  std::vector<std::u16string> arguments{u""};
-  for (size_t begin = 0, length = 1; length <= 4; ++length) {
-    const size_t end = arguments.size();
-    for (size_t i = begin; i < end; ++i) {
-      for (const char16_t unit : units) arguments.push_back(arguments[i] + unit);
-    }
-    begin = end;
-  }
-  for (const std::u16string& argument : arguments) {
+  for (const std::u16string& argument : testing::generatedArguments(u"a \t\"\\\u00e9", 4)) {
     const std::vector<std::u16string> list{u"C:\\dir with space\\p.exe", argument, u"z"};
     ASSERT_EQ(splitBySystem(joinCommandLine(list)), list) << shown(argument);
     const bool writable = !(argument.find_first_of(u" \t") != std::u16string::npos &&
