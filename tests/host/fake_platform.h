@@ -14,26 +14,22 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "unicode/utf8.h"
 
 namespace trampoline::testing {
 
-// ASCII and UTF-8 text to UTF-16, enough for the texts tests use (no validation).
+// UTF-8 text to UTF-16, as the system converts it (invalid bytes become U+FFFD).
 inline std::u16string toU16(std::string_view text) {
   std::u16string out;
   for (size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    uint32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (int k = 1; k < length && i + k < text.size(); ++k) {
-      point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    i += static_cast<size_t>(length);
-    if (point >= 0x10000) {
-      point -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (point >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (point & 0x3FF)));
+    const utf8Char c = decodeUtf8(text, i);
+    i += c.length;
+    if (c.codepoint >= 0x10000) {
+      const char32_t above = c.codepoint - 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (above >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (above & 0x3FF)));
     } else {
-      out.push_back(static_cast<char16_t>(point));
+      out.push_back(static_cast<char16_t>(c.codepoint));
     }
   }
   return out;
