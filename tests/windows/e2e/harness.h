@@ -176,13 +176,23 @@ class versionDirectory {
     startup.hStdOutput = how.output ? *how.output : openOutput(directory_ / L"stdout.txt", out_);
     startup.hStdError = how.errors ? *how.errors : openOutput(directory_ / L"stderr.txt", err_);
     PROCESS_INFORMATION process{};
-    std::wstring line = how.commandLine;
-    const BOOL started =
-        CreateProcessW(how.program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process);
+    // Under many parallel starts Wine now and then fails to create a process with
+    // ERROR_INTERNAL_ERROR before any of its code runs; that says nothing about the program
+    // under test, so the start is tried again a few times.
+    BOOL started = FALSE;
+    DWORD failure = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+      if (attempt > 0) Sleep(50);
+      std::wstring line = how.commandLine;
+      started =
+          CreateProcessW(how.program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                         CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process);
+      failure = started ? ERROR_SUCCESS : GetLastError();
+      if (failure != ERROR_INTERNAL_ERROR) break;
+    }
     closeOutputs();
     if (!started) {
-      ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
+      ADD_FAILURE() << "CreateProcessW failed: " << failure;
       return nullptr;
     }
     CloseHandle(process.hThread);
