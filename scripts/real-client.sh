@@ -39,6 +39,7 @@ for _ in $(seq 100); do
   [ -f "$work/gateway.port" ] && break
   sleep 0.1
 done
+[ -f "$work/gateway.port" ] || { echo "error: the recording gateway did not start" >&2; exit 1; }
 port=$(cat "$work/gateway.port")
 
 # real_run NAME CONF_TEXT [NAME=VALUE ...]: one run of `claude.exe --print "say pong"` with
