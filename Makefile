@@ -5,7 +5,7 @@ WINDOWS_DIR := build/windows
 PRODUCT     := murvo-desktop-trampoline.exe
 JOBS        ?= $(shell nproc)
 
-.PHONY: all tools host windows dist test demo bench bench-parser bench-launch fuzz format clean
+.PHONY: all tools host windows dist test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
 
 all: dist
 
@@ -50,3 +50,20 @@ format:
 
 clean:
 	rm -rf build dist
+
+# The real Claude Code behind the trampoline, on demand: a pinned download of about 164 MB
+# from the npm registry, cached outside the tree. Not part of `make test`.
+REAL_DLL := build/real/bcryptprimitives.dll
+
+real-tools: tools
+	@bash scripts/ensure-tools.sh /usr/bin/npm npm
+
+$(REAL_DLL): tools/bcryptprimitives/bcryptprimitives.c tools/bcryptprimitives/bcryptprimitives.def | tools
+	@mkdir -p $(dir $@)
+	@x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -Werror -shared -s -o $@ $^ -ladvapi32
+
+demo-real: real-tools dist $(REAL_DLL)
+	@bash scripts/real-client.sh demo $(REAL_DLL)
+
+test-real: real-tools dist $(REAL_DLL)
+	@bash scripts/real-client.sh test $(REAL_DLL)

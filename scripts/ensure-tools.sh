@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and this machine
 # lacks. When everything is present it does nothing and needs no network.
+#   scripts/ensure-tools.sh [FILE PACKAGE ...]   (pairs a single target needs besides these)
 set -euo pipefail
 
 # file-that-proves-it-is-there  package
@@ -15,6 +16,7 @@ needs=(
   /usr/include/benchmark/benchmark.h      libbenchmark-dev
   /usr/share/unicode/CaseFolding.txt      unicode-data
   /usr/bin/python3                        python3
+  "$@"
 )
 
 missing=()
