@@ -1,6 +1,6 @@
 #include "child/exit_code.h"
 
-#include "driver/exit_status.h"
+#include "base/exit_status.h"
 
 namespace trampoline {
 

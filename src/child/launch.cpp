@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "base/exit_status.h"
 #include "child/command_line.h"
 #include "child/environment_block.h"
 #include "child/exit_code.h"
-#include "driver/diagnostics.h"
-#include "driver/exit_status.h"
+#include "environment/diagnostics.h"
 
 namespace trampoline {
 

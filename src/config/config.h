@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/warn.h"
 #include "config/env_allowlist.h"
-#include "headers/header_set.h"
+#include "http_headers/header_set.h"
+#include "messages/warn.h"
 
 namespace trampoline {
 

@@ -2,7 +2,7 @@
 
 #include "driver/build_info.h"
 #include "driver/routing.h"
-#include "driver/variables.h"
+#include "environment/variables.h"
 
 namespace trampoline {
 namespace {

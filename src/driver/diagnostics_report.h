@@ -3,7 +3,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "headers/header_set.h"
+#include "http_headers/header_set.h"
 #include "platform/platform.h"
 
 namespace trampoline {

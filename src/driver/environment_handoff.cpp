@@ -1,6 +1,6 @@
 #include "driver/environment_handoff.h"
 
-#include "driver/variables.h"
+#include "environment/variables.h"
 
 namespace trampoline {
 namespace {

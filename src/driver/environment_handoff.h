@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/config.h"
-#include "headers/header_set.h"
+#include "http_headers/header_set.h"
 #include "platform/platform.h"
 
 namespace trampoline {

@@ -2,7 +2,7 @@
 
 #include "config/base_url.h"
 #include "config/config_path.h"
-#include "driver/diagnostics.h"
+#include "environment/diagnostics.h"
 
 namespace trampoline {
 

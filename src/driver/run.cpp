@@ -1,10 +1,10 @@
 #include "driver/run.h"
 
+#include "base/exit_status.h"
 #include "child/launch.h"
 #include "config/config.h"
 #include "driver/diagnostics_report.h"
 #include "driver/environment_handoff.h"
-#include "driver/exit_status.h"
 #include "driver/routing.h"
 #include "paths/windows_path.h"
 

@@ -1,4 +1,4 @@
-#include "driver/diagnostics.h"
+#include "environment/diagnostics.h"
 
 namespace trampoline {
 

@@ -1,4 +1,4 @@
-#include "base/format.h"
+#include "messages/format.h"
 
 #include "unicode/quote.h"
 

@@ -1,4 +1,4 @@
-#include "base/warn.h"
+#include "messages/warn.h"
 
 namespace trampoline {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/format.h"
+#include "messages/format.h"
 
 namespace trampoline {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/warn.h"
+#include "messages/warn.h"
 
 namespace trampoline {
 

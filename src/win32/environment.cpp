@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "base/format.h"
+#include "messages/format.h"
 #include "win32/system_message.h"
 #include "win32/utf16.h"
 #include "win32/windows_platform.h"

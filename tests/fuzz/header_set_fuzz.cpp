@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "headers/header_set.h"
+#include "http_headers/header_set.h"
 #include "unicode/properties.h"
 #include "unicode/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "headers/header_set.h"
+#include "http_headers/header_set.h"
 
 #include <gtest/gtest.h>
 

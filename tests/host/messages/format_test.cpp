@@ -1,10 +1,10 @@
-#include "base/format.h"
+#include "messages/format.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "base/warn.h"
+#include "messages/warn.h"
 
 namespace trampoline {
 namespace {
