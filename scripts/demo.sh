@@ -26,7 +26,9 @@ version="$demo/claude-2.0.5"
 windows() { echo "Z:${1//\//\\}"; } # the Windows name of a Unix path, on Wine's drive Z:
 unix() { local path=${1#Z:}; echo "${path//\\//}"; } # and back
 
-# The variables the trampoline reads or prepares for Claude Code.
+# Every variable the trampoline reads or prepares, as the program names them.
+mapfile -t variables < <(sed -n 's/^ *X([A-Za-z0-9]*, "\([A-Z0-9_]*\)").*/\1/p' "$root/src/environment/variables.h")
+# Those the record shows.
 watched=(ANTHROPIC_BASE_URL ANTHROPIC_CUSTOM_HEADERS _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL
   ENABLE_TOOL_SEARCH CLAUDE_DESKTOP_ENV_DIAGNOSTICS MURVO_DESKTOP_CONF)
 
@@ -94,7 +96,7 @@ demo_run() {
   local status=0
   # Only what the run names: nothing the trampoline reads comes from the caller's shell.
   local unset=()
-  for name in "${watched[@]}" CLAUDE_CODE_OAUTH_TOKEN USERPROFILE HOMEDRIVE HOMEPATH; do
+  for name in "${variables[@]}"; do
     unset+=(-u "$name")
   done
   env "${unset[@]}" STAND_IN_RECORD="$(windows "$record")" "${vars[@]}" \

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "environment/variables.h"
+
 namespace trampoline {
 namespace {
-
-constexpr std::u16string_view systemRootKey = u"SYSTEMROOT";
 
 // Where an entry's name ends, or npos for an entry that has no "=" to end it.
 size_t nameEnd(std::u16string_view entry) {
@@ -37,7 +37,7 @@ std::u16string environmentBlock(platform& sys, const std::vector<std::u16string>
   bool hasSystemRoot = false;
   for (size_t i = 0; i < named.size(); ++i) {
     if (i + 1 < named.size() && named[i + 1].key == named[i].key) dropped[named[i].index] = true;
-    if (named[i].key == systemRootKey) hasSystemRoot = true;
+    if (named[i].key == systemRootVariable) hasSystemRoot = true;
   }
 
   std::u16string block;

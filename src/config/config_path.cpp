@@ -1,5 +1,6 @@
 #include "config/config_path.h"
 
+#include "environment/variables.h"
 #include "paths/windows_path.h"
 
 namespace trampoline {
@@ -10,12 +11,12 @@ std::string valueOf(envLookup& env, std::string_view name) {
 }
 
 std::string baseDirectory(envLookup& env) {
-  std::string profile = valueOf(env, "USERPROFILE");
+  std::string profile = valueOf(env, userProfileVariable);
   if (!profile.empty()) return profile;
-  std::string drive = valueOf(env, "HOMEDRIVE");
-  std::string home_path = valueOf(env, "HOMEPATH");
+  std::string drive = valueOf(env, homeDriveVariable);
+  std::string home_path = valueOf(env, homePathVariable);
   if (!drive.empty() && !home_path.empty()) return drive + home_path;
-  return valueOf(env, "HOME");
+  return valueOf(env, homeVariable);
 }
 
 class platformEnv final : public envLookup {
@@ -30,7 +31,7 @@ class platformEnv final : public envLookup {
 }  // namespace
 
 std::string configPath(envLookup& env) {
-  std::string explicit_path = valueOf(env, "MURVO_DESKTOP_CONF");
+  std::string explicit_path = valueOf(env, configFileVariable);
   if (!explicit_path.empty()) return explicit_path;
   const std::string base = baseDirectory(env);
   if (base.empty()) return std::string();

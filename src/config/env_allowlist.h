@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "environment/variables.h"
+
 namespace trampoline {
 
 inline constexpr size_t maxEnvVars = 16;
@@ -10,10 +12,10 @@ inline constexpr size_t maxEnvValueBytes = 256;
 
 // The only variables the configuration may hand to Claude Code.
 inline constexpr std::string_view envAllowlist[] = {
-    "_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL",
-    "ENABLE_TOOL_SEARCH",
-    "CLAUDE_CODE_AUTO_COMPACT_WINDOW",
-    "CLAUDE_CODE_DISABLE_1M_CONTEXT",
+    firstPartyVariable,
+    toolSearchVariable,
+    autoCompactWindowVariable,
+    disable1MContextVariable,
 };
 
 // One admitted assignment.

@@ -15,7 +15,7 @@ const char* yesNo(bool value) {
 
 void writeDiagnosticsReport(platform& sys, const config& cfg, const headerSet& merged,
                             const std::string& configPath, const std::string& realPath) {
-  const size_t token_length = sys.getEnv("CLAUDE_CODE_OAUTH_TOKEN").value_or(std::string()).size();
+  const size_t token_length = sys.getEnv(oauthTokenVariable).value_or(std::string()).size();
 
   warnf(sys, "build=%s", buildId);
   warnf(sys, "base_url=%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",

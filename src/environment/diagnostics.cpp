@@ -1,9 +1,11 @@
 #include "environment/diagnostics.h"
 
+#include "environment/variables.h"
+
 namespace trampoline {
 
 bool diagnosticsOn(platform& sys) {
-  std::optional<std::string> value = sys.getEnv("CLAUDE_DESKTOP_ENV_DIAGNOSTICS");
+  std::optional<std::string> value = sys.getEnv(diagnosticsVariable);
   return value && !value->empty() && *value != "0";
 }
 

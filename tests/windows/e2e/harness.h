@@ -11,6 +11,7 @@
 
 #include <shellapi.h>
 
+#include "environment/variables.h"
 #include "stand_in/record_format.h"
 #include "support/temporary_directory.h"
 #include "support/unix.h"
@@ -91,25 +92,6 @@ inline std::wstring finalPath(const std::wstring& path) {
   if (final_path.rfind(L"\\\\?\\", 0) == 0) return final_path.substr(4);
   return final_path;
 }
-
-// The variables that the trampoline reads or prepares. A run inherits none of them from the
-// harness, so that the machine's own settings cannot change a result: it sees only what
-// its launch sets.
-inline constexpr const wchar_t* controlledVariables[] = {
-    L"MURVO_DESKTOP_CONF",
-    L"USERPROFILE",
-    L"HOMEDRIVE",
-    L"HOMEPATH",
-    L"HOME",
-    L"CLAUDE_DESKTOP_ENV_DIAGNOSTICS",
-    L"CLAUDE_CODE_OAUTH_TOKEN",
-    L"ANTHROPIC_BASE_URL",
-    L"ANTHROPIC_CUSTOM_HEADERS",
-    L"_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL",
-    L"ENABLE_TOOL_SEARCH",
-    L"CLAUDE_CODE_AUTO_COMPACT_WINDOW",
-    L"CLAUDE_CODE_DISABLE_1M_CONTEXT",
-};
 
 // A gateway.conf that routes the run: without diagnostics the trampoline then writes
 // nothing of its own, so what a test sees on standard error is the child's.
@@ -244,11 +226,13 @@ class versionDirectory {
     }
   }
   // Whether the harness keeps a variable of its own: not a stand-in request, not one the
-  // trampoline reads or prepares, not one the test sets. Names compare as Windows does.
+  // trampoline reads or prepares (a run inherits none of those from the harness, so that the
+  // machine's own settings cannot change a result), not one the test sets. Names compare as Windows
+  // does.
   static bool keepsOwn(const std::wstring& name, const environmentChanges& set) {
     if (_wcsnicmp(name.c_str(), L"STAND_IN_", 9) == 0) return false;
-    for (const wchar_t* controlled : controlledVariables) {
-      if (_wcsicmp(name.c_str(), controlled) == 0) return false;
+    for (std::string_view controlled : trampoline::everyVariable) {
+      if (_wcsicmp(name.c_str(), trampoline::win32::toWide(controlled).c_str()) == 0) return false;
     }
     for (const auto& entry : set) {
       if (_wcsicmp(name.c_str(), entry.first.c_str()) == 0) return false;
