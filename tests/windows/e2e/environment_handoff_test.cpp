@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
+#include "support/unix.h"
 
 // What a routed run hands the child: the gateway, the merged headers, the first-party flag
 // and the allow-listed variables, as the stand-in recorded them.

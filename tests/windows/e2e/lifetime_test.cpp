@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
+#include "support/unix.h"
 
 namespace e2e {
 namespace {

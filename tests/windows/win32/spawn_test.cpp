@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "child/environment_block.h"
-#include "e2e/harness.h"
+#include "e2e/process.h"
 #include "win32/utf16.h"
 #include "win32/windows_platform.h"
 
