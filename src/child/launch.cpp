@@ -20,8 +20,8 @@ uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::str
   std::unique_ptr<childProcess> child = std::move(started.value());
 
   // The child has not run yet, so nothing it starts can escape the job.
-  result<std::unique_ptr<jobRelease>> bound = sys.assignToKillOnCloseJob(child->id());
-  std::unique_ptr<jobRelease> job;
+  result<std::unique_ptr<killOnCloseJob>> bound = sys.assignToKillOnCloseJob(child->id());
+  std::unique_ptr<killOnCloseJob> job;
   if (bound.ok()) {
     job = std::move(bound.value());
   } else if (diagnosticsOn(sys)) {

@@ -52,8 +52,7 @@ result<std::string> readConfigFile(configFileSystem& files, const std::string& p
   if (!sameFileThroughout(before, now.value(), files.entryIdentity(path))) {
     return refusal(changedWhileOpening);
   }
-  if (!regularFileKind(now.value().attributes, now.value().fileType))
-    return refusal(notRegularFile);
+  if (!isRegularFile(now.value().attributes, now.value().fileType)) return refusal(notRegularFile);
   if (now.value().size > maxConfigBytes) return refusal(tooLarge);
 
   result<std::string> text = file->read(configReadLimit);

@@ -2,7 +2,7 @@
 
 namespace trampoline {
 
-bool regularFileKind(uint32_t attributes, uint32_t fileType) {
+bool isRegularFile(uint32_t attributes, uint32_t fileType) {
   using namespace fileFacts;
   return (attributes & (attributeDirectory | attributeDevice)) == 0 && fileType == typeDisk;
 }
@@ -19,7 +19,7 @@ entryKind classifyEntry(uint32_t attributes, uint32_t reparseTag, uint32_t fileT
   if (reparse_point && !directory_device_or_pipe && reparseTag != tagDedup) {
     return entryKind::linkOrReparsePoint;
   }
-  return regularFileKind(attributes, fileType) ? entryKind::regularFile : entryKind::notRegularFile;
+  return isRegularFile(attributes, fileType) ? entryKind::regularFile : entryKind::notRegularFile;
 }
 
 }  // namespace trampoline

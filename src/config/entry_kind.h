@@ -31,6 +31,6 @@ enum class entryKind {
 entryKind classifyEntry(uint32_t attributes, uint32_t reparseTag, uint32_t fileType);
 
 // Neither a directory, nor a device, nor a pipe: a file on a disk.
-bool regularFileKind(uint32_t attributes, uint32_t fileType);
+bool isRegularFile(uint32_t attributes, uint32_t fileType);
 
 }  // namespace trampoline

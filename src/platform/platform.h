@@ -29,11 +29,11 @@ class childProcess {
   virtual waitOutcome wait() = 0;
 };
 
-// Holds the only handle to a kill-on-close job; release() closes it, which ends
+// A kill-on-close job, owned through its only handle; release() closes it, which ends
 // whatever is still running in the job.
-class jobRelease {
+class killOnCloseJob {
  public:
-  virtual ~jobRelease() = default;
+  virtual ~killOnCloseJob() = default;
   virtual void release() = 0;
 };
 
@@ -73,7 +73,7 @@ class platform : public messageSink {
   virtual result<std::unique_ptr<childProcess>> startSuspended(
       const std::string& program, const std::u16string& commandLine,
       const std::u16string& environment) = 0;
-  virtual result<std::unique_ptr<jobRelease>> assignToKillOnCloseJob(uint32_t processId) = 0;
+  virtual result<std::unique_ptr<killOnCloseJob>> assignToKillOnCloseJob(uint32_t processId) = 0;
 };
 
 }  // namespace trampoline

@@ -103,13 +103,13 @@ constinit lazyProcedure<assignProcessToJobObject> assignProcessToJobObjectProced
     "AssignProcessToJobObject"};
 
 // The error of a step whose function kernel32.dll does not have.
-error notFound(const char* step, const char* name) {
+error missingFunction(const char* step, const char* name) {
   return systemError(std::string(step) + ": kernel32.dll has no " + name, GetLastError());
 }
 
-class jobHandleRelease final : public jobRelease {
+class windowsKillOnCloseJob final : public killOnCloseJob {
  public:
-  explicit jobHandleRelease(handle job) : job_(std::move(job)) {}
+  explicit windowsKillOnCloseJob(handle job) : job_(std::move(job)) {}
   void release() override { job_.reset(); }
 
  private:
@@ -120,15 +120,17 @@ class jobHandleRelease final : public jobRelease {
 
 // Every handle opened here is closed on the way out of a failure (the process handle
 // before the job's); on success only the job handle stays, inside the release.
-result<std::unique_ptr<jobRelease>> windowsPlatform::assignToKillOnCloseJob(uint32_t processId) {
+result<std::unique_ptr<killOnCloseJob>> windowsPlatform::assignToKillOnCloseJob(
+    uint32_t processId) {
   createJobObjectW* createJob = createJobObjectProcedure.find();
-  if (createJob == nullptr) return notFound("CreateJobObject", createJobObjectProcedure.name);
+  if (createJob == nullptr)
+    return missingFunction("CreateJobObject", createJobObjectProcedure.name);
   handle job(createJob(nullptr, nullptr));
   if (!job) return lastError("CreateJobObject");
 
   setInformationJobObject* setInformation = setInformationJobObjectProcedure.find();
   if (setInformation == nullptr) {
-    return notFound("SetInformationJobObject", setInformationJobObjectProcedure.name);
+    return missingFunction("SetInformationJobObject", setInformationJobObjectProcedure.name);
   }
   jobExtendedLimitInformation limits{};
   limits.BasicLimitInformation.LimitFlags = jobObjectLimitKillOnJobClose;
@@ -137,20 +139,20 @@ result<std::unique_ptr<jobRelease>> windowsPlatform::assignToKillOnCloseJob(uint
   }
 
   openProcess* open = openProcessProcedure.find();
-  if (open == nullptr) return notFound("OpenProcess", openProcessProcedure.name);
+  if (open == nullptr) return missingFunction("OpenProcess", openProcessProcedure.name);
   handle process(open(processTerminateAndSetQuota, FALSE, processId));
   if (!process) return lastError("OpenProcess");
 
   assignProcessToJobObject* assign = assignProcessToJobObjectProcedure.find();
   if (assign == nullptr) {
-    return notFound("AssignProcessToJobObject", assignProcessToJobObjectProcedure.name);
+    return missingFunction("AssignProcessToJobObject", assignProcessToJobObjectProcedure.name);
   }
   const BOOL assigned = assign(job.get(), process.get());
   const DWORD code = GetLastError();
   process.reset();
   if (!assigned) return systemError("AssignProcessToJobObject", code);
 
-  return std::unique_ptr<jobRelease>(new jobHandleRelease(std::move(job)));
+  return std::unique_ptr<killOnCloseJob>(new windowsKillOnCloseJob(std::move(job)));
 }
 
 }  // namespace trampoline::win32

@@ -13,10 +13,10 @@ namespace trampoline::win32 {
 // Like it, an empty command line gives the executable's path as argument 0; a line of
 // blanks alone gives one empty argument 0, which the child then gets as it is.
 std::vector<std::u16string> windowsPlatform::ownArguments() {
-  std::vector<std::u16string> arguments = splitCommandLine(toU16(GetCommandLineW()));
+  std::vector<std::u16string> arguments = splitCommandLine(asU16(GetCommandLineW()));
   if (arguments.empty()) {
     result<std::string> own = ownPath();
-    arguments.push_back(own.ok() ? toU16(toWide(own.value())) : std::u16string());
+    arguments.push_back(own.ok() ? asU16(toWide(own.value())) : std::u16string());
   }
   return arguments;
 }
@@ -27,7 +27,7 @@ std::vector<std::u16string> windowsPlatform::environmentList() {
   if (block == nullptr) return entries;
   for (const wchar_t* entry = block; *entry != L'\0';) {
     const std::wstring_view text(entry);
-    entries.push_back(toU16(text));
+    entries.push_back(asU16(text));
     entry += text.size() + 1;
   }
   FreeEnvironmentStringsW(block);

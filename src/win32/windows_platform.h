@@ -29,7 +29,7 @@ class windowsPlatform final : public platform {
   result<std::unique_ptr<childProcess>> startSuspended(const std::string& program,
                                                        const std::u16string& commandLine,
                                                        const std::u16string& environment) override;
-  result<std::unique_ptr<jobRelease>> assignToKillOnCloseJob(uint32_t processId) override;
+  result<std::unique_ptr<killOnCloseJob>> assignToKillOnCloseJob(uint32_t processId) override;
 };
 
 }  // namespace trampoline::win32

@@ -168,10 +168,10 @@ class fakePlatform : public platform {
     if (startFailure) return *startFailure;
     return std::unique_ptr<childProcess>(new fakeChild(*this));
   }
-  result<std::unique_ptr<jobRelease>> assignToKillOnCloseJob(uint32_t processId) override {
+  result<std::unique_ptr<killOnCloseJob>> assignToKillOnCloseJob(uint32_t processId) override {
     events.push_back("assignToKillOnCloseJob " + std::to_string(processId));
     if (bindFailure) return *bindFailure;
-    return std::unique_ptr<jobRelease>(new fakeJob(*this));
+    return std::unique_ptr<killOnCloseJob>(new fakeJob(*this));
   }
 
  private:
@@ -194,7 +194,7 @@ class fakePlatform : public platform {
     fakePlatform& owner_;
   };
 
-  class fakeJob : public jobRelease {
+  class fakeJob : public killOnCloseJob {
    public:
     explicit fakeJob(fakePlatform& owner) : owner_(owner) {}
     void release() override { owner_.events.emplace_back("release"); }

@@ -64,12 +64,12 @@ TEST(ClassifyEntry, TellsLinksAndIrregularEntriesFromRegularFiles) {
 }
 
 TEST(RegularFileKind, IsAFileOnADisk) {
-  EXPECT_TRUE(regularFileKind(archive, typeDisk));
-  EXPECT_TRUE(regularFileKind(archive | attributeReparsePoint, typeDisk));  // links followed
-  EXPECT_FALSE(regularFileKind(attributeDirectory, typeDisk));
-  EXPECT_FALSE(regularFileKind(attributeDevice, typeDisk));
-  EXPECT_FALSE(regularFileKind(archive, typeChar));
-  EXPECT_FALSE(regularFileKind(archive, typePipe));
+  EXPECT_TRUE(isRegularFile(archive, typeDisk));
+  EXPECT_TRUE(isRegularFile(archive | attributeReparsePoint, typeDisk));  // links followed
+  EXPECT_FALSE(isRegularFile(attributeDirectory, typeDisk));
+  EXPECT_FALSE(isRegularFile(attributeDevice, typeDisk));
+  EXPECT_FALSE(isRegularFile(archive, typeChar));
+  EXPECT_FALSE(isRegularFile(archive, typePipe));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ std::vector<std::u16string> splitBySystem(const std::u16string& line) {
   int count = 0;
   wchar_t** split = CommandLineToArgvW(win32::wideData(line), &count);
   std::vector<std::u16string> arguments;
-  for (int i = 0; split != nullptr && i < count; ++i) arguments.push_back(win32::toU16(split[i]));
+  for (int i = 0; split != nullptr && i < count; ++i) arguments.push_back(win32::asU16(split[i]));
   LocalFree(split);
   return arguments;
 }

@@ -29,7 +29,7 @@ TEST(KillOnCloseJob, ReleaseEndsTheProcessInTheJob) {
   win32::handle process(started.hProcess), thread(started.hThread);
   win32::windowsPlatform sys;
 
-  result<std::unique_ptr<jobRelease>> bound = sys.assignToKillOnCloseJob(started.dwProcessId);
+  result<std::unique_ptr<killOnCloseJob>> bound = sys.assignToKillOnCloseJob(started.dwProcessId);
   ASSERT_TRUE(bound.ok()) << bound.failure().message;
   BOOL in_job = FALSE;
   EXPECT_TRUE(IsProcessInJob(process.get(), nullptr, &in_job));
@@ -43,7 +43,7 @@ TEST(KillOnCloseJob, ReleaseEndsTheProcessInTheJob) {
 
 TEST(KillOnCloseJob, ProcessThatCannotBeOpenedIsAnOpenProcessError) {
   win32::windowsPlatform sys;
-  result<std::unique_ptr<jobRelease>> bound = sys.assignToKillOnCloseJob(0x7FFFFFFC);
+  result<std::unique_ptr<killOnCloseJob>> bound = sys.assignToKillOnCloseJob(0x7FFFFFFC);
   ASSERT_FALSE(bound.ok());
   EXPECT_EQ(bound.failure().message.rfind("OpenProcess: ", 0), 0u) << bound.failure().message;
   EXPECT_GT(bound.failure().message.size(), std::string("OpenProcess: ").size());

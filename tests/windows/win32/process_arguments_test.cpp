@@ -16,7 +16,7 @@ TEST(OwnArguments, AreTheSystemsSplitOfTheCommandLine) {
   int count = 0;
   wchar_t** split = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::u16string> expected;
-  for (int i = 0; i < count; ++i) expected.push_back(win32::toU16(split[i]));
+  for (int i = 0; i < count; ++i) expected.push_back(win32::asU16(split[i]));
   LocalFree(split);
   EXPECT_EQ(sys.ownArguments(), expected);
 }
