@@ -1,5 +1,6 @@
-#include "config/base_url.h"
 #include "config/config.h"
+
+#include "config/base_url.h"
 #include "unicode/fold_equal.h"
 
 namespace trampoline {
@@ -7,6 +8,10 @@ namespace {
 
 constexpr size_t reportedNameBytes = 40;
 constexpr std::string_view closedPolicy = "closed";
+
+bool trimmedByte(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 // A value typed without its separator may hold a credential after the name; the name
 // then ends at the first blank or tab so that the credential is never shown.
@@ -28,6 +33,29 @@ std::string_view refusedHeaderName(std::string_view value) {
 }
 
 }  // namespace
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && trimmedByte(text.front())) text.remove_prefix(1);
+  while (!text.empty() && trimmedByte(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool config::setEnv(std::string_view assignment) {
+  const size_t equals = assignment.find('=');
+  if (equals == std::string_view::npos || equals == 0) return false;
+  const std::string_view name = trim(assignment.substr(0, equals));
+  const std::string_view value = trim(assignment.substr(equals + 1));
+  if (!envAllowed(name) || !validEnvValue(value)) return false;
+  for (envVar& held : env) {
+    if (held.key == name) {
+      held.val = value;
+      return true;
+    }
+  }
+  if (env.size() >= maxEnvVars) return false;
+  env.push_back(envVar{std::string(name), std::string(value)});
+  return true;
+}
 
 void config::parse(std::string_view text, messageSink& out) {
   for (size_t start = 0; start <= text.size();) {

@@ -10,6 +10,9 @@
 
 namespace trampoline {
 
+// Removes leading and trailing space, tab and carriage return, and nothing else.
+std::string_view trim(std::string_view text);
+
 // The parsed gateway configuration. The zero record means "no gateway".
 struct config {
   std::string baseURL;  // at most the first 1024 bytes of the last "base_url" value

@@ -24,9 +24,6 @@ struct envVar {
   std::string val;
 };
 
-// Removes leading and trailing space, tab and carriage return, and nothing else.
-std::string_view trim(std::string_view text);
-
 // The name is an entry of envAllowlist, byte for byte.
 bool envAllowed(std::string_view name);
 

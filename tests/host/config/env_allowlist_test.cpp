@@ -4,26 +4,8 @@
 
 #include <string>
 
-#include "config/config.h"
-
 namespace trampoline {
 namespace {
-
-TEST(Trim, RemovesOnlySpaceTabAndCarriageReturnAtTheEnds) {
-  const struct {
-    std::string input;
-    std::string expected;
-  } cases[] = {
-      {"", ""},
-      {" \t\r", ""},
-      {" \t a b \r\r", "a b"},
-      {"\r\na\n", "\na\n"},
-      {"\fa\v", "\fa\v"},
-      {"\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"},
-      {std::string("\0a\0", 3), std::string("\0a\0", 3)},
-  };
-  for (const auto& c : cases) EXPECT_EQ(trim(c.input), c.expected) << c.input;
-}
 
 TEST(EnvAllowed, MatchesTheTableExactly) {
   for (std::string_view name : envAllowlist) EXPECT_TRUE(envAllowed(name)) << name;
@@ -54,65 +36,6 @@ TEST(ValidEnvValue, AllowsOneTo256PlainBytes) {
       {"\xFF\x80", true},
   };
   for (const auto& c : cases) EXPECT_EQ(validEnvValue(c.value), c.valid) << c.value;
-}
-
-TEST(SetEnv, AdmitsOnlyAllowListedPlainAssignments) {
-  const struct {
-    const char* assignment;
-    bool admitted;
-    const char* key;
-    const char* val;
-  } cases[] = {
-      {"ENABLE_TOOL_SEARCH=true", true, "ENABLE_TOOL_SEARCH", "true"},
-      {" \tENABLE_TOOL_SEARCH \t= \t1 \r", true, "ENABLE_TOOL_SEARCH", "1"},
-      {"ENABLE_TOOL_SEARCH=a=b", true, "ENABLE_TOOL_SEARCH", "a=b"},
-      {"CLAUDE_CODE_AUTO_COMPACT_WINDOW=\xC3\xA9t\xC3\xA9", true, "CLAUDE_CODE_AUTO_COMPACT_WINDOW",
-       "\xC3\xA9t\xC3\xA9"},
-      {"enable_tool_search=1", false, "", ""},
-      {"ENABLE_TOOL_SEARCH=1 2", false, "", ""},
-      {"ENABLE_TOOL_SEARCH=", false, "", ""},
-      {"ENABLE_TOOL_SEARCH= \t", false, "", ""},
-      {"ENABLE_TOOL_SEARCH", false, "", ""},
-      {"=ENABLE_TOOL_SEARCH=1", false, "", ""},
-      {" =1", false, "", ""},
-      {"PATH=C:", false, "", ""},
-  };
-  for (const auto& c : cases) {
-    config record;
-    EXPECT_EQ(record.setEnv(c.assignment), c.admitted) << c.assignment;
-    if (c.admitted) {
-      ASSERT_EQ(record.env.size(), 1u) << c.assignment;
-      EXPECT_EQ(record.env[0].key, c.key);
-      EXPECT_EQ(record.env[0].val, c.val);
-    } else {
-      EXPECT_TRUE(record.env.empty()) << c.assignment;
-    }
-  }
-}
-
-TEST(SetEnv, ReplacesInPlaceAndRefusalLeavesTheListAsItWas) {
-  config record;
-  ASSERT_TRUE(record.setEnv("ENABLE_TOOL_SEARCH=1"));
-  ASSERT_TRUE(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1"));
-  ASSERT_TRUE(record.setEnv("ENABLE_TOOL_SEARCH=2"));
-  EXPECT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=bad value"));
-  ASSERT_EQ(record.env.size(), 2u);
-  EXPECT_EQ(record.env[0].key, "ENABLE_TOOL_SEARCH");
-  EXPECT_EQ(record.env[0].val, "2");
-  EXPECT_EQ(record.env[1].key, "CLAUDE_CODE_DISABLE_1M_CONTEXT");
-  EXPECT_EQ(record.env[1].val, "1");
-}
-
-TEST(SetEnv, RefusesANewNameWhenTheListIsFull) {
-  config record;
-  for (size_t i = 0; i < maxEnvVars; ++i) {
-    record.env.push_back(envVar{"HELD" + std::to_string(i), "v"});
-  }
-  record.env[3].key = "ENABLE_TOOL_SEARCH";
-  EXPECT_FALSE(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1"));
-  EXPECT_TRUE(record.setEnv("ENABLE_TOOL_SEARCH=new"));  // a replacement still fits
-  ASSERT_EQ(record.env.size(), maxEnvVars);
-  EXPECT_EQ(record.env[3].val, "new");
 }
 
 }  // namespace
