@@ -4,31 +4,37 @@
 
 namespace trampoline::win32 {
 
-// The real operating system. Each group of methods lives in the file of its subsystem:
-// process_info.cpp, environment.cpp, standard_error.cpp, config_file.cpp, spawn.cpp,
-// job.cpp and console_control.cpp.
+// The real operating system. Each group of methods lives in the file named above it.
 class windowsPlatform final : public platform {
  public:
+  // standard_error.cpp
   void writeLine(std::string_view line) override;
 
+  // process_info.cpp
   result<std::string> ownPath() override;
   std::optional<std::string> resolveLinks(const std::string& path) override;
   result<pathStatus> statusFollowingLinks(const std::string& path) override;
 
+  // environment.cpp
   std::optional<std::string> getEnv(std::string_view name) override;
   maybeError setEnv(std::string_view name, std::string_view value) override;
   maybeError unsetEnv(std::string_view name) override;
 
+  // config_file.cpp
   result<std::string> readConfigFile(const std::string& path) override;
 
+  // process_arguments.cpp
   std::vector<std::u16string> ownArguments() override;
   std::vector<std::u16string> environmentList() override;
   std::u16string environmentNameKey(std::u16string_view name) override;
 
+  // console_control.cpp
   void ignoreConsoleInterrupts() override;
+  // spawn.cpp
   result<std::unique_ptr<childProcess>> startSuspended(const std::string& program,
                                                        const std::u16string& commandLine,
                                                        const std::u16string& environment) override;
+  // job.cpp
   result<std::unique_ptr<killOnCloseJob>> assignToKillOnCloseJob(uint32_t processId) override;
 };
 
