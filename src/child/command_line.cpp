@@ -11,7 +11,8 @@ bool holdsBlank(std::u16string_view text) {
   return text.find_first_of(u" \t") != std::u16string_view::npos;
 }
 
-// Argument 0 knows no escapes: it is quoted up to the next quote, or runs to a blank.
+// Argument 0 knows no escapes, as the documented rules say of the program name: it is
+// quoted up to the next quote, or runs to a blank.
 size_t splitProgramName(std::u16string_view line, std::u16string& name) {
   size_t at = 0;
   if (line[0] == u'"') {
@@ -27,6 +28,8 @@ size_t splitProgramName(std::u16string_view line, std::u16string& name) {
 }
 
 // One argument after argument 0, from `at` to the blank that ends it (or the line's end).
+// Backslashes count only before a double quote, 2n giving n and a quote that opens or
+// closes, 2n+1 giving n and a literal quote, as the documented rules say.
 size_t splitArgument(std::u16string_view line, size_t at, std::u16string& argument) {
   bool quoted = false;
   size_t backslashes = 0;
