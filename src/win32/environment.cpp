@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "messages/format.h"
+#include "win32/growing_buffer.h"
 #include "win32/system_message.h"
 #include "win32/utf16.h"
 #include "win32/windows_platform.h"
@@ -22,23 +23,15 @@ bool holdsNul(std::string_view text) {
 std::optional<std::string> windowsPlatform::getEnv(std::string_view name) {
   if (holdsNul(name)) return std::nullopt;
   const std::wstring wide_name = toWide(name);
-  std::wstring buffer(256, L'\0');
-  for (;;) {
-    const DWORD size = static_cast<DWORD>(buffer.size());
-    // An empty value also reads as length 0; only the error code tells it from unset.
-    SetLastError(ERROR_SUCCESS);
-    const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), buffer.data(), size);
-    if (length == 0) {
-      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-      return std::string();
-    }
-    if (length < size) {
-      buffer.resize(length);
-      return toUtf8(buffer);
-    }
-    // Too small: the length asked for counts the terminating NUL.
-    buffer.resize(length);
-  }
+  const std::optional<std::wstring> value =
+      readGrowing(256, [&wide_name](wchar_t* buffer, DWORD size) {
+        // An empty value also reads as length 0; only the error code tells it from unset.
+        SetLastError(ERROR_SUCCESS);
+        return GetEnvironmentVariableW(wide_name.c_str(), buffer, size);
+      });
+  if (value) return toUtf8(*value);
+  if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+  return std::string();
 }
 
 maybeError windowsPlatform::setEnv(std::string_view name, std::string_view value) {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "paths/windows_path.h"
+#include "win32/growing_buffer.h"
 #include "win32/handle.h"
 #include "win32/system_message.h"
 #include "win32/utf16.h"
@@ -8,9 +9,6 @@
 
 namespace trampoline::win32 {
 namespace {
-
-// Far beyond any path Windows accepts (32,767 characters), so a growing buffer stops.
-constexpr DWORD largestPath = 65536;
 
 // Opens what the path leads to, links followed, for nothing more than asking about it;
 // directories open too. Shares everything so that no other program is hindered.
@@ -23,38 +21,24 @@ handle openForQuery(const std::string& path) {
 }  // namespace
 
 result<std::string> windowsPlatform::ownPath() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD size = static_cast<DWORD>(buffer.size());
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
-    if (length == 0) return lastError("GetModuleFileNameW");
-    // A path that filled the whole buffer may have been cut short.
-    if (length < size) {
-      buffer.resize(length);
-      return toUtf8(buffer);
-    }
-    if (size >= largestPath) return systemError("GetModuleFileNameW", ERROR_INSUFFICIENT_BUFFER);
-    buffer.resize(size * 2);
-  }
+  // A path that fills the whole buffer may have been cut short: the answer is then the size.
+  const std::optional<std::wstring> path = readGrowing(MAX_PATH, [](wchar_t* buffer, DWORD size) {
+    return GetModuleFileNameW(nullptr, buffer, size);
+  });
+  if (!path) return lastError("GetModuleFileNameW");
+  return toUtf8(*path);
 }
 
 std::optional<std::string> windowsPlatform::resolveLinks(const std::string& path) {
   const handle file = openForQuery(path);
   if (!file) return std::nullopt;
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD size = static_cast<DWORD>(buffer.size());
-    const DWORD length = GetFinalPathNameByHandleW(file.get(), buffer.data(), size,
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return std::nullopt;
-    if (length < size) {
-      buffer.resize(length);
-      return plainFinalPath(toUtf8(buffer));
-    }
-    // Too small: the length asked for counts the terminating NUL.
-    if (length > largestPath) return std::nullopt;
-    buffer.resize(length);
-  }
+  const std::optional<std::wstring> final_path =
+      readGrowing(MAX_PATH, [&file](wchar_t* buffer, DWORD size) {
+        return GetFinalPathNameByHandleW(file.get(), buffer, size,
+                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      });
+  if (!final_path) return std::nullopt;
+  return plainFinalPath(toUtf8(*final_path));
 }
 
 result<pathStatus> windowsPlatform::statusFollowingLinks(const std::string& path) {
