@@ -1,11 +1,9 @@
 #include "child/command_line.h"
 
+#include "base/blank.h"
+
 namespace trampoline {
 namespace {
-
-bool isBlank(char16_t unit) {
-  return unit == u' ' || unit == u'\t';
-}
 
 bool holdsBlank(std::u16string_view text) {
   return text.find_first_of(u" \t") != std::u16string_view::npos;

@@ -1,5 +1,6 @@
 #include "http_headers/header_set.h"
 
+#include "base/blank.h"
 #include "unicode/fold_equal.h"
 #include "unicode/properties.h"
 #include "unicode/utf8.h"
@@ -31,10 +32,6 @@ bool wellformed(std::string_view line, std::string_view name) {
   return colon != std::string_view::npos && colon != 0 && !name.empty() &&
          line.size() <= maxHeaderLineBytes && line.find('\r') == std::string_view::npos &&
          line.find('\n') == std::string_view::npos;
-}
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
 }
 
 }  // namespace
