@@ -8,6 +8,7 @@
 
 #include "config/base_url.h"
 #include "config/config.h"
+#include "recording_sink.h"
 
 using namespace trampoline;
 
@@ -17,11 +18,7 @@ void require(bool holds) {
   if (!holds) abort();
 }
 
-class recordingSink : public messageSink {
- public:
-  void writeLine(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
+using testing::recordingSink;
 
 void appendUtf8(std::string& out, uint32_t c) {
   if (c < 0x80) {

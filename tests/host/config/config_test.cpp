@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "recording_sink.h"
+
 namespace trampoline {
 namespace {
 
-class recordingSink : public messageSink {
- public:
-  void writeLine(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
+using testing::recordingSink;
 
 struct parsed {
   config record;

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "messages/warn.h"
+#include "recording_sink.h"
 
 namespace trampoline {
 namespace {
@@ -30,19 +31,15 @@ TEST(FormatMessage, AMissingOrMismatchedArgumentIsMarkedNotRead) {
   EXPECT_EQ(formatMessage("%q %q", {7}), "%!q %!q");
 }
 
-class recordingSink : public messageSink {
- public:
-  void writeLine(std::string_view line) override { writes.emplace_back(line); }
-  std::vector<std::string> writes;
-};
+using testing::recordingSink;
 
 TEST(Warnf, WritesPrefixMessageAndLineFeedInOneRequest) {
   recordingSink sink;
   warnf(sink, "could not set %s: %v", "NAME", error{"denied"});
   warnf(sink, "no arguments");
-  ASSERT_EQ(sink.writes.size(), 2u);
-  EXPECT_EQ(sink.writes[0], "murvo-desktop-trampoline: could not set NAME: denied\n");
-  EXPECT_EQ(sink.writes[1], "murvo-desktop-trampoline: no arguments\n");
+  ASSERT_EQ(sink.lines.size(), 2u);
+  EXPECT_EQ(sink.lines[0], "murvo-desktop-trampoline: could not set NAME: denied\n");
+  EXPECT_EQ(sink.lines[1], "murvo-desktop-trampoline: no arguments\n");
 }
 
 }  // namespace
