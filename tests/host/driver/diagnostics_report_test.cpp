@@ -19,6 +19,7 @@ TEST(DiagnosticsReport, WritesItsFiveLinesInOrder) {
   } cases[] = {
       {"no token, no env", std::nullopt, "", "oauth_present=no oauth_len=0", "env=[]"},
       {"empty token", "", "", "oauth_present=no oauth_len=0", "env=[]"},
+      {"1-byte token", "t", "", "oauth_present=yes oauth_len=1", "env=[]"},
       {"108-byte token, two entries", std::string(108, 't'),
        "env=ENABLE_TOOL_SEARCH=auto\nenv=CLAUDE_CODE_AUTO_COMPACT_WINDOW=9\n",
        "oauth_present=yes oauth_len=108",

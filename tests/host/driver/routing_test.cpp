@@ -121,6 +121,41 @@ TEST(DecideRouting, ReasonsPoliciesAndTheirLines) {
   }
 }
 
+// The switch is read once, after the file (whose lines come first) and before the decision
+// is written or given back, whichever route the run takes.
+TEST(DecideRouting, ReadsTheDiagnosticsSwitchOnceAfterTheFileAndBeforeTheDecision) {
+  const struct {
+    const char* name;
+    const char* file;
+    route outcome;
+  } cases[] = {
+      {"routed", "header=Authorization: x\nbase_url=https://gw\n", route::routed},
+      {"unrouted", "header=Authorization: x\n", route::unrouted},
+      {"refused", "header=Authorization: x\nfailure_policy=closed\n", route::refused},
+  };
+  for (const auto& c : cases) {
+    fakePlatform sys;
+    sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
+    sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1");
+    sys.configFiles.insert_or_assign(confPath, result<std::string>(std::string(c.file)));
+    config cfg;
+    const routingDecision decision = decideRouting(sys, cfg);
+    EXPECT_EQ(decision.outcome, c.outcome) << c.name;
+    EXPECT_TRUE(decision.diagnostics) << c.name;
+
+    const std::string read_switch = "getEnv CLAUDE_DESKTOP_ENV_DIAGNOSTICS";
+    size_t reads = 0;
+    for (const std::string& event : sys.events) reads += event == read_switch;
+    EXPECT_EQ(reads, 1u) << c.name;
+    const size_t at = sys.indexOf(read_switch);
+    EXPECT_LT(sys.indexOf(std::string("readConfigFile ") + confPath), at) << c.name;
+    // The file's own report of the refused header comes before; the decision's line after.
+    ASSERT_FALSE(sys.lines.empty()) << c.name;
+    EXPECT_LT(sys.indexOf("line: " + sys.lines.front()), at) << c.name;
+    if (sys.lines.size() > 1) EXPECT_GT(sys.indexOf("line: " + sys.lines[1]), at) << c.name;
+  }
+}
+
 TEST(DecideRouting, AnUnreadableFileIsNeverRefused) {
   // The policy lives in the file: when the file cannot be read it cannot close anything.
   fakePlatform sys;

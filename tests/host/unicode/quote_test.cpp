@@ -36,6 +36,7 @@ TEST(AppendQuoted, EscapesWhatIsNotPrintableAndShowsTheRest) {
       {"format characters", "\xe2\x80\x8b\xef\xbb\xbf", R"("\u200b\ufeff")"},
       {"line separator", "\xe2\x80\xa8", R"("\u2028")"},
       {"private use and unassigned", "\xee\x80\x80\xcd\xb8", R"("\ue000\u0378")"},
+      {"the last of the first plane, a noncharacter", "\xef\xbf\xbf", R"("\uffff")"},
       {"above U+FFFF", "\xf3\xa0\x80\x81\xf4\x8f\xbf\xbf", R"("\U000e0001\U0010ffff")"},
       {"a character cut short", "X-\xc3", R"("X-\xc3")"},
       {"three bytes cut to two", "\xe2\x82", R"("\xe2\x82")"},
