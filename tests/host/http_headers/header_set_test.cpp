@@ -146,8 +146,11 @@ TEST(HeaderSet, NamesCompareByFoldingWithInvalidBytesAsReplacement) {
   s.set("\xce\xa3: capital sigma");
   s.set("\xc5\xbf: long s");
   s.set("S: capital s");
+  // Two names of one FNV-1a hash (0x121cb5e60ffa1301) once folded: the bytes tell them apart.
+  s.set("rh2tjbfxne0gh: one");
+  s.set("XC4X4SXF1Q2GE: the other");
   EXPECT_EQ(s.lines, (lineList{"x-api-\xe2\x84\xaa: 2", "X-\xfe: b", "\xce\xa3: capital sigma",
-                               "S: capital s"}));
+                               "S: capital s", "rh2tjbfxne0gh: one", "XC4X4SXF1Q2GE: the other"}));
   EXPECT_EQ(s.dropped, 0);
 }
 
