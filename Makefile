@@ -5,7 +5,7 @@ WINDOWS_DIR := build/windows
 PRODUCT     := murvo-desktop-trampoline.exe
 JOBS        ?= $(shell nproc)
 
-.PHONY: all tools host windows dist test demo bench bench-parser bench-launch fuzz format clean
+.PHONY: all tools host windows windows-bundle dist test demo bench bench-parser bench-launch fuzz format clean
 
 all: dist
 
@@ -27,8 +27,13 @@ dist: windows
 	@cp $(WINDOWS_DIR)/$(PRODUCT) dist/$(PRODUCT)
 	@echo "dist/$(PRODUCT): $$(stat -c %s dist/$(PRODUCT)) bytes"
 
-test: host windows
-	@bash scripts/run-tests.sh $(HOST_DIR) $(WINDOWS_DIR)
+# Every Windows test, the release binary and run-tests.cmd in one zip that runs on a
+# Windows machine with nothing installed.
+windows-bundle: windows
+	@bash scripts/windows-bundle.sh $(WINDOWS_DIR) dist
+
+test: host windows-bundle
+	@bash scripts/run-tests.sh $(HOST_DIR) $(WINDOWS_DIR) dist/murvo-desktop-trampoline-windows-tests.zip
 
 demo: dist
 	@cmake --build $(WINDOWS_DIR) --target stand_in >/dev/null
