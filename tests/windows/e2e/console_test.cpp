@@ -51,7 +51,9 @@ struct signalCase {
 TEST(Console, CtrlCAndCtrlBreakLeaveTheChildToDecide) {
   if (testsupport::underWine()) GTEST_SKIP() << wineHasNoConsoleEvents;
   // A new process group ignores Ctrl+C in all its processes, so Ctrl+C goes to a console's
-  // first group; Ctrl+Break reaches any group.
+  // first group; Ctrl+Break reaches any group. Whether Ctrl+C is ignored is inherited, so
+  // the harness takes it back to the default first, whatever its own parent chose.
+  ASSERT_TRUE(SetConsoleCtrlHandler(nullptr, FALSE)) << GetLastError();
   const signalCase cases[] = {
       {"Ctrl+C, the child ends", L"ctrl-c", CREATE_NEW_CONSOLE, false, statusControlCExit},
       {"Ctrl+C, the child goes on", L"ctrl-c", CREATE_NEW_CONSOLE, true, 7},
@@ -69,7 +71,7 @@ TEST(Console, CtrlCAndCtrlBreakLeaveTheChildToDecide) {
     how.environment[L"STAND_IN_EXIT"] = L"7";
     // Long enough that only the signal ends a child that takes it; short enough for one
     // that keeps on to end by itself.
-    how.environment[L"STAND_IN_SLEEP_MS"] = test.childKeepsOn ? L"1500" : L"30000";
+    how.environment[L"STAND_IN_SLEEP_MS"] = test.childKeepsOn ? L"3000" : L"30000";
     if (test.childKeepsOn) how.environment[L"STAND_IN_KEEP_ON_CTRL"] = L"1";
     const HANDLE trampoline = version.start(how);
     ASSERT_NE(trampoline, nullptr);
@@ -114,7 +116,11 @@ TEST(Console, ClosingTheConsoleEndsTheTrampolineTheChildAndTheGrandchild) {
 
   const DWORD closed = actOnConsole(GetProcessId(trampoline), L"close");
   if (closed == 5000) {
-    for (HANDLE process : {trampoline, child, grandchild}) TerminateProcess(process, 1);
+    for (HANDLE process : {child, grandchild}) {
+      TerminateProcess(process, 1);
+      CloseHandle(process);
+    }
+    version.finish(trampoline, 0);
     GTEST_SKIP() << "a terminal hosts this console (a pseudo console), whose window takes no "
                     "close message; set the console host as the default terminal";
   }

@@ -2,6 +2,7 @@
 
 #include "e2e/harness.h"
 #include "support/wine.h"
+#include "win32/system_message.h"
 
 // The trampoline started inside a job of the harness's, as a terminal, a service or a CI
 // runner starts it: a job without breakaway, so its child is created inside it too.
@@ -30,14 +31,20 @@ class harnessJob {
   harnessJob& operator=(const harnessJob&) = delete;
   ~harnessJob() { CloseHandle(job_); }
 
+  // The launch starts inside the job; a start that cannot be put in it never runs.
   void enter(launch& how) {
     how.whileSuspended = [this](HANDLE process) {
-      EXPECT_TRUE(AssignProcessToJobObject(job_, process)) << GetLastError();
+      if (AssignProcessToJobObject(job_, process)) return;
+      refused_ = GetLastError();
+      TerminateProcess(process, 1);
     };
   }
+  // The error that kept the started process out of the job, or 0.
+  DWORD refused() const { return refused_; }
 
  private:
   HANDLE job_;
+  DWORD refused_ = 0;
 };
 
 std::vector<std::string> bindingLines(const outcome& result) {
@@ -60,6 +67,7 @@ TEST(JobNesting, InsideAJobWithoutBreakawayTheBindingNestsAndHolds) {
   how.environment[L"STAND_IN_EXIT"] = std::to_wstring(childStatus);
   how.environment[L"STAND_IN_GRANDCHILD"] = L"600 " + (version / L"grandchild-done");
   const outcome result = version.run(how);
+  ASSERT_EQ(outer.refused(), 0u);
   ASSERT_TRUE(result.ended);
   EXPECT_EQ(result.exitCode, childStatus);
   EXPECT_EQ(bindingLines(result), std::vector<std::string>{});
@@ -90,6 +98,12 @@ TEST(JobNesting, UnderAJobWithUiLimitsTheBindingFailsAndTheRunGoesOn) {
     if (diagnostics) how.environment[L"CLAUDE_DESKTOP_ENV_DIAGNOSTICS"] = L"1";
     how.environment[L"STAND_IN_EXIT"] = std::to_wstring(childStatus);
     const outcome result = version.run(how);
+    // A job with UI limits cannot nest in another one either.
+    if (outer.refused() != 0) {
+      GTEST_SKIP() << "this test program runs in a job of its own, so no job with UI limits "
+                      "can be put around the trampoline (AssignProcessToJobObject: "
+                   << trampoline::win32::systemMessage(outer.refused()) << ")";
+    }
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.exitCode, childStatus);
     if (!diagnostics) {

@@ -55,8 +55,8 @@ TEST(LongPaths, AGatewayConfBeyond260Characters) {
   if (!off.empty()) GTEST_SKIP() << off;
   versionDirectory version;
   std::wstring folder = version.path();
-  for (const wchar_t* part : {L"\\", L"\\", L"\\"}) {
-    folder += part + std::wstring(100, L'c');
+  for (int depth = 0; depth < 3; ++depth) {
+    folder += L"\\" + std::wstring(100, L'c');
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
   }
   const std::wstring conf = folder + L"\\gateway.conf";
