@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
+#include "win32/system_message.h"
 
 // A version directory and a gateway.conf beyond the old 260-character limit. The release
 // program declares itself long-path aware; the system honours that only with its long-path
@@ -30,11 +31,31 @@ std::wstring deepFolders() {
 
 const std::wstring gateway = L"https://gateway.invalid";
 
+// Why the system cannot start a program at this path, as any host of the trampoline would
+// need to; empty when it can.
+std::string cannotStart(const std::wstring& program) {
+  std::wstring line = quoteArgument(program);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return "this system starts no program at a path beyond 260 characters (CreateProcessW: " +
+           trampoline::win32::systemMessage(GetLastError()) + ")";
+  }
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return "";
+}
+
 TEST(LongPaths, AVersionDirectoryBeyond260Characters) {
   const std::string off = longPathsOff();
   if (!off.empty()) GTEST_SKIP() << off;
   versionDirectory version(true, deepFolders());
   ASSERT_GT(version.realPath().size(), 300u);
+  const std::string unstartable = cannotStart(version.realPath());
+  if (!unstartable.empty()) GTEST_SKIP() << unstartable;
   version.writeConfig(routedConfig);
   launch how = version.trampoline();
   how.environment[L"CLAUDE_DESKTOP_ENV_DIAGNOSTICS"] = L"1";
