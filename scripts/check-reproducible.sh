@@ -10,9 +10,10 @@ trap 'rm -rf "$work"' EXIT
 
 build_copy() { # build_copy DIR: the release binary of a fresh copy of the tree at DIR
   mkdir -p "$1"
+  # The tree as it stands, uncommitted changes included; files deleted but not yet
+  # committed as gone are passed over.
   (cd "$root" && git ls-files -z --cached --others --exclude-standard |
-    xargs -0 -I{} sh -c 'test -e "{}" && printf "%s\0" "{}"' | tar --null -T - -cf -) |
-    tar -xf - -C "$1"
+    tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -xf - -C "$1"
   cmake -S "$1" -B "$1/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$1/cmake/mingw-w64.cmake" >/dev/null
   cmake --build "$1/build" --target murvo-desktop-trampoline >/dev/null
