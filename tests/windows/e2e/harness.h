@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,17 +24,24 @@ namespace e2e {
 
 using testsupport::temporaryDirectory;
 
-// The build tree's Unix paths, as Wine's drive Z: shows them.
-inline std::wstring fromBuildTree(const char* unix_path) {
-  std::wstring path = L"Z:";
-  for (const char* c = unix_path; *c != '\0'; ++c) path.push_back(*c == '/' ? L'\\' : *c);
-  return path;
+// The programs under test lie beside the test program, in the build tree as in the bundle.
+inline std::wstring besideTestProgram(const wchar_t* name) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return path.substr(0, path.find_last_of(L'\\') + 1) + name;
 }
 inline std::wstring trampolineProgram() {
-  return fromBuildTree(TRAMPOLINE_EXE);
+  return besideTestProgram(L"murvo-desktop-trampoline.exe");
 }
 inline std::wstring standInProgram() {
-  return fromBuildTree(STAND_IN_EXE);
+  return besideTestProgram(L"stand_in.exe");
 }
 
 // Quotes one argument so that CommandLineToArgvW gives it back unchanged; written apart
@@ -124,6 +132,10 @@ struct launch {
   std::wstring commandLine;
   environmentChanges environment;
   std::optional<HANDLE> input, output, errors;  // unset: NULL input, files for the rest
+  DWORD creationFlags = 0;                      // CREATE_NEW_CONSOLE, say
+  bool consoleHandles = false;                  // standard handles left to the new console, not set
+  // Called with the process while it is still suspended, before its first instruction.
+  std::function<void(HANDLE)> whileSuspended;
 };
 
 struct outcome {
@@ -137,17 +149,24 @@ struct outcome {
 class versionDirectory {
  public:
   // The trampoline as claude.exe and, unless told otherwise, the stand-in beside it. The
-  // directory also holds the run's gateway.conf, once a test writes one.
-  explicit versionDirectory(bool with_real_executable = true)
-      : directory_(L"e2e"), record_(directory_ / L"record.txt") {
+  // directory also holds the run's gateway.conf, once a test writes one. It lies in a
+  // fresh temporary directory, or, given below ("\\a\\b"), that far down in it.
+  explicit versionDirectory(bool with_real_executable = true, const std::wstring& below = L"")
+      : directory_(L"e2e"), version_(directory_.path()), record_(directory_ / L"record.txt") {
+    for (size_t at = 0; at < below.size();) {
+      const size_t next = below.find(L'\\', at + 1);
+      version_ += below.substr(at, next - at);
+      EXPECT_TRUE(CreateDirectoryW(version_.c_str(), nullptr)) << GetLastError();
+      at = next == std::wstring::npos ? below.size() : next;
+    }
     copy(trampolineProgram(), trampolinePath());
     if (with_real_executable) copy(standInProgram(), realPath());
   }
-  const std::wstring& path() const { return directory_.path(); }
-  std::wstring operator/(const std::wstring& name) const { return directory_ / name; }
-  std::wstring trampolinePath() const { return directory_ / L"claude.exe"; }
-  std::wstring realPath() const { return directory_ / L"claude.vendor.exe"; }
-  std::wstring configPath() const { return directory_ / L"gateway.conf"; }
+  const std::wstring& path() const { return version_; }
+  std::wstring operator/(const std::wstring& name) const { return version_ + L"\\" + name; }
+  std::wstring trampolinePath() const { return *this / L"claude.exe"; }
+  std::wstring realPath() const { return *this / L"claude.vendor.exe"; }
+  std::wstring configPath() const { return *this / L"gateway.conf"; }
 
   void writeConfig(const std::string& text) const {
     ASSERT_TRUE(testsupport::writeFile(configPath(), text)) << GetLastError();
@@ -171,10 +190,14 @@ class versionDirectory {
     std::vector<wchar_t> block = environmentBlock(how.environment);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = how.input.value_or(nullptr);
-    startup.hStdOutput = how.output ? *how.output : openOutput(directory_ / L"stdout.txt", out_);
-    startup.hStdError = how.errors ? *how.errors : openOutput(directory_ / L"stderr.txt", err_);
+    if (!how.consoleHandles) {
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = how.input.value_or(nullptr);
+      startup.hStdOutput = how.output ? *how.output : openOutput(directory_ / L"stdout.txt", out_);
+      startup.hStdError = how.errors ? *how.errors : openOutput(directory_ / L"stderr.txt", err_);
+    }
+    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | how.creationFlags |
+                        (how.whileSuspended ? CREATE_SUSPENDED : 0);
     PROCESS_INFORMATION process{};
     // Under many parallel starts Wine now and then fails to create a process with
     // ERROR_INTERNAL_ERROR before any of its code runs; that says nothing about the program
@@ -184,9 +207,8 @@ class versionDirectory {
     for (int attempt = 0; attempt < 5 && !started; ++attempt) {
       if (attempt > 0) Sleep(50);
       std::wstring line = how.commandLine;
-      started =
-          CreateProcessW(how.program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                         CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process);
+      started = CreateProcessW(how.program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                               block.data(), nullptr, &startup, &process);
       failure = started ? ERROR_SUCCESS : GetLastError();
       if (failure != ERROR_INTERNAL_ERROR) break;
     }
@@ -194,6 +216,10 @@ class versionDirectory {
     if (!started) {
       ADD_FAILURE() << "CreateProcessW failed: " << failure;
       return nullptr;
+    }
+    if (how.whileSuspended) {
+      how.whileSuspended(process.hProcess);
+      ResumeThread(process.hThread);
     }
     CloseHandle(process.hThread);
     return process.hProcess;
@@ -274,6 +300,7 @@ class versionDirectory {
   }
 
   temporaryDirectory directory_;
+  std::wstring version_;
   std::wstring record_;
   HANDLE out_ = nullptr;
   HANDLE err_ = nullptr;
