@@ -45,14 +45,12 @@ void config::parse(std::string_view text, messageSink& out) {
     if (key == "base_url") {
       baseURL = value.substr(0, maxBaseURLBytes);
     } else if (key == "header") {
-      const int64_t dropped_before = headers.dropped;
-      headers.set(value);
-      if (headers.dropped > dropped_before) {
+      if (headers.set(value).refused()) {
         warnf(out, "ignoring configured header %q (malformed, auth-bearing, or too many)",
               refusedHeaderName(value));
       }
     } else if (key == "env") {
-      if (!setEnv(value)) {
+      if (setEnv(value).refused()) {
         warnf(out, "ignoring configured env %q (not allowlisted, malformed, or too many)",
               refusedEnvName(value));
       }
