@@ -36,6 +36,21 @@ bool loopbackHTTP(std::string_view url) {
   return false;
 }
 
+std::string withHiddenUserinfo(std::string_view url) {
+  const size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(url);
+  const size_t start = scheme_end + 3;
+  // The host part ends where the path, query or fragment begins; within it, the last "@"
+  // ends the userinfo, as URL parsers read it.
+  const std::string_view authority = url.substr(start, url.find_first_of("/?#", start) - start);
+  const size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  std::string shown(url.substr(0, start));
+  shown += "***";
+  shown += url.substr(start + at);
+  return shown;
+}
+
 bool validBaseURL(std::string_view url) {
   if (url.empty() || url.size() > maxBaseURLBytes) return false;
   for (char c : url) {
