@@ -42,12 +42,11 @@ std::string withHiddenUserinfo(std::string_view url) {
   const size_t start = scheme_end + 3;
   // The host part ends where the path, query or fragment begins; within it, the last "@"
   // ends the userinfo, as URL parsers read it.
-  const std::string_view authority = url.substr(start, url.find_first_of("/?#", start) - start);
-  const size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(url);
+  const size_t at = url.substr(0, url.find_first_of("/?#", start)).rfind('@');
+  if (at == std::string_view::npos || at < start) return std::string(url);
   std::string shown(url.substr(0, start));
   shown += "***";
-  shown += url.substr(start + at);
+  shown += url.substr(at);
   return shown;
 }
 
