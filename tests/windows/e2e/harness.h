@@ -131,6 +131,9 @@ struct launch {
   std::wstring program;
   std::wstring commandLine;
   environmentChanges environment;
+  // "name=value" entries written after those, in this order and as given: case variants of
+  // one name among them. Their names must be controlled variables.
+  std::vector<std::wstring> entries;
   std::optional<HANDLE> input, output, errors;  // unset: NULL input, files for the rest
   DWORD creationFlags = 0;                      // CREATE_NEW_CONSOLE, say
   bool consoleHandles = false;                  // standard handles left to the new console, not set
@@ -187,7 +190,7 @@ class versionDirectory {
   // Starts the program and leaves it running; the caller owns the process handle.
   HANDLE start(launch how) {
     how.environment[L"STAND_IN_RECORD"] = record_;
-    std::vector<wchar_t> block = environmentBlock(how.environment);
+    std::vector<wchar_t> block = environmentBlock(how.environment, how.entries);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     if (!how.consoleHandles) {
@@ -281,7 +284,8 @@ class versionDirectory {
     }
     return true;
   }
-  static std::vector<wchar_t> environmentBlock(const environmentChanges& set) {
+  static std::vector<wchar_t> environmentBlock(const environmentChanges& set,
+                                               const std::vector<std::wstring>& entries) {
     std::vector<wchar_t> block;
     wchar_t* own = GetEnvironmentStringsW();
     for (const wchar_t* entry = own; *entry != L'\0'; entry += wcslen(entry) + 1) {
@@ -293,6 +297,9 @@ class versionDirectory {
     for (const auto& [name, value] : set) {
       if (!value) continue;
       const std::wstring entry = name + L"=" + *value;
+      block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+    }
+    for (const std::wstring& entry : entries) {
       block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
     }
     block.push_back(L'\0');
