@@ -5,7 +5,7 @@ WINDOWS_DIR := build/windows
 PRODUCT     := murvo-desktop-trampoline.exe
 JOBS        ?= $(shell nproc)
 
-.PHONY: all tools host windows dist test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
+.PHONY: all tools host windows windows-bundle dist reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
 
 all: dist
 
@@ -25,10 +25,21 @@ windows: tools
 dist: windows
 	@mkdir -p dist
 	@cp $(WINDOWS_DIR)/$(PRODUCT) dist/$(PRODUCT)
-	@echo "dist/$(PRODUCT): $$(stat -c %s dist/$(PRODUCT)) bytes"
+	@cd dist && sha256sum $(PRODUCT) >SHA256SUMS
+	@echo "dist/$(PRODUCT): $$(stat -c %s dist/$(PRODUCT)) bytes, sha256 $$(cut -d' ' -f1 dist/SHA256SUMS)"
 
-test: host windows
-	@bash scripts/run-tests.sh $(HOST_DIR) $(WINDOWS_DIR)
+# Every Windows test, the release binary and run-tests.cmd in one zip that runs on a
+# Windows machine with nothing installed.
+windows-bundle: windows
+	@bash scripts/windows-bundle.sh $(WINDOWS_DIR) dist
+
+# Two builds of the release binary from clean copies of this tree, at other paths and
+# times, must give the same bytes.
+reproducible: tools
+	@bash scripts/check-reproducible.sh
+
+test: host windows-bundle
+	@bash scripts/run-tests.sh $(HOST_DIR) $(WINDOWS_DIR) dist/murvo-desktop-trampoline-windows-tests.zip
 
 demo: dist
 	@cmake --build $(WINDOWS_DIR) --target stand_in >/dev/null

@@ -4,6 +4,11 @@
 # nothing ever thrown, nothing is unwound either, so no unwind tables are kept.
 set(PRODUCT_FLAGS -Os -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections
   -fno-asynchronous-unwind-tables -fno-unwind-tables)
+# The same sources give the same bytes wherever and whenever they are built: no path of the
+# build machine in any text the compiler makes (__FILE__ and the like), no link time stamp.
+list(APPEND PRODUCT_FLAGS -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+  -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+set(REPRODUCIBLE_LINK -Wl,--no-insert-timestamp)
 target_compile_options(trampoline_core PRIVATE ${PRODUCT_FLAGS})
 
 file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS src/win32/*.cpp)
@@ -18,7 +23,7 @@ target_compile_options(murvo-desktop-trampoline PRIVATE ${PROJECT_WARNINGS} ${PR
 # The program reads its command line and environment through the Win32 API itself, so the C
 # runtime's start-up (argument parsing, environment copy) is skipped: smaller and faster.
 target_link_options(murvo-desktop-trampoline PRIVATE ${PRODUCT_FLAGS} -static -s -Wl,--gc-sections
-  -nostartfiles -Wl,--entry=trampolineEntry)
+  -nostartfiles -Wl,--entry=trampolineEntry ${REPRODUCIBLE_LINK})
 
 # The version resource and the manifest, compiled on their own so that no C++ flag reaches
 # the resource compiler.

@@ -15,7 +15,7 @@ if [ "${1:-}" != "--under-wine" ]; then
   rm -rf "$demo"
   mkdir -p "$version"
   cp "$root/dist/murvo-desktop-trampoline.exe" "$version/claude.exe"
-  cp "$build/tests/windows/stand_in/stand_in.exe" "$version/claude.vendor.exe"
+  cp "$build/windows-tests/stand_in.exe" "$version/claude.vendor.exe"
   echo "demo version directory: $version"
   ls -l "$version" | sed 1d | sed 's/^/  /'
   exec "$here/with-wine.sh" "$build" bash "$0" --under-wine "$demo"

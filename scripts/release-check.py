@@ -2,13 +2,18 @@
 """Checks the promises of a release binary without running it:
 
     release-check.py EXE --build-info src/driver/build_info.h [--objdump PROGRAM]
+                     [--build-dir DIR]...
 
 - its size is within the budget;
 - it imports nothing beyond the system's core DLLs;
 - it holds the identification marker exactly once, as single-byte characters;
 - its version resource carries the build identifier;
 - its manifest is embedded where the loader looks for it (type 24, id 1) and asks for long
-  paths.
+  paths;
+- it is reproducible: no time stamp in the PE header or the resource directory, and no
+  path of the build machine (each --build-dir, as UTF-8 or UTF-16) anywhere in it.
+
+It prints the binary's SHA-256, which two builds of the same sources must share.
 
 Every broken promise prints one line starting "release-check: FAIL"; the figures print on
 success too, and go to the --figures file when one is named, so that the test run can show
@@ -16,6 +21,7 @@ them in every CI log. Exits 1 when anything failed.
 """
 
 import argparse
+import hashlib
 import re
 import struct
 import subprocess
@@ -70,6 +76,11 @@ def sections(image):
     return table, resource_rva, resource_size
 
 
+def headerTimeStamp(image):
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    return struct.unpack_from("<I", image, pe + 8)[0]
+
+
 def fileOffset(table, rva):
     for address, size, raw_offset, raw_size in table:
         if address <= rva < address + size and rva - address < raw_size:
@@ -95,6 +106,9 @@ def resources(image):
             yield name, target
 
     found = []
+    stamp = struct.unpack_from("<I", image, root + 4)[0]
+    if stamp:
+        found.append(("time stamp", None, None, stamp))
     for kind, kind_target in entries(0):
         for name, name_target in entries(kind_target & 0x7FFFFFFF):
             for language, leaf in entries(name_target & 0x7FFFFFFF):
@@ -161,6 +175,21 @@ def checkVersion(found, expected, fail, show):
     show("version: FileVersion %s, ProductVersion %s" % (strings.get("FileVersion"), strings.get("ProductVersion")))
 
 
+def checkReproducible(image, found, build_dirs, fail, show):
+    stamp = headerTimeStamp(image)
+    if stamp:
+        fail("time stamp: the PE header's time stamp is set (0x%08x); link with --no-insert-timestamp" % stamp)
+    stamps = [data for kind, name, language, data in found if kind == "time stamp"]
+    if stamps:
+        fail("time stamp: the resource directory's time stamp is set (0x%08x)" % stamps[0])
+    for directory in build_dirs:
+        directory = directory.rstrip("/")
+        for form, encoded in (("UTF-8", directory.encode()), ("UTF-16", directory.encode("utf-16-le"))):
+            if encoded in image:
+                fail("build path: the binary holds %s (%s)" % (directory, form))
+    show("reproducible: header time stamp 0x%08x, %d build path(s) looked for" % (stamp, len(build_dirs)))
+
+
 def localName(tag):
     return tag.rsplit("}", 1)[-1]
 
@@ -209,6 +238,7 @@ def main():
     parser.add_argument("--build-info", required=True)
     parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
     parser.add_argument("--figures", help="also write every line to this file")
+    parser.add_argument("--build-dir", action="append", default=[], help="a path that must not be in the binary")
     arguments = parser.parse_args()
 
     failures = []
@@ -226,6 +256,7 @@ def main():
     with open(arguments.exe, "rb") as exe:
         image = exe.read()
     show("%s" % arguments.exe)
+    show("sha256: %s" % hashlib.sha256(image).hexdigest())
 
     size = len(image)
     if size > SIZE_BUDGET:
@@ -249,6 +280,8 @@ def main():
     except (notPortableExecutable, struct.error, UnicodeDecodeError) as broken:
         fail("resources: the resource section does not parse: %s" % broken)
         found = []
+    checkReproducible(image, found, arguments.build_dir, fail, show)
+    found = [resource for resource in found if resource[0] != "time stamp"]
     checkVersion(found, expected, fail, show)
     checkManifest(found, fail, show)
 

@@ -36,6 +36,17 @@ bool loopbackHTTP(std::string_view url) {
   return false;
 }
 
+shownURL withHiddenUserinfo(std::string_view url) {
+  const size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return {url, {}, {}};
+  const size_t start = scheme_end + 3;
+  // The host part ends where the path, query or fragment begins; within it, the last "@"
+  // ends the userinfo, as URL parsers read it.
+  const size_t at = url.substr(0, url.find_first_of("/?#", start)).rfind('@');
+  if (at == std::string_view::npos || at < start) return {url, {}, {}};
+  return {url.substr(0, start), "***", url.substr(at)};
+}
+
 bool validBaseURL(std::string_view url) {
   if (url.empty() || url.size() > maxBaseURLBytes) return false;
   for (char c : url) {

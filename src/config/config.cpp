@@ -13,22 +13,32 @@ bool trimmedByte(char c) {
   return c == ' ' || c == '\t' || c == '\r';
 }
 
-// A value typed without its separator may hold a credential after the name; the name
-// then ends at the first blank or tab so that the credential is never shown.
-std::string_view beforeBlank(std::string_view text) {
-  return text.substr(0, text.find_first_of(" \t"));
+// Written by editors that mark a file as UTF-8 (Notepad, Windows PowerShell 5).
+constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
+
+bool isEnvNameByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A value typed without its separator may hold a credential right after the name, joined
+// by any character at all (a wrong separator, a look-alike colon, a no-break space), so the
+// name is then only its leading run of the bytes a name may hold.
+std::string_view leadingRun(std::string_view text, bool (*nameByte)(char)) {
+  size_t end = 0;
+  while (end < text.size() && nameByte(text[end])) ++end;
+  return text.substr(0, end);
 }
 
 std::string_view refusedEnvName(std::string_view value) {
   const size_t equals = value.find('=');
   const std::string_view name =
-      equals == std::string_view::npos ? beforeBlank(value) : value.substr(0, equals);
+      equals == std::string_view::npos ? leadingRun(value, isEnvNameByte) : value.substr(0, equals);
   return trim(name.substr(0, reportedNameBytes));
 }
 
 std::string_view refusedHeaderName(std::string_view value) {
   std::string_view name = headerName(value);
-  if (value.find(':') == std::string_view::npos) name = beforeBlank(name);
+  if (value.find(':') == std::string_view::npos) name = leadingRun(name, isHeaderTokenByte);
   return name.substr(0, reportedNameBytes);
 }
 
@@ -40,24 +50,25 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-bool config::setEnv(std::string_view assignment) {
+envAssignmentFault config::setEnv(std::string_view assignment) {
+  const envAssignmentFault fault = envAssignmentFaultOf(assignment);
+  if (fault.refused()) return fault;
   const size_t equals = assignment.find('=');
-  if (equals == std::string_view::npos || equals == 0) return false;
   const std::string_view name = trim(assignment.substr(0, equals));
   const std::string_view value = trim(assignment.substr(equals + 1));
-  if (!envAllowed(name) || !validEnvValue(value)) return false;
   for (envVar& held : env) {
     if (held.key == name) {
       held.val = value;
-      return true;
+      return {};
     }
   }
-  if (env.size() >= maxEnvVars) return false;
+  if (env.size() >= maxEnvVars) return {envFaultKind::tooMany, 0};
   env.push_back(envVar{std::string(name), std::string(value)});
-  return true;
+  return {};
 }
 
 void config::parse(std::string_view text, messageSink& out) {
+  if (text.starts_with(utf8ByteOrderMark)) text.remove_prefix(utf8ByteOrderMark.size());
   for (size_t start = 0; start <= text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
@@ -73,14 +84,12 @@ void config::parse(std::string_view text, messageSink& out) {
     if (key == "base_url") {
       baseURL = value.substr(0, maxBaseURLBytes);
     } else if (key == "header") {
-      const int64_t dropped_before = headers.dropped;
-      headers.set(value);
-      if (headers.dropped > dropped_before) {
+      if (headers.set(value).refused()) {
         warnf(out, "ignoring configured header %q (malformed, auth-bearing, or too many)",
               refusedHeaderName(value));
       }
     } else if (key == "env") {
-      if (!setEnv(value)) {
+      if (setEnv(value).refused()) {
         warnf(out, "ignoring configured env %q (not allowlisted, malformed, or too many)",
               refusedEnvName(value));
       }

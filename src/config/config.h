@@ -20,9 +20,9 @@ struct config {
   bool failClosed = false;
   std::vector<envVar> env;  // allow-listed only, at most 16, in order of first admission
 
-  // Admits "NAME=value" into env (adding, or replacing the value of the same name) and
-  // answers true, or refuses it and leaves env as it was.
-  bool setEnv(std::string_view assignment);
+  // Admits "NAME=value" into env (adding, or replacing the value of the same name), or
+  // refuses it, leaves env as it was and answers why.
+  envAssignmentFault setEnv(std::string_view assignment);
 
   // Fills the record from the text of gateway.conf. Never fails: unusable lines are
   // skipped, and each refused "env" or "header" line is reported to out at once.

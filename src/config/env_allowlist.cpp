@@ -1,5 +1,7 @@
 #include "config/env_allowlist.h"
 
+#include "config/config.h"
+
 namespace trampoline {
 namespace {
 
@@ -17,12 +19,30 @@ bool envAllowed(std::string_view name) {
   return false;
 }
 
-bool validEnvValue(std::string_view value) {
-  if (value.empty() || value.size() > maxEnvValueBytes) return false;
-  for (char c : value) {
-    if (forbiddenValueByte(static_cast<unsigned char>(c))) return false;
+envAssignmentFault envValueFaultOf(std::string_view value) {
+  if (value.empty()) return {envFaultKind::valueEmpty, 0};
+  if (value.size() > maxEnvValueBytes) return {envFaultKind::valueTooLong, maxEnvValueBytes};
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (forbiddenValueByte(static_cast<unsigned char>(value[i])))
+      return {envFaultKind::forbiddenByte, i};
   }
-  return true;
+  return {};
+}
+
+bool validEnvValue(std::string_view value) {
+  return !envValueFaultOf(value).refused();
+}
+
+envAssignmentFault envAssignmentFaultOf(std::string_view assignment) {
+  const size_t equals = assignment.find('=');
+  if (equals == std::string_view::npos) return {envFaultKind::noEquals, 0};
+  if (!envAllowed(trim(assignment.substr(0, equals)))) return {envFaultKind::nameNotAllowed, 0};
+  const std::string_view value = trim(assignment.substr(equals + 1));
+  envAssignmentFault fault = envValueFaultOf(value);
+  // The value is a piece of the assignment, so its offset there is where it starts.
+  if (fault.refused() && fault.kind != envFaultKind::valueEmpty)
+    fault.position += value.data() - assignment.data();
+  return fault;
 }
 
 }  // namespace trampoline

@@ -1,5 +1,6 @@
 #include "driver/diagnostics_report.h"
 
+#include "config/base_url.h"
 #include "driver/build_info.h"
 #include "driver/routing.h"
 #include "environment/variables.h"
@@ -13,14 +14,17 @@ const char* yesNo(bool value) {
 
 }  // namespace
 
-void writeDiagnosticsReport(platform& sys, const config& cfg, const headerSet& merged,
-                            const std::string& configPath, const std::string& realPath) {
-  const size_t token_length = sys.getEnv(oauthTokenVariable).value_or(std::string()).size();
+void writeDiagnosticsReport(platform& sys, environmentView& env, const config& cfg,
+                            const headerSet& merged, const std::string& configPath,
+                            const std::string& realPath) {
+  const size_t token_length = env.get(oauthTokenVariable).value_or(std::string()).size();
 
   warnf(sys, "build=%s", buildId);
-  warnf(sys, "base_url=%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",
-        cfg.baseURL, merged.lines.size(), merged.dropped, yesNo(token_length != 0), token_length,
-        orUnresolved(configPath));
+  const shownURL url = withHiddenUserinfo(cfg.baseURL);
+  warnf(sys,
+        "base_url=%s%s%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",
+        url.head, url.stars, url.tail, merged.lines.size(), merged.dropped,
+        yesNo(token_length != 0), token_length, orUnresolved(configPath));
 
   std::string assignments;
   for (const envVar& entry : cfg.env) {

@@ -10,9 +10,9 @@ std::string orUnresolved(const std::string& configPath) {
   return configPath.empty() ? std::string("(unresolved)") : configPath;
 }
 
-routingDecision decideRouting(platform& sys, config& cfg) {
+routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
   routingDecision decision;
-  decision.configPath = configPath(sys);
+  decision.configPath = configPath(env);
 
   // A configuration that could not be read leaves cfg empty: such a run is never routed
   // and never refused, whatever the unread file says.
@@ -28,7 +28,7 @@ routingDecision decideRouting(platform& sys, config& cfg) {
     }
   }
 
-  decision.diagnostics = diagnosticsOn(sys);
+  decision.diagnostics = diagnosticsOn(env);
   if (!cfg.baseURL.empty() && validBaseURL(cfg.baseURL)) {
     decision.outcome = route::routed;
     return decision;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "environment/env_lookup.h"
 #include "platform/platform.h"
 
 namespace trampoline {
@@ -16,9 +17,10 @@ struct routingDecision {
   bool diagnostics = false;  // the run's one reading of the diagnostics switch
 };
 
-// Locates, reads and parses the configuration into cfg and decides the route. An unrouted
-// or refused run has had its one line written here; the environment is not touched.
-routingDecision decideRouting(platform& sys, config& cfg);
+// Locates, reads and parses the configuration into cfg and decides the route, reading the
+// variables from env. An unrouted or refused run has had its one line written here; the
+// environment is not touched.
+routingDecision decideRouting(platform& sys, envLookup& env, config& cfg);
 
 // The configuration path, or "(unresolved)" when none could be found.
 std::string orUnresolved(const std::string& configPath);

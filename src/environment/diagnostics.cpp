@@ -4,8 +4,8 @@
 
 namespace trampoline {
 
-bool diagnosticsOn(platform& sys) {
-  std::optional<std::string> value = sys.getEnv(diagnosticsVariable);
+bool diagnosticsOn(envLookup& env) {
+  std::optional<std::string> value = env.get(diagnosticsVariable);
   return value && !value->empty() && *value != "0";
 }
 

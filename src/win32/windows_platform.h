@@ -15,11 +15,6 @@ class windowsPlatform final : public platform {
   std::optional<std::string> resolveLinks(const std::string& path) override;
   result<pathStatus> statusFollowingLinks(const std::string& path) override;
 
-  // environment.cpp
-  std::optional<std::string> getEnv(std::string_view name) override;
-  maybeError setEnv(std::string_view name, std::string_view value) override;
-  maybeError unsetEnv(std::string_view name) override;
-
   // config_file.cpp
   result<std::string> readConfigFile(const std::string& path) override;
 
@@ -27,6 +22,10 @@ class windowsPlatform final : public platform {
   std::vector<std::u16string> ownArguments() override;
   std::vector<std::u16string> environmentList() override;
   std::u16string environmentNameKey(std::u16string_view name) override;
+
+  // utf16.cpp
+  std::u16string utf16Of(std::string_view text) override;
+  std::string utf8Of(std::u16string_view text) override;
 
   // console_control.cpp
   void ignoreConsoleInterrupts() override;

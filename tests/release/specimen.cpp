@@ -12,6 +12,10 @@ char secondMarker[] = "MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1";
 #ifdef SPECIMEN_OVERSIZE
 extern const char ballast[70000] = {1};
 #endif
+#ifdef SPECIMEN_BUILD_PATH
+// As a file name that a compiler had kept, an assertion's say.
+const char* volatile buildPath = SPECIMEN_BUILD_PATH "/src/app/main.cpp";
+#endif
 
 int main([[maybe_unused]] int argc, char**) {
   int answer = 0;
@@ -20,6 +24,9 @@ int main([[maybe_unused]] int argc, char**) {
 #endif
 #ifdef SPECIMEN_OVERSIZE
   answer += ballast[argc];
+#endif
+#ifdef SPECIMEN_BUILD_PATH
+  answer += buildPath[argc];
 #endif
 #ifdef SPECIMEN_EXTRA_DLL
   answer += MessageBeep(MB_OK);

@@ -51,31 +51,39 @@ TEST(Trim, RemovesOnlySpaceTabAndCarriageReturnAtTheEnds) {
   for (const auto& c : cases) EXPECT_EQ(trim(c.input), c.expected) << c.input;
 }
 
-TEST(SetEnv, AdmitsOnlyAllowListedPlainAssignments) {
+TEST(SetEnv, AdmitsOnlyAllowListedPlainAssignmentsAndSaysWhyNot) {
+  using enum envFaultKind;
   const struct {
-    const char* assignment;
-    bool admitted;
+    std::string assignment;
+    envFaultKind fault;
+    size_t position;  // of the byte at fault, in the assignment
     const char* key;
     const char* val;
   } cases[] = {
-      {"ENABLE_TOOL_SEARCH=true", true, "ENABLE_TOOL_SEARCH", "true"},
-      {" \tENABLE_TOOL_SEARCH \t= \t1 \r", true, "ENABLE_TOOL_SEARCH", "1"},
-      {"ENABLE_TOOL_SEARCH=a=b", true, "ENABLE_TOOL_SEARCH", "a=b"},
-      {"CLAUDE_CODE_AUTO_COMPACT_WINDOW=\xC3\xA9t\xC3\xA9", true, "CLAUDE_CODE_AUTO_COMPACT_WINDOW",
-       "\xC3\xA9t\xC3\xA9"},
-      {"enable_tool_search=1", false, "", ""},
-      {"ENABLE_TOOL_SEARCH=1 2", false, "", ""},
-      {"ENABLE_TOOL_SEARCH=", false, "", ""},
-      {"ENABLE_TOOL_SEARCH= \t", false, "", ""},
-      {"ENABLE_TOOL_SEARCH", false, "", ""},
-      {"=ENABLE_TOOL_SEARCH=1", false, "", ""},
-      {" =1", false, "", ""},
-      {"PATH=C:", false, "", ""},
+      {"ENABLE_TOOL_SEARCH=true", none, 0, "ENABLE_TOOL_SEARCH", "true"},
+      {" \tENABLE_TOOL_SEARCH \t= \t1 \r", none, 0, "ENABLE_TOOL_SEARCH", "1"},
+      {"ENABLE_TOOL_SEARCH=a=b", none, 0, "ENABLE_TOOL_SEARCH", "a=b"},
+      {"CLAUDE_CODE_AUTO_COMPACT_WINDOW=\xC3\xA9t\xC3\xA9", none, 0,
+       "CLAUDE_CODE_AUTO_COMPACT_WINDOW", "\xC3\xA9t\xC3\xA9"},
+      {"enable_tool_search=1", nameNotAllowed, 0, "", ""},
+      {"ENABLE_TOOL_SEARCH=1 2", forbiddenByte, 20, "", ""},
+      {"ENABLE_TOOL_SEARCH=  ok\\", forbiddenByte, 23, "", ""},  // counted past the trimmed blanks
+      {std::string("ENABLE_TOOL_SEARCH=a\0b", 22), forbiddenByte, 20, "", ""},
+      {"ENABLE_TOOL_SEARCH=" + std::string(257, 'v'), valueTooLong, 19 + 256, "", ""},
+      {"ENABLE_TOOL_SEARCH=", valueEmpty, 0, "", ""},
+      {"ENABLE_TOOL_SEARCH= \t", valueEmpty, 0, "", ""},
+      {"ENABLE_TOOL_SEARCH", noEquals, 0, "", ""},
+      {"ANTHROPIC_API_KEY:sk-ant", noEquals, 0, "", ""},
+      {"=ENABLE_TOOL_SEARCH=1", nameNotAllowed, 0, "", ""},
+      {" =1", nameNotAllowed, 0, "", ""},
+      {"PATH=C:", nameNotAllowed, 0, "", ""},
   };
   for (const auto& c : cases) {
     config record;
-    EXPECT_EQ(record.setEnv(c.assignment), c.admitted) << c.assignment;
-    if (c.admitted) {
+    const envAssignmentFault fault = record.setEnv(c.assignment);
+    EXPECT_EQ(fault.kind, c.fault) << c.assignment;
+    EXPECT_EQ(fault.position, c.position) << c.assignment;
+    if (!fault.refused()) {
       ASSERT_EQ(record.env.size(), 1u) << c.assignment;
       EXPECT_EQ(record.env[0].key, c.key);
       EXPECT_EQ(record.env[0].val, c.val);
@@ -87,10 +95,10 @@ TEST(SetEnv, AdmitsOnlyAllowListedPlainAssignments) {
 
 TEST(SetEnv, ReplacesInPlaceAndRefusalLeavesTheListAsItWas) {
   config record;
-  ASSERT_TRUE(record.setEnv("ENABLE_TOOL_SEARCH=1"));
-  ASSERT_TRUE(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1"));
-  ASSERT_TRUE(record.setEnv("ENABLE_TOOL_SEARCH=2"));
-  EXPECT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=bad value"));
+  ASSERT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=1").refused());
+  ASSERT_FALSE(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1").refused());
+  ASSERT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=2").refused());
+  EXPECT_TRUE(record.setEnv("ENABLE_TOOL_SEARCH=bad value").refused());
   ASSERT_EQ(record.env.size(), 2u);
   EXPECT_EQ(record.env[0].key, "ENABLE_TOOL_SEARCH");
   EXPECT_EQ(record.env[0].val, "2");
@@ -104,8 +112,8 @@ TEST(SetEnv, RefusesANewNameWhenTheListIsFull) {
     record.env.push_back(envVar{"HELD" + std::to_string(i), "v"});
   }
   record.env[3].key = "ENABLE_TOOL_SEARCH";
-  EXPECT_FALSE(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1"));
-  EXPECT_TRUE(record.setEnv("ENABLE_TOOL_SEARCH=new"));  // a replacement still fits
+  EXPECT_EQ(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1").kind, envFaultKind::tooMany);
+  EXPECT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=new").refused());  // a replacement still fits
   ASSERT_EQ(record.env.size(), maxEnvVars);
   EXPECT_EQ(record.env[3].val, "new");
 }
@@ -161,8 +169,6 @@ TEST(Parse, SkipsSilentlyWhatItCannotUse) {
       "Base_url = https://x",
       "Header = X-A: 1",
       "ENV = ENABLE_TOOL_SEARCH=1",
-      ("\xEF\xBB\xBF"
-       "base_url = https://x"),
       "\fbase_url = https://x",
       "base\xC2\xA0url = https://x",
       "unknown = 1",
@@ -260,6 +266,7 @@ TEST(Parse, ReportsEachRefusedLineByItsNameAlone) {
        "B=secret",
        envReport("\"A\\x01B\"")},
       {"env = \"Q\\=secret", envReport("\"\\\"Q\\\\\"")},
+      {std::string("env = ENABLE_TOOL_SEARCH=a\0b", 28), envReport("\"ENABLE_TOOL_SEARCH\"")},
       // header: the header name, cut to 40 bytes, not trimmed further.
       {"header = Authorization: Bearer sk-live", headerReport("\"Authorization\"")},
       {"header = X-Api-Key: sk-live", headerReport("\"X-Api-Key\"")},
@@ -290,12 +297,55 @@ TEST(Parse, ALineTypedWithoutItsSeparatorNeverShowsWhatFollowsTheName) {
       {"env = SOME_KEY sk-live-123", envReport("\"SOME_KEY\"")},
       {"env = SOME_KEY\tsk-live-123", envReport("\"SOME_KEY\"")},
       {"env = " + name50 + " sk-live", envReport("\"" + std::string(40, 'K') + "\"")},
+      // The wrong separator, a look-alike of the right one, or any other joint.
+      {"header = X-Api-Key=sk-live-api03", headerReport("\"X-Api-Key\"")},
+      {"header = Authorization;sk-live", headerReport("\"Authorization\"")},
+      {"header = X-Api-Key\xEF\xBC\x9Ask-live", headerReport("\"X-Api-Key\"")},  // U+FF1A
+      {"header = X-Api-Key\xC2\xA0sk-live", headerReport("\"X-Api-Key\"")},      // U+00A0
+      {"header = X-Api-Key\xC0\xBAsk-live", headerReport("\"X-Api-Key\"")},      // overlong ":"
+      {"header = \xC2\xA0X-Api-Key\xC2\xA0sk-live", headerReport("\"X-Api-Key\"")},
+      {"header = /sk-live", headerReport("\"\"")},
+      {"env = ANTHROPIC_API_KEY:sk-live", envReport("\"ANTHROPIC_API_KEY\"")},
+      {"env = ANTHROPIC_API_KEY\xEF\xBC\x9Dsk-live", envReport("\"ANTHROPIC_API_KEY\"")},
+      {"env = ANTHROPIC_API_KEY\xC2\xA0sk-live", envReport("\"ANTHROPIC_API_KEY\"")},
+      {"env = KEY-sk-live", envReport("\"KEY\"")},
   };
   for (const auto& c : cases) {
     parsed p = parseText(c.text);
     EXPECT_EQ(p.reports, std::vector<std::string>{c.report}) << c.text;
     EXPECT_EQ(p.reports[0].find("sk-live"), std::string::npos);
   }
+}
+
+TEST(Parse, SkipsOneLeadingByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  parsed p = parseText(bom + "base_url = https://gw.example\nfailure_policy = closed\n");
+  EXPECT_EQ(p.record.baseURL, "https://gw.example");
+  EXPECT_TRUE(p.record.failClosed);
+  // Only one, and only at the very start: anywhere else it is a byte of the key.
+  EXPECT_EQ(parseText(bom + bom + "base_url = https://gw.example").record.baseURL, "");
+  EXPECT_EQ(parseText(" " + bom + "base_url = https://gw.example").record.baseURL, "");
+  EXPECT_EQ(parseText("# x\n" + bom + "base_url = https://gw.example").record.baseURL, "");
+}
+
+TEST(Parse, HeaderLinesTheChildCannotSendAreRefusedByNameAndTheRestStillWork) {
+  parsed p = parseText(
+      "header = X-Ok: 1\n"
+      "header = X Team: 1\n"
+      "header = X-\xC3\x9Cn\xC3\xAF: 1\n"
+      "header = X-Team: \xE6\x97\xA5\xE6\x9C\xAC\n"
+      "header = X-Nul: a" +
+      std::string(1, '\0') +
+      "b\n"
+      "header = X-Latin: Gr\xC3\xBC\xC3\x9F"
+      "e\n");
+  EXPECT_EQ(p.record.headers.lines, (std::vector<std::string>{"X-Ok: 1",
+                                                              "X-Latin: Gr\xC3\xBC\xC3\x9F"
+                                                              "e"}));
+  EXPECT_EQ(p.record.headers.dropped, 4);
+  EXPECT_EQ(p.reports, (std::vector<std::string>{
+                           headerReport("\"X Team\""), headerReport("\"X-\xC3\x9Cn\xC3\xAF\""),
+                           headerReport("\"X-Team\""), headerReport("\"X-Nul\"")}));
 }
 
 TEST(Parse, ReportsInFileOrderAndOnlyRefusals) {

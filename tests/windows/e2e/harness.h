@@ -26,17 +26,24 @@ inline constexpr const char* routedConfig = "base_url = https://gateway.invalid\
 class versionDirectory {
  public:
   // The trampoline as claude.exe and, unless told otherwise, the stand-in beside it. The
-  // directory also holds the run's gateway.conf, once a test writes one.
-  explicit versionDirectory(bool with_real_executable = true)
-      : directory_(L"e2e"), record_(directory_ / L"record.txt") {
+  // directory also holds the run's gateway.conf, once a test writes one. It lies in a
+  // fresh temporary directory, or, given below ("\\a\\b"), that far down in it.
+  explicit versionDirectory(bool with_real_executable = true, const std::wstring& below = L"")
+      : directory_(L"e2e"), version_(directory_.path()), record_(directory_ / L"record.txt") {
+    for (size_t at = 0; at < below.size();) {
+      const size_t next = below.find(L'\\', at + 1);
+      version_ += below.substr(at, next - at);
+      EXPECT_TRUE(CreateDirectoryW(version_.c_str(), nullptr)) << GetLastError();
+      at = next == std::wstring::npos ? below.size() : next;
+    }
     copy(trampolineProgram(), trampolinePath());
     if (with_real_executable) copy(standInProgram(), realPath());
   }
-  const std::wstring& path() const { return directory_.path(); }
-  std::wstring operator/(const std::wstring& name) const { return directory_ / name; }
-  std::wstring trampolinePath() const { return directory_ / L"claude.exe"; }
-  std::wstring realPath() const { return directory_ / L"claude.vendor.exe"; }
-  std::wstring configPath() const { return directory_ / L"gateway.conf"; }
+  const std::wstring& path() const { return version_; }
+  std::wstring operator/(const std::wstring& name) const { return version_ + L"\\" + name; }
+  std::wstring trampolinePath() const { return *this / L"claude.exe"; }
+  std::wstring realPath() const { return *this / L"claude.vendor.exe"; }
+  std::wstring configPath() const { return *this / L"gateway.conf"; }
 
   void writeConfig(const std::string& text) const {
     ASSERT_TRUE(testsupport::writeFile(configPath(), text)) << GetLastError();
@@ -82,6 +89,7 @@ class versionDirectory {
   outputFiles outputs() const { return {directory_ / L"stdout.txt", directory_ / L"stderr.txt"}; }
 
   temporaryDirectory directory_;
+  std::wstring version_;
   std::wstring record_;
 };
 

@@ -103,7 +103,8 @@ TEST_F(Lifetime, CtrlCDoesNotEndTheTrampolineWhichExitsWithTheChildsStatus) {
 
   marker = uniqueMarker();
   launch how = version.trampoline({testsupport::widen(marker)});
-  how.environment[L"STAND_IN_SLEEP_MS"] = L"1500";
+  // Long enough for the search of /proc to find the trampoline on a busy machine.
+  how.environment[L"STAND_IN_SLEEP_MS"] = L"4000";
   how.environment[L"STAND_IN_EXIT"] = L"7";
   process = version.start(how);
   ASSERT_TRUE(version.awaitRecord());

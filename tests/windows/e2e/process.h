@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,17 +21,24 @@
 // output and error, and the stand-in's record.
 namespace e2e {
 
-// The build tree's Unix paths, as Wine's drive Z: shows them.
-inline std::wstring fromBuildTree(const char* unix_path) {
-  std::wstring path = L"Z:";
-  for (const char* c = unix_path; *c != '\0'; ++c) path.push_back(*c == '/' ? L'\\' : *c);
-  return path;
+// The programs under test lie beside the test program, in the build tree as in the bundle.
+inline std::wstring besideTestProgram(const wchar_t* name) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return path.substr(0, path.find_last_of(L'\\') + 1) + name;
 }
 inline std::wstring trampolineProgram() {
-  return fromBuildTree(TRAMPOLINE_EXE);
+  return besideTestProgram(L"murvo-desktop-trampoline.exe");
 }
 inline std::wstring standInProgram() {
-  return fromBuildTree(STAND_IN_EXE);
+  return besideTestProgram(L"stand_in.exe");
 }
 
 // Quotes one argument so that CommandLineToArgvW gives it back unchanged; written apart
@@ -97,7 +105,14 @@ struct launch {
   std::wstring program;
   std::wstring commandLine;
   environmentChanges environment;
+  // "name=value" entries written after those, in this order and as given: case variants of
+  // one name among them. Their names must be controlled variables.
+  std::vector<std::wstring> entries;
   std::optional<HANDLE> input, output, errors;  // unset: NULL input, files for the rest
+  DWORD creationFlags = 0;                      // CREATE_NEW_CONSOLE, say
+  bool consoleHandles = false;                  // standard handles left to the new console, not set
+  // Called with the process while it is still suspended, before its first instruction.
+  std::function<void(HANDLE)> whileSuspended;
 };
 
 struct outcome {
@@ -123,8 +138,10 @@ inline bool keepsOwn(const std::wstring& name, const environmentChanges& set) {
   return true;
 }
 
-// The harness's own environment without what it does not keep, with the changes set.
-inline std::vector<wchar_t> environmentBlock(const environmentChanges& set) {
+// The harness's own environment without what it does not keep, with the changes set and
+// the raw entries after them.
+inline std::vector<wchar_t> environmentBlock(const environmentChanges& set,
+                                             const std::vector<std::wstring>& entries) {
   std::vector<wchar_t> block;
   wchar_t* own = GetEnvironmentStringsW();
   for (const wchar_t* entry = own; *entry != L'\0'; entry += wcslen(entry) + 1) {
@@ -136,6 +153,9 @@ inline std::vector<wchar_t> environmentBlock(const environmentChanges& set) {
   for (const auto& [name, value] : set) {
     if (!value) continue;
     const std::wstring entry = name + L"=" + *value;
+    block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+  }
+  for (const std::wstring& entry : entries) {
     block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
   }
   block.push_back(L'\0');
@@ -170,14 +190,18 @@ struct outputFiles {
 
 // Starts the program and leaves it running; the caller owns the process handle.
 inline HANDLE startProcess(const launch& how, const outputFiles& files) {
-  std::vector<wchar_t> block = environmentBlock(how.environment);
+  std::vector<wchar_t> block = environmentBlock(how.environment, how.entries);
   std::optional<outputFile> out, err;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = how.input.value_or(nullptr);
-  startup.hStdOutput = how.output ? *how.output : out.emplace(files.output).get();
-  startup.hStdError = how.errors ? *how.errors : err.emplace(files.errors).get();
+  if (!how.consoleHandles) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = how.input.value_or(nullptr);
+    startup.hStdOutput = how.output ? *how.output : out.emplace(files.output).get();
+    startup.hStdError = how.errors ? *how.errors : err.emplace(files.errors).get();
+  }
+  const DWORD flags =
+      CREATE_UNICODE_ENVIRONMENT | how.creationFlags | (how.whileSuspended ? CREATE_SUSPENDED : 0);
   PROCESS_INFORMATION process{};
   // Under many parallel starts Wine now and then fails to create a process with
   // ERROR_INTERNAL_ERROR before any of its code runs; that says nothing about the program
@@ -187,14 +211,18 @@ inline HANDLE startProcess(const launch& how, const outputFiles& files) {
   for (int attempt = 0; attempt < 5 && !started; ++attempt) {
     if (attempt > 0) Sleep(50);
     std::wstring line = how.commandLine;
-    started = CreateProcessW(how.program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                             CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process);
+    started = CreateProcessW(how.program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                             block.data(), nullptr, &startup, &process);
     failure = started ? ERROR_SUCCESS : GetLastError();
     if (failure != ERROR_INTERNAL_ERROR) break;
   }
   if (!started) {
     ADD_FAILURE() << "CreateProcessW failed: " << failure;
     return nullptr;
+  }
+  if (how.whileSuspended) {
+    how.whileSuspended(process.hProcess);
+    ResumeThread(process.hThread);
   }
   CloseHandle(process.hThread);
   return process.hProcess;

@@ -6,6 +6,9 @@
 //   STAND_IN_PROBE_HANDLE  a handle value whose validity is recorded
 //   STAND_IN_GRANDCHILD    "MS MARKER": start a grandchild that sleeps MS milliseconds and
 //                          then creates the file MARKER
+//   STAND_IN_GRANDCHILD_DETACHED  any value: the grandchild gets no console, so that only
+//                          the job can end it when the console goes
+//   STAND_IN_KEEP_ON_CTRL  any value: Ctrl+C and Ctrl+Break do not end it
 //   STAND_IN_ECHO_STDIN    any value: copy standard input to standard output until its end
 //   STAND_IN_STDOUT, STAND_IN_STDERR   text written to standard output or error
 //   STAND_IN_SLEEP_MS      sleep this long before exiting
@@ -76,13 +79,18 @@ DWORD startGrandchild(const std::wstring& request) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+  const DWORD flags = env(L"STAND_IN_GRANDCHILD_DETACHED").empty() ? 0 : DETACHED_PROCESS;
+  if (!CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
                       &process)) {
     return 0;
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return process.dwProcessId;
+}
+
+BOOL WINAPI keepOnCtrl(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
 
 void writeAll(HANDLE to, const std::string& data) {
@@ -138,6 +146,7 @@ int main() {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argc == 4 && std::wstring(argv[1]) == L"--grandchild") return grandchild(argv);
 
+  if (!env(L"STAND_IN_KEEP_ON_CTRL").empty()) SetConsoleCtrlHandler(keepOnCtrl, TRUE);
   const std::wstring grandchild_request = env(L"STAND_IN_GRANDCHILD");
   const DWORD grandchild_id = grandchild_request.empty() ? 0 : startGrandchild(grandchild_request);
   const std::wstring record_path = env(L"STAND_IN_RECORD");

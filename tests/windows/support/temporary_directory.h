@@ -22,6 +22,8 @@ inline void removeTree(const std::wstring& path) {
       FindClose(search);
     }
     RemoveDirectoryW(path.c_str());
+  } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    RemoveDirectoryW(path.c_str());  // a junction or a directory link, not what it leads to
   } else {
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(path.c_str());

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace trampoline {
+
+// The environment as the rules read it: a variable's value, nothing when it is not set.
+class envLookup {
+ public:
+  virtual ~envLookup() = default;
+  virtual std::optional<std::string> get(std::string_view name) = 0;
+};
+
+}  // namespace trampoline

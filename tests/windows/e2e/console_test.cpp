@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+#include "support/wine.h"
+
+// A real console's Ctrl+C, Ctrl+Break and close, delivered to the trampoline in a console
+// of its own. Only a process on a console can signal it, so a helper program attaches to
+// it and acts. Wine's GenerateConsoleCtrlEvent does nothing.
+namespace e2e {
+namespace {
+
+constexpr const char* wineHasNoConsoleEvents =
+    "Wine delivers no console control events (GenerateConsoleCtrlEvent does nothing)";
+constexpr DWORD statusControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
+// Runs the helper against the console of the process; its status (0: done).
+DWORD actOnConsole(DWORD process_id, const wchar_t* action) {
+  const std::wstring program = besideTestProgram(L"console_signal.exe");
+  std::wstring line = quoteArgument(program) + L" " + std::to_wstring(process_id) + L" " + action;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
+                      nullptr, nullptr, &startup, &process)) {
+    return GetLastError();
+  }
+  CloseHandle(process.hThread);
+  DWORD status = 1;
+  if (WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &status);
+  }
+  CloseHandle(process.hProcess);
+  return status;
+}
+
+// A handle on a process that the test can wait for and read the status of.
+HANDLE watch(const std::wstring& id) {
+  return OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
+                     wcstoul(id.c_str(), nullptr, 10));
+}
+
+struct signalCase {
+  const char* name;
+  const wchar_t* action;
+  DWORD creationFlags;
+  bool childKeepsOn;
+  DWORD status;  // the child's, and so the trampoline's
+};
+
+// The trampoline stays, the child decides, and its status is the trampoline's.
+TEST(Console, CtrlCAndCtrlBreakLeaveTheChildToDecide) {
+  if (testsupport::underWine()) GTEST_SKIP() << wineHasNoConsoleEvents;
+  // A new process group ignores Ctrl+C in all its processes, so Ctrl+C goes to a console's
+  // first group; Ctrl+Break reaches any group. Whether Ctrl+C is ignored is inherited, so
+  // the harness takes it back to the default first, whatever its own parent chose.
+  ASSERT_TRUE(SetConsoleCtrlHandler(nullptr, FALSE)) << GetLastError();
+  const signalCase cases[] = {
+      {"Ctrl+C, the child ends", L"ctrl-c", CREATE_NEW_CONSOLE, false, statusControlCExit},
+      {"Ctrl+C, the child goes on", L"ctrl-c", CREATE_NEW_CONSOLE, true, 7},
+      {"Ctrl+Break, the child ends", L"ctrl-break", CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP,
+       false, statusControlCExit},
+      {"Ctrl+Break, the child goes on", L"ctrl-break",
+       CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP, true, 7},
+  };
+  for (const signalCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    versionDirectory version;
+    version.writeConfig(routedConfig);
+    launch how = version.trampoline();
+    how.creationFlags = test.creationFlags;
+    how.environment[L"STAND_IN_EXIT"] = L"7";
+    // Long enough that only the signal ends a child that takes it; short enough for one
+    // that keeps on to end by itself.
+    how.environment[L"STAND_IN_SLEEP_MS"] = test.childKeepsOn ? L"3000" : L"30000";
+    if (test.childKeepsOn) how.environment[L"STAND_IN_KEEP_ON_CTRL"] = L"1";
+    const HANDLE trampoline = version.start(how);
+    ASSERT_NE(trampoline, nullptr);
+    const std::optional<standin::record> record = version.awaitRecord();
+    ASSERT_TRUE(record);
+    const HANDLE child = watch(record->one("pid"));
+    ASSERT_NE(child, nullptr);
+    for (int i = 0; i < (test.childKeepsOn ? 3 : 1); ++i) {
+      EXPECT_EQ(actOnConsole(GetProcessId(trampoline), test.action), 0u);
+    }
+    const outcome result = version.finish(trampoline, 15000);
+    ASSERT_TRUE(result.ended);
+    DWORD child_status = 0;
+    WaitForSingleObject(child, 5000);
+    GetExitCodeProcess(child, &child_status);
+    CloseHandle(child);
+    EXPECT_EQ(child_status, test.status);
+    EXPECT_EQ(result.exitCode, test.status);
+    EXPECT_EQ(result.errors, "");
+  }
+}
+
+// Closing the console ends the trampoline; the system then closes its job, which ends the
+// child and a grandchild that has no console and so no close event of its own.
+TEST(Console, ClosingTheConsoleEndsTheTrampolineTheChildAndTheGrandchild) {
+  if (testsupport::underWine()) GTEST_SKIP() << wineHasNoConsoleEvents;
+  versionDirectory version;
+  version.writeConfig(routedConfig);
+  launch how = version.trampoline();
+  how.creationFlags = CREATE_NEW_CONSOLE;
+  how.environment[L"STAND_IN_SLEEP_MS"] = L"30000";
+  how.environment[L"STAND_IN_GRANDCHILD"] = L"30000 " + (version / L"grandchild-done");
+  how.environment[L"STAND_IN_GRANDCHILD_DETACHED"] = L"1";
+  const HANDLE trampoline = version.start(how);
+  ASSERT_NE(trampoline, nullptr);
+  const std::optional<standin::record> record = version.awaitRecord();
+  ASSERT_TRUE(record);
+  const HANDLE child = watch(record->one("pid"));
+  const HANDLE grandchild = watch(record->one("grandchild"));
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(grandchild, nullptr);
+
+  const DWORD closed = actOnConsole(GetProcessId(trampoline), L"close");
+  if (closed == 5000) {
+    for (HANDLE process : {child, grandchild}) {
+      TerminateProcess(process, 1);
+      CloseHandle(process);
+    }
+    version.finish(trampoline, 0);
+    GTEST_SKIP() << "a terminal hosts this console (a pseudo console), whose window takes no "
+                    "close message; set the console host as the default terminal";
+  }
+  EXPECT_EQ(closed, 0u);
+  // Windows allows a close handler 5 s before it ends the process.
+  EXPECT_EQ(WaitForSingleObject(trampoline, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(child, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(grandchild, 10000), WAIT_OBJECT_0);
+  for (HANDLE process : {child, grandchild}) {
+    TerminateProcess(process, 1);  // leave nothing behind a failed test
+    CloseHandle(process);
+  }
+  version.finish(trampoline, 0);
+}
+
+}  // namespace
+}  // namespace e2e
