@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,36 @@
 namespace trampoline {
 
 // The parsed gateway configuration. The zero record means "no gateway".
+// What the parser made of one line of gateway.conf: key and value are views into the text.
+enum class lineKind : uint8_t {
+  blank,
+  comment,
+  noEquals,    // skipped
+  unknownKey,  // skipped, whatever its value
+  baseURL,
+  header,  // offered to the header set; a refusal shows in headers.dropped
+  envAdmitted,
+  envRefused,
+  failurePolicy,
+};
+
+struct configLine {
+  size_t number = 0;  // from 1
+  lineKind kind = lineKind::blank;
+  std::string_view text;  // the whole line as the file holds it, line feed aside
+  std::string_view key;
+  std::string_view value;
+};
+
+struct config;
+
+// Told of each line of the text right after the parser has applied it to the record.
+class lineObserver {
+ public:
+  virtual ~lineObserver() = default;
+  virtual void seen(const configLine& line, const config& record) = 0;
+};
+
 struct config {
   std::string baseURL;  // at most the first 1024 bytes of the last "base_url" value
   headerSet headers;
@@ -24,6 +55,8 @@ struct config {
   // Fills the record from the text of gateway.conf. Never fails: unusable lines are
   // skipped, and each refused "env" or "header" line is reported to out at once.
   void parse(std::string_view text, messageSink& out);
+  // The same, telling the observer of every line, blank ones included.
+  void parse(std::string_view text, messageSink& out, lineObserver& observer);
 };
 
 }  // namespace trampoline
