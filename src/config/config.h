@@ -12,6 +12,10 @@
 namespace trampoline {
 
 // The parsed gateway configuration. The zero record means "no gateway".
+// The keys of gateway.conf, compared byte for byte. The parser spells each out where it
+// compares, which keeps named constants out of the trampoline's data.
+inline constexpr std::string_view configKeys[] = {"base_url", "header", "env", "failure_policy"};
+
 // What the parser made of one line of gateway.conf: key and value are views into the text.
 enum class lineKind : uint8_t {
   blank,

@@ -1,0 +1,74 @@
+#include "checker/hints.h"
+
+#include "config/config.h"
+#include "config/env_allowlist.h"
+
+namespace trampoline::checker {
+namespace {
+
+struct lookalike {
+  std::string_view bytes;
+  hintKind kind;
+};
+
+constexpr lookalike lookalikes[] = {
+    {"\xC2\xA0", hintKind::noBreakSpace},
+    {"\xEF\xBC\x9A", hintKind::fullWidthColon},
+    {"\xEF\xBC\x9D", hintKind::fullWidthEquals},
+};
+
+char lowerASCII(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Equal but for the letter case of ASCII letters, and not equal byte for byte.
+bool otherCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a == b) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lowerASCII(a[i]) != lowerASCII(b[i])) return false;
+  }
+  return true;
+}
+
+template <size_t N>
+std::optional<std::string_view> inOtherCase(std::string_view name,
+                                            const std::string_view (&known)[N]) {
+  for (std::string_view candidate : known) {
+    if (otherCase(name, candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<hint> utf16Mark(std::string_view text) {
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    return hint{hintKind::utf16, 1, {}};
+  }
+  return std::nullopt;
+}
+
+std::vector<hint> lineHints(std::string_view line, bool used, std::string_view key,
+                            std::string_view envName) {
+  std::vector<hint> hints;
+  const std::string_view inner = trim(line);
+  const size_t cr = inner.find('\r');
+  if (cr != std::string_view::npos) {
+    hints.push_back({hintKind::crOnly, static_cast<size_t>(inner.data() - line.data()) + cr + 1, {}});
+  }
+  if (used) return hints;
+  for (const lookalike& l : lookalikes) {
+    const size_t at = line.find(l.bytes);
+    if (at != std::string_view::npos) hints.push_back({l.kind, at + 1, {}});
+  }
+  if (std::optional<std::string_view> known = inOtherCase(key, configKeys)) {
+    hints.push_back({hintKind::letterCase, static_cast<size_t>(key.data() - line.data()) + 1, *known});
+  }
+  if (std::optional<std::string_view> known = inOtherCase(envName, envAllowlist)) {
+    hints.push_back(
+        {hintKind::letterCase, static_cast<size_t>(envName.data() - line.data()) + 1, *known});
+  }
+  return hints;
+}
+
+}  // namespace trampoline::checker

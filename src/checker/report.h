@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/base_url.h"
+#include "driver/routing.h"
+
+namespace trampoline::checker {
+
+// What the trampoline does with one line of gateway.conf.
+enum class verdict : uint8_t {
+  blank,
+  comment,
+  noEquals,    // skipped: no "="
+  unknownKey,  // skipped: a key the trampoline does not know
+  admitted,
+  replaced,  // admitted in the place of an earlier line, which is then of no effect
+  refused,
+};
+
+// A hint about a file that only looks right: none of them changes what the trampoline does.
+enum class hintKind : uint8_t {
+  utf16,          // the file begins with a UTF-16 byte order mark
+  crOnly,         // a CR that no LF follows: the line holds what an editor shows as several
+  noBreakSpace,   // U+00A0 where a plain space or a separator belongs
+  fullWidthColon, // U+FF1A where ":" belongs
+  fullWidthEquals,// U+FF1D where "=" belongs
+  letterCase,     // a key or variable name that is known in another letter case
+};
+
+struct hint {
+  hintKind kind;
+  size_t at = 0;         // byte of the line (of the file for utf16) where it is, from 1
+  std::string_view write; // letterCase: the name to write instead
+};
+
+// Why a line was refused, with the byte of the line it concerns (0 when none).
+struct refusal {
+  std::string text;  // a sentence of this program's own, naming no part of the value
+  size_t at = 0;     // from 1
+  std::string code;  // a stable name for tools
+};
+
+struct lineReport {
+  size_t number = 0;
+  verdict what = verdict::blank;
+  std::string_view key;   // base_url, header, env, failure_policy, or an unknown key
+  std::string name;       // header or env name as the trampoline names it; may be empty
+  size_t replacesLine = 0;
+  bool cut = false;       // a base_url value of more than 1024 bytes, of which only those count
+  std::optional<refusal> refused;
+  std::vector<hint> hints;
+};
+
+// Everything the checker says about one text of gateway.conf.
+struct report {
+  std::vector<hint> fileHints;
+  std::vector<lineReport> lines;
+  route outcome = route::unrouted;
+  urlVerdict url;  // of the configured gateway URL; empty when none
+  std::string baseURL;
+  bool failClosed = false;
+  std::vector<std::string> headerNames;  // in the order the child receives them
+  std::vector<std::string> envNames;
+};
+
+}  // namespace trampoline::checker
