@@ -59,8 +59,7 @@ class recorder final : public lineObserver {
       case lineKind::header:
         used = header(r, line, cfg);
         break;
-      case lineKind::envAdmitted:
-      case lineKind::envRefused:
+      case lineKind::env:
         env_name = assignedName(line.value);
         used = env(r, line, cfg, env_name);
         break;
@@ -78,11 +77,10 @@ class recorder final : public lineObserver {
 
   bool header(lineReport& r, const configLine& line, const config& cfg) {
     const headerSet& held = cfg.headers;
-    if (held.dropped > dropped_) {
-      dropped_ = held.dropped;
+    if (line.headerFault.refused()) {
       r.what = verdict::refused;
       r.name = std::string(refusedHeaderName(line.value));
-      r.refused = headerRefusal(held, line.value, offsetIn(line.text, line.value));
+      r.refused = describe(line.headerFault, line.value, offsetIn(line.text, line.value));
       return false;
     }
     r.name = std::string(headerName(line.value));
@@ -103,10 +101,10 @@ class recorder final : public lineObserver {
   }
 
   bool env(lineReport& r, const configLine& line, const config& cfg, std::string_view name) {
-    if (line.kind == lineKind::envRefused) {
+    if (line.envFault.refused()) {
       r.what = verdict::refused;
       r.name = std::string(refusedEnvName(line.value));
-      r.refused = envRefusal(cfg, line.value, offsetIn(line.text, line.value));
+      r.refused = describe(line.envFault, line.value, offsetIn(line.text, line.value));
       return false;
     }
     r.name = std::string(name);
@@ -128,7 +126,6 @@ class recorder final : public lineObserver {
   report& out_;
   size_t baseURLLine_ = 0;
   size_t policyLine_ = 0;
-  int64_t dropped_ = 0;
   std::vector<size_t> headerLines_;  // the line that set each held header, by index
   std::vector<size_t> envLines_;
 };
@@ -142,6 +139,8 @@ report checkText(std::string_view text) {
   discardSink sink;
   recorder lines(out);
   cfg.parse(text, sink, lines);
+  // After a final line feed the parser sees one more, empty line, which no editor shows.
+  if (text.ends_with('\n')) out.lines.pop_back();
 
   out.outcome = routeFor(cfg);
   out.baseURL = cfg.baseURL;

@@ -54,7 +54,8 @@ std::vector<hint> lineHints(std::string_view line, bool used, std::string_view k
   const std::string_view inner = trim(line);
   const size_t cr = inner.find('\r');
   if (cr != std::string_view::npos) {
-    hints.push_back({hintKind::crOnly, static_cast<size_t>(inner.data() - line.data()) + cr + 1, {}});
+    hints.push_back(
+        {hintKind::crOnly, static_cast<size_t>(inner.data() - line.data()) + cr + 1, {}});
   }
   if (used) return hints;
   for (const lookalike& l : lookalikes) {
@@ -62,7 +63,8 @@ std::vector<hint> lineHints(std::string_view line, bool used, std::string_view k
     if (at != std::string_view::npos) hints.push_back({l.kind, at + 1, {}});
   }
   if (std::optional<std::string_view> known = inOtherCase(key, configKeys)) {
-    hints.push_back({hintKind::letterCase, static_cast<size_t>(key.data() - line.data()) + 1, *known});
+    hints.push_back(
+        {hintKind::letterCase, static_cast<size_t>(key.data() - line.data()) + 1, *known});
   }
   if (std::optional<std::string_view> known = inOtherCase(envName, envAllowlist)) {
     hints.push_back(

@@ -23,18 +23,18 @@ enum class verdict : uint8_t {
 
 // A hint about a file that only looks right: none of them changes what the trampoline does.
 enum class hintKind : uint8_t {
-  utf16,          // the file begins with a UTF-16 byte order mark
-  crOnly,         // a CR that no LF follows: the line holds what an editor shows as several
-  noBreakSpace,   // U+00A0 where a plain space or a separator belongs
-  fullWidthColon, // U+FF1A where ":" belongs
-  fullWidthEquals,// U+FF1D where "=" belongs
-  letterCase,     // a key or variable name that is known in another letter case
+  utf16,            // the file begins with a UTF-16 byte order mark
+  crOnly,           // a CR that no LF follows: the line holds what an editor shows as several
+  noBreakSpace,     // U+00A0 where a plain space or a separator belongs
+  fullWidthColon,   // U+FF1A where ":" belongs
+  fullWidthEquals,  // U+FF1D where "=" belongs
+  letterCase,       // a key or variable name that is known in another letter case
 };
 
 struct hint {
   hintKind kind;
-  size_t at = 0;         // byte of the line (of the file for utf16) where it is, from 1
-  std::string_view write; // letterCase: the name to write instead
+  size_t at = 0;           // byte of the line (of the file for utf16) where it is, from 1
+  std::string_view write;  // letterCase: the name to write instead; utf16: the mark
 };
 
 // Why a line was refused, with the byte of the line it concerns (0 when none).
@@ -47,10 +47,10 @@ struct refusal {
 struct lineReport {
   size_t number = 0;
   verdict what = verdict::blank;
-  std::string_view key;   // base_url, header, env, failure_policy, or an unknown key
-  std::string name;       // header or env name as the trampoline names it; may be empty
+  std::string key;   // base_url, header, env, failure_policy, or the shown part of an unknown key
+  std::string name;  // header or env name as the trampoline names it; may be empty
   size_t replacesLine = 0;
-  bool cut = false;       // a base_url value of more than 1024 bytes, of which only those count
+  bool cut = false;  // a base_url value of more than 1024 bytes, of which only those count
   std::optional<refusal> refused;
   std::vector<hint> hints;
 };
@@ -66,5 +66,29 @@ struct report {
   std::vector<std::string> headerNames;  // in the order the child receives them
   std::vector<std::string> envNames;
 };
+
+// A variable the search for the file asked for, and whether it had a value.
+struct lookup {
+  std::string name;
+  bool set = false;
+};
+
+// Where the text came from.
+struct source {
+  std::string path;    // empty when no location could be found
+  bool given = false;  // named on the command line rather than found
+  std::vector<lookup> consulted;
+  std::optional<std::string> readError;  // the guarded read's reason, as the trampoline has it
+};
+
+// The exit statuses, as --help tells them.
+inline constexpr int statusClean =
+    0;  // routed, and every line that is not a comment or blank admitted
+inline constexpr int statusAttention = 1;    // unrouted, or a line refused or skipped
+inline constexpr int statusUsage = 64;       // a bad command line
+inline constexpr int statusUnreadable = 66;  // the file cannot be read
+inline constexpr int statusRefused = 78;     // a run would refuse to start
+
+int exitStatus(const source& from, const report& r);
 
 }  // namespace trampoline::checker

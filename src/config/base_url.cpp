@@ -20,7 +20,6 @@ bool isDigit(char c) {
 // The loopback rule for a text that begins with the plain prefix.
 urlVerdict judgeLoopback(std::string_view url) {
   const std::string_view remainder = url.substr(plainPrefix.size());
-  if (remainder.empty()) return {urlFault::noHost};
   for (std::string_view host : loopbackHosts) {
     if (!remainder.starts_with(host)) continue;
     std::string_view tail = remainder.substr(host.size());

@@ -11,7 +11,6 @@
 
 namespace trampoline {
 
-// The parsed gateway configuration. The zero record means "no gateway".
 // The keys of gateway.conf, compared byte for byte. The parser spells each out where it
 // compares, which keeps named constants out of the trampoline's data.
 inline constexpr std::string_view configKeys[] = {"base_url", "header", "env", "failure_policy"};
@@ -23,9 +22,8 @@ enum class lineKind : uint8_t {
   noEquals,    // skipped
   unknownKey,  // skipped, whatever its value
   baseURL,
-  header,  // offered to the header set; a refusal shows in headers.dropped
-  envAdmitted,
-  envRefused,
+  header,  // offered to the header set, with its answer in headerFault
+  env,     // offered to setEnv, with its answer in envFault
   failurePolicy,
 };
 
@@ -35,6 +33,8 @@ struct configLine {
   std::string_view text;  // the whole line as the file holds it, line feed aside
   std::string_view key;
   std::string_view value;
+  headerLineFault headerFault;  // positions in value
+  envAssignmentFault envFault;  // positions in value
 };
 
 struct config;
@@ -46,15 +46,16 @@ class lineObserver {
   virtual void seen(const configLine& line, const config& record) = 0;
 };
 
+// The parsed gateway configuration. The zero record means "no gateway".
 struct config {
   std::string baseURL;  // at most the first 1024 bytes of the last "base_url" value
   headerSet headers;
   bool failClosed = false;
   std::vector<envVar> env;  // allow-listed only, at most 16, in order of first admission
 
-  // Admits "NAME=value" into env (adding, or replacing the value of the same name) and
-  // answers true, or refuses it and leaves env as it was.
-  bool setEnv(std::string_view assignment);
+  // Admits "NAME=value" into env (adding, or replacing the value of the same name), or
+  // refuses it, leaves env as it was and answers why.
+  envAssignmentFault setEnv(std::string_view assignment);
 
   // Fills the record from the text of gateway.conf. Never fails: unusable lines are
   // skipped, and each refused "env" or "header" line is reported to out at once.

@@ -29,29 +29,47 @@ bool envAllowed(std::string_view name) {
   return false;
 }
 
-bool validEnvValue(std::string_view value) {
-  if (value.empty() || value.size() > maxEnvValueBytes) return false;
-  for (char c : value) {
-    if (forbiddenValueByte(static_cast<unsigned char>(c))) return false;
+envAssignmentFault envValueFaultOf(std::string_view value) {
+  if (value.empty()) return {envFaultKind::valueEmpty, 0};
+  if (value.size() > maxEnvValueBytes) return {envFaultKind::valueTooLong, maxEnvValueBytes};
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (forbiddenValueByte(static_cast<unsigned char>(value[i])))
+      return {envFaultKind::forbiddenByte, i};
   }
-  return true;
+  return {};
 }
 
-bool config::setEnv(std::string_view assignment) {
+bool validEnvValue(std::string_view value) {
+  return !envValueFaultOf(value).refused();
+}
+
+envAssignmentFault envAssignmentFaultOf(std::string_view assignment) {
   const size_t equals = assignment.find('=');
-  if (equals == std::string_view::npos || equals == 0) return false;
+  if (equals == std::string_view::npos) return {envFaultKind::noEquals, 0};
+  if (!envAllowed(trim(assignment.substr(0, equals)))) return {envFaultKind::nameNotAllowed, 0};
+  const std::string_view value = trim(assignment.substr(equals + 1));
+  envAssignmentFault fault = envValueFaultOf(value);
+  // The value is a piece of the assignment, so its offset there is where it starts.
+  if (fault.refused() && fault.kind != envFaultKind::valueEmpty)
+    fault.position += value.data() - assignment.data();
+  return fault;
+}
+
+envAssignmentFault config::setEnv(std::string_view assignment) {
+  const envAssignmentFault fault = envAssignmentFaultOf(assignment);
+  if (fault.refused()) return fault;
+  const size_t equals = assignment.find('=');
   const std::string_view name = trim(assignment.substr(0, equals));
   const std::string_view value = trim(assignment.substr(equals + 1));
-  if (!envAllowed(name) || !validEnvValue(value)) return false;
   for (envVar& held : env) {
     if (held.key == name) {
       held.val = value;
-      return true;
+      return {};
     }
   }
-  if (env.size() >= maxEnvVars) return false;
+  if (env.size() >= maxEnvVars) return {envFaultKind::tooMany, 0};
   env.push_back(envVar{std::string(name), std::string(value)});
-  return true;
+  return {};
 }
 
 }  // namespace trampoline

@@ -28,7 +28,30 @@ std::string_view trim(std::string_view text);
 // The name is an entry of envAllowlist, byte for byte.
 bool envAllowed(std::string_view name);
 
+// Why an "env" assignment is refused, checked in this order. `position` is the byte offset,
+// in the text checked, of the byte at fault where one applies, and 0 where none does.
+enum class envFaultKind : uint8_t {
+  none,
+  noEquals,        // no "=" in the assignment
+  nameNotAllowed,  // the trimmed name is not an entry of envAllowlist (an empty one neither)
+  valueEmpty,      // nothing after the "=" once trimmed
+  valueTooLong,    // more than 256 bytes; position: the first byte past the bound
+  forbiddenByte,   // position: the first control byte, space, DEL, quote, apostrophe or backslash
+  tooMany,         // a new name while 16 are held (only from config::setEnv)
+};
+
+struct envAssignmentFault {
+  envFaultKind kind = envFaultKind::none;
+  size_t position = 0;
+  bool refused() const { return kind != envFaultKind::none; }
+};
+
+// The value's reasons (valueEmpty, valueTooLong, forbiddenByte), positions in the value.
+envAssignmentFault envValueFaultOf(std::string_view value);
 // 1 to 256 bytes, none a control byte, space, DEL, quote, apostrophe or backslash.
 bool validEnvValue(std::string_view value);
+// The first reason "NAME=value" may never be admitted (all but tooMany), positions in the
+// assignment as given; none when it may.
+envAssignmentFault envAssignmentFaultOf(std::string_view assignment);
 
 }  // namespace trampoline

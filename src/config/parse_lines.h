@@ -45,33 +45,32 @@ void parseLines(config& cfg, std::string_view text, messageSink& out, Tell tell)
     ++number;
 
     if (line.empty() || line.front() == '#') {
-      tell({number, line.empty() ? lineKind::blank : lineKind::comment, whole, {}, {}});
+      tell({number, line.empty() ? lineKind::blank : lineKind::comment, whole, {}, {}, {}, {}});
       continue;
     }
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      tell({number, lineKind::noEquals, whole, {}, {}});
+      tell({number, lineKind::noEquals, whole, {}, {}, {}, {}});
       continue;
     }
     const std::string_view key = trim(line.substr(0, equals));
     const std::string_view value = trim(line.substr(equals + 1));
-    configLine seen{number, lineKind::unknownKey, whole, key, value};
+    configLine seen{number, lineKind::unknownKey, whole, key, value, {}, {}};
 
     if (key == "base_url") {
       seen.kind = lineKind::baseURL;
       cfg.baseURL = value.substr(0, maxBaseURLBytes);
     } else if (key == "header") {
       seen.kind = lineKind::header;
-      const int64_t dropped_before = cfg.headers.dropped;
-      cfg.headers.set(value);
-      if (cfg.headers.dropped > dropped_before) {
+      seen.headerFault = cfg.headers.set(value);
+      if (seen.headerFault.refused()) {
         warnf(out, "ignoring configured header %q (malformed, auth-bearing, or too many)",
               refusedHeaderName(value));
       }
     } else if (key == "env") {
-      seen.kind = lineKind::envAdmitted;
-      if (!cfg.setEnv(value)) {
-        seen.kind = lineKind::envRefused;
+      seen.kind = lineKind::env;
+      seen.envFault = cfg.setEnv(value);
+      if (seen.envFault.refused()) {
         warnf(out, "ignoring configured env %q (not allowlisted, malformed, or too many)",
               refusedEnvName(value));
       }

@@ -25,12 +25,32 @@ uint64_t nameHash(std::string_view folded_name) {
   return hash;
 }
 
-// The header line form, for a line whose headerName is given.
-bool wellformed(std::string_view line, std::string_view name) {
+// Every reason but the authentication check and the bound on names, for a line whose
+// headerName is given.
+headerLineFault formFault(std::string_view line, std::string_view name) {
+  using enum headerFaultKind;
+  if (line.size() > maxHeaderLineBytes) return {tooLong, maxHeaderLineBytes};
+  // Neither can reach the child: a NUL would end the variable, a line break would split the
+  // line in two.
+  if (const size_t nul = line.find('\0'); nul != std::string_view::npos) return {nulByte, nul};
+  if (const size_t cut = line.find_first_of("\r\n"); cut != std::string_view::npos)
+    return {lineBreak, cut};
   const size_t colon = line.find(':');
-  return colon != std::string_view::npos && colon != 0 && !name.empty() &&
-         line.size() <= maxHeaderLineBytes && line.find('\r') == std::string_view::npos &&
-         line.find('\n') == std::string_view::npos;
+  if (colon == std::string_view::npos) return {noColon, 0};
+  if (name.empty()) return {emptyName, 0};
+  // The name is a piece of the line, so its offset in the line is where it starts.
+  const size_t name_start = static_cast<size_t>(name.data() - line.data());
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (!isHeaderTokenByte(name[i])) return {nameNotToken, name_start + i};
+  }
+  // The HTTP client sends a value as Latin-1 and refuses any character it cannot write so.
+  for (size_t at = colon + 1; at < line.size();) {
+    const utf8Char c = decodeUtf8(line, at);
+    if (!c.valid) return {valueInvalidUtf8, at};
+    if (c.codepoint > 0xFF) return {valueBeyondLatin1, at};
+    at += c.length;
+  }
+  return {};
 }
 
 bool isBlank(char c) {
@@ -64,36 +84,50 @@ bool headerIsAuth(std::string_view line) {
   return isAuthName(folded);
 }
 
-bool headerIsWellformed(std::string_view line) {
-  return wellformed(line, headerName(line));
+bool isHeaderTokenByte(char c) {
+  constexpr std::string_view tokenPunctuation = "!#$%&'*+-.^_`|~";
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         tokenPunctuation.find(c) != std::string_view::npos;
 }
 
-void headerSet::set(std::string_view line) {
+headerLineFault headerLineFaultOf(std::string_view line) {
+  const headerLineFault fault = formFault(line, headerName(line));
+  if (fault.refused()) return fault;
+  if (headerIsAuth(line)) return {headerFaultKind::authBearing, 0};
+  return {};
+}
+
+bool headerIsWellformed(std::string_view line) {
+  return !formFault(line, headerName(line)).refused();
+}
+
+headerLineFault headerSet::set(std::string_view line) {
   const std::string_view name = headerName(line);
-  if (!wellformed(line, name)) {
-    ++dropped;
-    return;
-  }
+  headerLineFault fault = formFault(line, name);
   std::string& folded = foldedNames_[lines.size()];
-  folded.clear();
-  appendSimpleFolded(folded, name);
-  if (isAuthName(folded)) {
+  if (!fault.refused()) {
+    folded.clear();
+    appendSimpleFolded(folded, name);
+    if (isAuthName(folded)) fault = {headerFaultKind::authBearing, 0};
+  }
+  if (fault.refused()) {
     ++dropped;
-    return;
+    return fault;
   }
   const uint64_t hash = nameHash(folded);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (nameHashes_[i] == hash && foldedNames_[i] == folded) {
       lines[i].assign(line);
-      return;
+      return {};
     }
   }
-  if (lines.size() < maxHeaderLines) {
-    nameHashes_[lines.size()] = hash;
-    lines.emplace_back(line);
-  } else {
+  if (lines.size() >= maxHeaderLines) {
     ++dropped;
+    return {headerFaultKind::tooMany, 0};
   }
+  nameHashes_[lines.size()] = hash;
+  lines.emplace_back(line);
+  return {};
 }
 
 void headerSet::addMultiline(std::string_view text) {

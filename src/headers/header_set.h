@@ -17,7 +17,37 @@ std::string_view headerName(std::string_view line);
 bool headerNameEqual(std::string_view a, std::string_view b);
 // The name is one of the authentication-bearing ones.
 bool headerIsAuth(std::string_view line);
-// Name, colon and value; at most 4096 bytes; no CR or LF.
+// A token character of HTTP (RFC 9110 tchar): ASCII letters, digits and !#$%&'*+-.^_`|~.
+bool isHeaderTokenByte(char c);
+
+// Why a header line is refused, checked in this order. `position` is the byte offset in
+// the line of the byte at fault where one applies (for a character, its first byte), and 0
+// where none does.
+enum class headerFaultKind : uint8_t {
+  none,
+  tooLong,            // more than 4096 bytes; position 4096, the first byte past the bound
+  nulByte,            // a NUL anywhere
+  lineBreak,          // a CR or LF anywhere
+  noColon,            //
+  emptyName,          // nothing but White_Space before the colon
+  nameNotToken,       // a byte of the name that is not a token character
+  valueInvalidUtf8,   // a byte after the colon that does not begin a well-formed sequence
+  valueBeyondLatin1,  // a character after the colon beyond U+00FF
+  authBearing,        // Authorization, X-Api-Key or Proxy-Authorization
+  tooMany,            // a new name while the set holds 32 (only from headerSet::set)
+};
+
+struct headerLineFault {
+  headerFaultKind kind = headerFaultKind::none;
+  size_t position = 0;
+  bool refused() const { return kind != headerFaultKind::none; }
+};
+
+// The first reason the line may never be in a set (all but tooMany), or none. A well-formed
+// line is one an HTTP client can send: a token name, a colon, and a value of Latin-1
+// characters with no NUL, CR or LF, 4096 bytes in all at most.
+headerLineFault headerLineFaultOf(std::string_view line);
+// Name, colon and value as headerLineFaultOf asks, the authentication check aside.
 bool headerIsWellformed(std::string_view line);
 
 // The ordered extra request header lines: at most one per name, at most 32, never a
@@ -28,8 +58,9 @@ struct headerSet {
   std::vector<std::string> lines;
   int64_t dropped = 0;
 
-  // Admits the line, puts it in the place of the line of the same name, or refuses it.
-  void set(std::string_view line);
+  // Admits the line, puts it in the place of the line of the same name, or refuses it and
+  // answers why.
+  headerLineFault set(std::string_view line);
   // Offers each line of a LF-separated text (CR LF, blanks and blank lines allowed).
   void addMultiline(std::string_view text);
   // The lines joined by single LFs, none after the last.

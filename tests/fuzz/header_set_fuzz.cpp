@@ -103,13 +103,33 @@ bool nameEqual(std::string_view a, std::string_view b) {
   return foldEqual(name(a), name(b));
 }
 
+bool tokenByte(char c) {
+  return std::string_view(
+             "!#$%&'*+-.^_`|~0123456789abcdefghijklmnopqrstuvwxyz"
+             "ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+             .find(c) != std::string_view::npos;
+}
+
+bool sendableValue(std::string_view value) {
+  for (size_t at = 0; at < value.size();) {
+    const trampoline::utf8Char ch = decode(value, at);
+    if (!ch.valid || ch.codepoint > 0xFF) return false;
+    at += ch.length;
+  }
+  return true;
+}
+
 bool refused(std::string_view line) {
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos || colon == 0 || name(line).empty() ||
       line.size() > trampoline::maxHeaderLineBytes ||
-      line.find_first_of("\r\n") != std::string_view::npos) {
+      line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
     return true;
   }
+  for (char c : name(line)) {
+    if (!tokenByte(c)) return true;
+  }
+  if (!sendableValue(line.substr(colon + 1))) return true;
   for (std::string_view auth : {"authorization", "x-api-key", "proxy-authorization"}) {
     if (foldEqual(name(line), auth)) return true;
   }
@@ -162,6 +182,9 @@ void checkAgainstPlain(std::string_view text, const headerSet& s) {
   check(name == expected && (name.empty() || name.data() == expected.data()), "headerName");
   const bool admissible = trampoline::headerIsWellformed(text) && !trampoline::headerIsAuth(text);
   check(admissible == !plain::refused(text), "headerIsWellformed or headerIsAuth");
+  const trampoline::headerLineFault fault = trampoline::headerLineFaultOf(text);
+  check(fault.refused() == !admissible, "headerLineFaultOf");
+  check(fault.position <= text.size(), "a fault past the end of the line");
   for (const std::string& line : s.lines) {
     check(trampoline::headerNameEqual(line, text) == plain::nameEqual(line, text),
           "headerNameEqual");
@@ -184,7 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       model.offerEachLine(text);
     } else {
       model.offer(text);
-      s.set(text);
+      const bool refused = s.set(text).refused();
+      check(refused == (s.dropped != before.dropped), "a refusal not answered as one");
       if (s.dropped == before.dropped) {
         bool held = false;
         for (const std::string& line : s.lines) held = held || line == text;

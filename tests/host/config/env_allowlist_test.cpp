@@ -56,31 +56,39 @@ TEST(ValidEnvValue, AllowsOneTo256PlainBytes) {
   for (const auto& c : cases) EXPECT_EQ(validEnvValue(c.value), c.valid) << c.value;
 }
 
-TEST(SetEnv, AdmitsOnlyAllowListedPlainAssignments) {
+TEST(SetEnv, AdmitsOnlyAllowListedPlainAssignmentsAndSaysWhyNot) {
+  using enum envFaultKind;
   const struct {
-    const char* assignment;
-    bool admitted;
+    std::string assignment;
+    envFaultKind fault;
+    size_t position;  // of the byte at fault, in the assignment
     const char* key;
     const char* val;
   } cases[] = {
-      {"ENABLE_TOOL_SEARCH=true", true, "ENABLE_TOOL_SEARCH", "true"},
-      {" \tENABLE_TOOL_SEARCH \t= \t1 \r", true, "ENABLE_TOOL_SEARCH", "1"},
-      {"ENABLE_TOOL_SEARCH=a=b", true, "ENABLE_TOOL_SEARCH", "a=b"},
-      {"CLAUDE_CODE_AUTO_COMPACT_WINDOW=\xC3\xA9t\xC3\xA9", true, "CLAUDE_CODE_AUTO_COMPACT_WINDOW",
-       "\xC3\xA9t\xC3\xA9"},
-      {"enable_tool_search=1", false, "", ""},
-      {"ENABLE_TOOL_SEARCH=1 2", false, "", ""},
-      {"ENABLE_TOOL_SEARCH=", false, "", ""},
-      {"ENABLE_TOOL_SEARCH= \t", false, "", ""},
-      {"ENABLE_TOOL_SEARCH", false, "", ""},
-      {"=ENABLE_TOOL_SEARCH=1", false, "", ""},
-      {" =1", false, "", ""},
-      {"PATH=C:", false, "", ""},
+      {"ENABLE_TOOL_SEARCH=true", none, 0, "ENABLE_TOOL_SEARCH", "true"},
+      {" \tENABLE_TOOL_SEARCH \t= \t1 \r", none, 0, "ENABLE_TOOL_SEARCH", "1"},
+      {"ENABLE_TOOL_SEARCH=a=b", none, 0, "ENABLE_TOOL_SEARCH", "a=b"},
+      {"CLAUDE_CODE_AUTO_COMPACT_WINDOW=\xC3\xA9t\xC3\xA9", none, 0,
+       "CLAUDE_CODE_AUTO_COMPACT_WINDOW", "\xC3\xA9t\xC3\xA9"},
+      {"enable_tool_search=1", nameNotAllowed, 0, "", ""},
+      {"ENABLE_TOOL_SEARCH=1 2", forbiddenByte, 20, "", ""},
+      {"ENABLE_TOOL_SEARCH=  ok\\", forbiddenByte, 23, "", ""},  // counted past the trimmed blanks
+      {std::string("ENABLE_TOOL_SEARCH=a\0b", 22), forbiddenByte, 20, "", ""},
+      {"ENABLE_TOOL_SEARCH=" + std::string(257, 'v'), valueTooLong, 19 + 256, "", ""},
+      {"ENABLE_TOOL_SEARCH=", valueEmpty, 0, "", ""},
+      {"ENABLE_TOOL_SEARCH= \t", valueEmpty, 0, "", ""},
+      {"ENABLE_TOOL_SEARCH", noEquals, 0, "", ""},
+      {"ANTHROPIC_API_KEY:sk-ant", noEquals, 0, "", ""},
+      {"=ENABLE_TOOL_SEARCH=1", nameNotAllowed, 0, "", ""},
+      {" =1", nameNotAllowed, 0, "", ""},
+      {"PATH=C:", nameNotAllowed, 0, "", ""},
   };
   for (const auto& c : cases) {
     config record;
-    EXPECT_EQ(record.setEnv(c.assignment), c.admitted) << c.assignment;
-    if (c.admitted) {
+    const envAssignmentFault fault = record.setEnv(c.assignment);
+    EXPECT_EQ(fault.kind, c.fault) << c.assignment;
+    EXPECT_EQ(fault.position, c.position) << c.assignment;
+    if (!fault.refused()) {
       ASSERT_EQ(record.env.size(), 1u) << c.assignment;
       EXPECT_EQ(record.env[0].key, c.key);
       EXPECT_EQ(record.env[0].val, c.val);
@@ -92,10 +100,10 @@ TEST(SetEnv, AdmitsOnlyAllowListedPlainAssignments) {
 
 TEST(SetEnv, ReplacesInPlaceAndRefusalLeavesTheListAsItWas) {
   config record;
-  ASSERT_TRUE(record.setEnv("ENABLE_TOOL_SEARCH=1"));
-  ASSERT_TRUE(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1"));
-  ASSERT_TRUE(record.setEnv("ENABLE_TOOL_SEARCH=2"));
-  EXPECT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=bad value"));
+  ASSERT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=1").refused());
+  ASSERT_FALSE(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1").refused());
+  ASSERT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=2").refused());
+  EXPECT_TRUE(record.setEnv("ENABLE_TOOL_SEARCH=bad value").refused());
   ASSERT_EQ(record.env.size(), 2u);
   EXPECT_EQ(record.env[0].key, "ENABLE_TOOL_SEARCH");
   EXPECT_EQ(record.env[0].val, "2");
@@ -109,8 +117,8 @@ TEST(SetEnv, RefusesANewNameWhenTheListIsFull) {
     record.env.push_back(envVar{"HELD" + std::to_string(i), "v"});
   }
   record.env[3].key = "ENABLE_TOOL_SEARCH";
-  EXPECT_FALSE(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1"));
-  EXPECT_TRUE(record.setEnv("ENABLE_TOOL_SEARCH=new"));  // a replacement still fits
+  EXPECT_EQ(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1").kind, envFaultKind::tooMany);
+  EXPECT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=new").refused());  // a replacement still fits
   ASSERT_EQ(record.env.size(), maxEnvVars);
   EXPECT_EQ(record.env[3].val, "new");
 }

@@ -45,15 +45,7 @@ TEST(HeaderName, IsThePartBeforeTheFirstColonTrimmedOfWhiteSpace) {
   }
 }
 
-TEST(HeaderLineTests, WellformedAuthAndNameEquality) {
-  EXPECT_TRUE(headerIsWellformed("X-Empty:"));
-  EXPECT_TRUE(headerIsWellformed("X: a:b:c"));
-  EXPECT_TRUE(headerIsWellformed(lineOfBytes("X-Long", 4096)));
-  EXPECT_FALSE(headerIsWellformed(lineOfBytes("X-Long", 4097)));
-  for (std::string_view bad : {":x", " :x", "NoColon", "", "X: a\rb", "X: a\nb", "X\r: a"}) {
-    EXPECT_FALSE(headerIsWellformed(bad)) << bad;
-  }
-
+TEST(HeaderLineTests, AuthAndNameEquality) {
   for (std::string_view auth :
        {"Authorization: Bearer t", "PROXY-Authorization:", "X-Api-Key: k", " authorization : x",
         "x-api-\xe2\x84\xaa"
@@ -70,6 +62,67 @@ TEST(HeaderLineTests, WellformedAuthAndNameEquality) {
   EXPECT_TRUE(headerNameEqual("X-\xff: 1", "x-\xfe: 2"));
   EXPECT_FALSE(headerNameEqual("X-Foo: a", "X-Fo: a"));
   EXPECT_FALSE(headerNameEqual("X-Foo: a", "X-Foo-: a"));
+}
+
+TEST(HeaderLineFault, NamesTheFirstReasonAndTheByteAtFault) {
+  using enum headerFaultKind;
+  struct testCase {
+    std::string line;
+    headerFaultKind fault;
+    size_t position;
+  };
+  const testCase cases[] = {
+      {"X-Team: 1", none, 0},
+      {"X-Empty:", none, 0},
+      {" \xc2\xa0X-Team\xc2\xa0 : v", none, 0},  // White_Space around the name is trimmed
+      {"X-Team: Gr\xc3\xbc\xc3\x9f"
+       "e",
+       none, 0},                          // Latin-1 letters are sendable
+      {"X-Team: a\x01\x7f\tb", none, 0},  // and so are control bytes but NUL, CR and LF
+      {"!#$%&'*+-.^_`|~09azAZ: v", none, 0},
+      {lineOfBytes("X-Long", 4096), none, 0},
+      {lineOfBytes("X-Long", 4097), tooLong, 4096},
+      {lineOfBytes("X Long", 4097), tooLong, 4096},
+      {std::string("X-Team: a\0b", 11), nulByte, 9},
+      {std::string("X\0: a", 6), nulByte, 1},
+      {std::string("NoColon\0", 8), nulByte, 7},
+      {"X-Team: a\rb", lineBreak, 9},
+      {"X\n: a", lineBreak, 1},
+      {"NoColon", noColon, 0},
+      {"X-Api-Key=sk-ant-api03-secret", noColon, 0},
+      {"X-Api-Key\xef\xbc\x9ask-ant", noColon, 0},  // a full-width colon is no colon
+      {"X-Api-Key\xc0\xbask-ant", noColon, 0},      // nor is the overlong form of one
+      {"", noColon, 0},
+      {":x", emptyName, 0},
+      {" \xe3\x80\x80 :x", emptyName, 0},
+      {"X Team: 1", nameNotToken, 1},
+      {"  X-\xc3\x9cn\xc3\xaf: 1", nameNotToken, 4},
+      {"X(1): v", nameNotToken, 1},
+      {"X\x7f: v", nameNotToken, 1},
+      {"\xe2\x80\x8bX: v", nameNotToken, 0},  // zero width space is not trimmed
+      {"X-Team: \xe6\x97\xa5\xe6\x9c\xac", valueBeyondLatin1, 8},
+      {"X-Team: ok \xc4\x80", valueBeyondLatin1, 11},  // U+0100, the first beyond Latin-1
+      {"X-Team: ok \xc3\xbf", none, 0},                // U+00FF, the last of it
+      {"X-Team: \xf0\x9f\x98\x80", valueBeyondLatin1, 8},
+      {"X-Team: a\xff", valueInvalidUtf8, 9},
+      {"X-Team: \xc0\xba", valueInvalidUtf8, 8},
+      {"X-Team: \xc3", valueInvalidUtf8, 8},
+      {"Authorization: Bearer t", authBearing, 0},
+      {" proxy-authorization :", authBearing, 0},
+      {"Authorization: Bearer \xe6\x97\xa5", valueBeyondLatin1, 22},  // form comes first
+  };
+  for (const testCase& c : cases) {
+    const headerLineFault fault = headerLineFaultOf(c.line);
+    EXPECT_EQ(fault.kind, c.fault) << c.line;
+    EXPECT_EQ(fault.position, c.position) << c.line;
+    EXPECT_EQ(headerIsWellformed(c.line), c.fault == none || c.fault == authBearing) << c.line;
+    headerSet s;
+    const headerLineFault from_set = s.set(c.line);
+    EXPECT_EQ(from_set.kind, c.fault) << c.line;
+    EXPECT_EQ(from_set.position, c.position) << c.line;
+    EXPECT_EQ(s.lines.size(), c.fault == none ? 1u : 0u) << c.line;
+    EXPECT_EQ(s.dropped, c.fault == none ? 0 : 1) << c.line;
+  }
 }
 
 TEST(HeaderSet, AdmitsReplacesInPlaceAndKeepsTheTextAsGiven) {
@@ -136,36 +189,36 @@ TEST(HeaderSet, ThirtyTwoNamesAtMostButReplacementStillWorks) {
   EXPECT_EQ(s.lines[6], "H6: v");
 }
 
-TEST(HeaderSet, NamesCompareByFoldingWithInvalidBytesAsReplacement) {
+TEST(HeaderSet, NamesCompareWithoutCaseAndOnlyTokenNamesAreAdmitted) {
   headerSet s;
   s.set("X-Api-K: 1");
-  s.set("x-api-\xe2\x84\xaa: 2");  // Kelvin sign: same name, different byte length
+  s.set("x-api-k: 2");
+  // Names that fold to an admitted one but are no HTTP token: Kelvin sign, invalid byte,
+  // long s.
+  s.set("x-api-\xe2\x84\xaa: 3");
   s.set("X-\xff: a");
-  s.set("X-\xfe: b");
-  s.set("\xcf\x82: final sigma");
-  s.set("\xce\xa3: capital sigma");
   s.set("\xc5\xbf: long s");
   s.set("S: capital s");
-  EXPECT_EQ(s.lines, (lineList{"x-api-\xe2\x84\xaa: 2", "X-\xfe: b", "\xce\xa3: capital sigma",
-                               "S: capital s"}));
-  EXPECT_EQ(s.dropped, 0);
+  s.set("s: small s");
+  EXPECT_EQ(s.lines, (lineList{"x-api-k: 2", "s: small s"}));
+  EXPECT_EQ(s.dropped, 3);
 }
 
 TEST(HeaderSet, ReplacedAndCopiedSetsStillFindTheirNames) {
   headerSet s;
-  s.set("X-\xc3\x80: 1");
-  s.set("x-\xc3\xa0: 2");  // replaces: U+00C0 folds to U+00E0
-  s.set("X-\xc3\x80 : 3");
+  s.set("X-A: 1");
+  s.set("x-a: 2");
+  s.set("X-A : 3");
   for (int i = 0; i < 31; ++i) s.set("H" + std::to_string(i) + ": v");
   headerSet copy = s;
   copy.set("h30: copied");
-  copy.set("X-\xc3\xa0: 4");
+  copy.set("x-a: 4");
   copy.set("H31: v");
   EXPECT_EQ(copy.lines.size(), 32u);
-  EXPECT_EQ(copy.lines.front(), "X-\xc3\xa0: 4");
+  EXPECT_EQ(copy.lines.front(), "x-a: 4");
   EXPECT_EQ(copy.lines.back(), "h30: copied");
   EXPECT_EQ(copy.dropped, 1);
-  EXPECT_EQ(s.lines.front(), "X-\xc3\x80 : 3");
+  EXPECT_EQ(s.lines.front(), "X-A : 3");
   EXPECT_EQ(s.dropped, 0);
 }
 
