@@ -134,7 +134,7 @@ std::string jsonReport(const source& from, const report& r, int status) {
     o.raw("lines", array(r.lines, lineJSON));
     object gateway;
     if (r.outcome == route::routed) {
-      gateway.text("url", shownURL(r.baseURL));
+      gateway.text("url", withHiddenUserinfo(r.baseURL));
     } else {
       gateway.raw("problem", reason(urlProblem(r)));
     }

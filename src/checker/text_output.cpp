@@ -75,7 +75,7 @@ std::string textReport(const source& from, const report& r, int status) {
   }
 
   if (r.outcome == route::routed) {
-    line(out, "gateway: %s", {shownURL(r.baseURL)});
+    line(out, "gateway: %s", {withHiddenUserinfo(r.baseURL)});
   } else {
     line(out, "gateway: not usable: %s", {urlProblem(r).text});
   }

@@ -143,17 +143,4 @@ refusal urlProblem(const report& r) {
   return refusal{};
 }
 
-std::string shownURL(std::string_view url) {
-  const size_t scheme = url.find("://");
-  if (scheme == std::string_view::npos) return std::string(url);
-  const size_t host = scheme + 3;
-  const size_t authority_end = url.find_first_of("/?#", host);
-  const std::string_view authority =
-      url.substr(host, authority_end == std::string_view::npos ? std::string_view::npos
-                                                               : authority_end - host);
-  const size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(url);
-  return std::string(url.substr(0, host)) + "***" + std::string(url.substr(host + at));
-}
-
 }  // namespace trampoline::checker

@@ -28,7 +28,4 @@ std::string hintText(const hint& h);
 // Why the gateway URL does not route, with a code for tools; empty texts when it does.
 refusal urlProblem(const report& r);
 
-// The URL as it may be shown: the userinfo of a URL that has one replaced by "***".
-std::string shownURL(std::string_view url);
-
 }  // namespace trampoline::checker

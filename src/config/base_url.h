@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace trampoline {
@@ -38,5 +39,9 @@ inline bool validBaseURL(std::string_view url) {
 // Whether the text is "http://", one of the loopback hosts, an optional port of 1 to 5
 // digits, then nothing or a "/". Checks neither length nor bytes: validBaseURL does that.
 bool loopbackHTTP(std::string_view url);
+
+// The URL as it may be shown: a user name and password before the host ("user:pw@") read
+// "***" instead; all else stays as written.
+std::string withHiddenUserinfo(std::string_view url);
 
 }  // namespace trampoline

@@ -13,28 +13,39 @@ namespace {
 constexpr size_t reportedNameBytes = 40;
 constexpr std::string_view closedPolicy = "closed";
 
-// A value typed without its separator may hold a credential after the name; the name
-// then ends at the first blank or tab so that the credential is never shown.
-inline std::string_view beforeBlank(std::string_view text) {
-  return text.substr(0, text.find_first_of(" \t"));
+// Written by editors that mark a file as UTF-8 (Notepad, Windows PowerShell 5).
+constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
+
+inline bool isEnvNameByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A value typed without its separator may hold a credential right after the name, joined
+// by any character at all (a wrong separator, a look-alike colon, a no-break space), so the
+// name is then only its leading run of the bytes a name may hold.
+inline std::string_view leadingRun(std::string_view text, bool (*nameByte)(char)) {
+  size_t end = 0;
+  while (end < text.size() && nameByte(text[end])) ++end;
+  return text.substr(0, end);
 }
 
 inline std::string_view refusedEnvName(std::string_view value) {
   const size_t equals = value.find('=');
   const std::string_view name =
-      equals == std::string_view::npos ? beforeBlank(value) : value.substr(0, equals);
+      equals == std::string_view::npos ? leadingRun(value, isEnvNameByte) : value.substr(0, equals);
   return trim(name.substr(0, reportedNameBytes));
 }
 
 inline std::string_view refusedHeaderName(std::string_view value) {
   std::string_view name = headerName(value);
-  if (value.find(':') == std::string_view::npos) name = beforeBlank(name);
+  if (value.find(':') == std::string_view::npos) name = leadingRun(name, isHeaderTokenByte);
   return name.substr(0, reportedNameBytes);
 }
 
 // Parses the text into cfg and hands every line to tell once it is applied.
 template <class Tell>
 void parseLines(config& cfg, std::string_view text, messageSink& out, Tell tell) {
+  if (text.starts_with(utf8ByteOrderMark)) text.remove_prefix(utf8ByteOrderMark.size());
   size_t number = 0;
   for (size_t start = 0; start <= text.size();) {
     size_t end = text.find('\n', start);

@@ -1,5 +1,6 @@
 #include "driver/diagnostics_report.h"
 
+#include "config/base_url.h"
 #include "driver/build_info.h"
 #include "driver/routing.h"
 #include "driver/variables.h"
@@ -19,8 +20,8 @@ void writeDiagnosticsReport(platform& sys, const config& cfg, const headerSet& m
 
   warnf(sys, "build=%s", buildId);
   warnf(sys, "base_url=%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",
-        cfg.baseURL, merged.lines.size(), merged.dropped, yesNo(token_length != 0), token_length,
-        orUnresolved(configPath));
+        withHiddenUserinfo(cfg.baseURL), merged.lines.size(), merged.dropped,
+        yesNo(token_length != 0), token_length, orUnresolved(configPath));
 
   std::string assignments;
   for (const envVar& entry : cfg.env) {

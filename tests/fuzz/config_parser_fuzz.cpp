@@ -114,7 +114,12 @@ void checkReportHidesTheValue(std::string_view line, const std::string& report) 
   require(name.size() <= 40);
   const size_t cut = value.find(separator);
   if (cut == std::string_view::npos) {
-    require(name.find_first_of(" \t") == std::string::npos);
+    // Without its separator only the leading name bytes are shown, whatever joins the rest.
+    for (char c : name) {
+      require(separator == ':' ? isHeaderTokenByte(c)
+                               : (c == '_' || (c >= '0' && c <= '9') ||
+                                  ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')));
+    }
     require(value.find(name) != std::string_view::npos);
   } else {
     require(value.substr(0, cut).find(name) != std::string_view::npos);
@@ -151,15 +156,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Line by line on one record gives the same result, so that each report can be laid
   // beside the one line that caused it.
+  // The one byte order mark the whole text may begin with is not part of its first line.
+  std::string_view body = text;
+  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
   config stepwise;
   std::vector<std::string> stepwise_reports;
-  for (size_t start = 0; start <= text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
+  for (size_t start = 0; start <= body.size();) {
+    size_t end = body.find('\n', start);
+    if (end == std::string_view::npos) end = body.size();
+    const std::string_view line = body.substr(start, end - start);
     start = end + 1;
     recordingSink line_reports;
-    stepwise.parse(line, line_reports);
+    // After an empty line, so that a byte order mark on it stays part of its key, as it
+    // does anywhere but at the start of the whole text.
+    stepwise.parse("\n" + std::string(line), line_reports);
     require(line_reports.lines.size() <= 1);
     for (const std::string& report : line_reports.lines) {
       checkReportHidesTheValue(trim(line), report);

@@ -81,5 +81,24 @@ TEST(LoopbackHTTP, DecidesByTheFirstHostAndThePortShape) {
   EXPECT_FALSE(loopbackHTTP("http://localhos"));
 }
 
+TEST(WithHiddenUserinfo, ShowsOnlyWhatFollowsTheLastAtOfTheHostPart) {
+  const struct {
+    std::string_view url, shown;
+  } cases[] = {
+      {"https://user:secret@gw.example/v1", "https://***@gw.example/v1"},
+      {"https://secret@gw.example", "https://***@gw.example"},
+      {"https://a@b:c@gw.example:8443/v1?x=1", "https://***@gw.example:8443/v1?x=1"},
+      {"https://@gw.example", "https://***@gw.example"},
+      {"http://u:p@127.0.0.1:8080", "http://***@127.0.0.1:8080"},
+      {"https://gw.example/v1", "https://gw.example/v1"},
+      {"https://gw.example/users/a@b", "https://gw.example/users/a@b"},  // a path is no userinfo
+      {"https://gw.example?to=a@b", "https://gw.example?to=a@b"},
+      {"https://gw.example#a@b", "https://gw.example#a@b"},
+      {"gw.example@x", "gw.example@x"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(withHiddenUserinfo(c.url), c.shown) << c.url;
+}
+
 }  // namespace
 }  // namespace trampoline

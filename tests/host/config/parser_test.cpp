@@ -88,8 +88,6 @@ TEST(Parse, SkipsSilentlyWhatItCannotUse) {
       "Base_url = https://x",
       "Header = X-A: 1",
       "ENV = ENABLE_TOOL_SEARCH=1",
-      ("\xEF\xBB\xBF"
-       "base_url = https://x"),
       "\fbase_url = https://x",
       "base\xC2\xA0url = https://x",
       "unknown = 1",
@@ -217,12 +215,55 @@ TEST(Parse, ALineTypedWithoutItsSeparatorNeverShowsWhatFollowsTheName) {
       {"env = SOME_KEY sk-live-123", envReport("\"SOME_KEY\"")},
       {"env = SOME_KEY\tsk-live-123", envReport("\"SOME_KEY\"")},
       {"env = " + name50 + " sk-live", envReport("\"" + std::string(40, 'K') + "\"")},
+      // The wrong separator, a look-alike of the right one, or any other joint.
+      {"header = X-Api-Key=sk-live-api03", headerReport("\"X-Api-Key\"")},
+      {"header = Authorization;sk-live", headerReport("\"Authorization\"")},
+      {"header = X-Api-Key\xEF\xBC\x9Ask-live", headerReport("\"X-Api-Key\"")},  // U+FF1A
+      {"header = X-Api-Key\xC2\xA0sk-live", headerReport("\"X-Api-Key\"")},      // U+00A0
+      {"header = X-Api-Key\xC0\xBAsk-live", headerReport("\"X-Api-Key\"")},      // overlong ":"
+      {"header = \xC2\xA0X-Api-Key\xC2\xA0sk-live", headerReport("\"X-Api-Key\"")},
+      {"header = /sk-live", headerReport("\"\"")},
+      {"env = ANTHROPIC_API_KEY:sk-live", envReport("\"ANTHROPIC_API_KEY\"")},
+      {"env = ANTHROPIC_API_KEY\xEF\xBC\x9Dsk-live", envReport("\"ANTHROPIC_API_KEY\"")},
+      {"env = ANTHROPIC_API_KEY\xC2\xA0sk-live", envReport("\"ANTHROPIC_API_KEY\"")},
+      {"env = KEY-sk-live", envReport("\"KEY\"")},
   };
   for (const auto& c : cases) {
     parsed p = parseText(c.text);
     EXPECT_EQ(p.reports, std::vector<std::string>{c.report}) << c.text;
     EXPECT_EQ(p.reports[0].find("sk-live"), std::string::npos);
   }
+}
+
+TEST(Parse, SkipsOneLeadingByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  parsed p = parseText(bom + "base_url = https://gw.example\nfailure_policy = closed\n");
+  EXPECT_EQ(p.record.baseURL, "https://gw.example");
+  EXPECT_TRUE(p.record.failClosed);
+  // Only one, and only at the very start: anywhere else it is a byte of the key.
+  EXPECT_EQ(parseText(bom + bom + "base_url = https://gw.example").record.baseURL, "");
+  EXPECT_EQ(parseText(" " + bom + "base_url = https://gw.example").record.baseURL, "");
+  EXPECT_EQ(parseText("# x\n" + bom + "base_url = https://gw.example").record.baseURL, "");
+}
+
+TEST(Parse, HeaderLinesTheChildCannotSendAreRefusedByNameAndTheRestStillWork) {
+  parsed p = parseText(
+      "header = X-Ok: 1\n"
+      "header = X Team: 1\n"
+      "header = X-\xC3\x9Cn\xC3\xAF: 1\n"
+      "header = X-Team: \xE6\x97\xA5\xE6\x9C\xAC\n"
+      "header = X-Nul: a" +
+      std::string(1, '\0') +
+      "b\n"
+      "header = X-Latin: Gr\xC3\xBC\xC3\x9F"
+      "e\n");
+  EXPECT_EQ(p.record.headers.lines, (std::vector<std::string>{"X-Ok: 1",
+                                                              "X-Latin: Gr\xC3\xBC\xC3\x9F"
+                                                              "e"}));
+  EXPECT_EQ(p.record.headers.dropped, 4);
+  EXPECT_EQ(p.reports, (std::vector<std::string>{
+                           headerReport("\"X Team\""), headerReport("\"X-\xC3\x9Cn\xC3\xAF\""),
+                           headerReport("\"X-Team\""), headerReport("\"X-Nul\"")}));
 }
 
 TEST(Parse, ReportsInFileOrderAndOnlyRefusals) {

@@ -49,5 +49,17 @@ TEST(DiagnosticsReport, WritesItsFiveLinesInOrder) {
   }
 }
 
+TEST(DiagnosticsReport, ShowsTheUserinfoOfTheGatewayURLAsStars) {
+  fakePlatform sys;
+  config cfg;
+  cfg.baseURL = "https://user:pa55word@gw.example/v1";
+  writeDiagnosticsReport(sys, cfg, headerSet(), "C:\\conf", "C:\\v\\claude.vendor.exe");
+  ASSERT_GE(sys.lines.size(), 2u);
+  EXPECT_TRUE(sys.lines[1].starts_with(
+      "murvo-desktop-trampoline: base_url=https://***@gw.example/v1 header_lines=0"))
+      << sys.lines[1];
+  for (const std::string& line : sys.lines) EXPECT_EQ(line.find("pa55word"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace trampoline
