@@ -2,6 +2,7 @@
 
 #include "checker/hints.h"
 #include "checker/refusals.h"
+#include "checker/wording.h"
 #include "config/config.h"
 #include "config/parse_lines.h"
 
@@ -26,12 +27,13 @@ std::string_view assignedName(std::string_view assignment) {
 
 class recorder final : public lineObserver {
  public:
-  explicit recorder(report& out) : out_(out) {}
+  // Without line hints for a text that is not UTF-8 at all, whose every line would get some.
+  recorder(report& out, bool hinted) : out_(out), hinted_(hinted) {}
 
   void seen(const configLine& line, const config& cfg) override {
     lineReport r;
     r.number = line.number;
-    r.key = line.key;
+    r.key = shownKey(line.key);
     std::string_view env_name;
     bool used = true;
     switch (line.kind) {
@@ -64,7 +66,7 @@ class recorder final : public lineObserver {
         used = env(r, line, cfg, env_name);
         break;
     }
-    r.hints = lineHints(line.text, used, line.key, env_name);
+    if (hinted_) r.hints = lineHints(line.text, used, line.key, env_name);
     out_.lines.push_back(std::move(r));
   }
 
@@ -124,6 +126,7 @@ class recorder final : public lineObserver {
   }
 
   report& out_;
+  bool hinted_;
   size_t baseURLLine_ = 0;
   size_t policyLine_ = 0;
   std::vector<size_t> headerLines_;  // the line that set each held header, by index
@@ -137,7 +140,7 @@ report checkText(std::string_view text) {
   if (std::optional<hint> mark = utf16Mark(text)) out.fileHints.push_back(*mark);
   config cfg;
   discardSink sink;
-  recorder lines(out);
+  recorder lines(out, out.fileHints.empty());
   cfg.parse(text, sink, lines);
   // After a final line feed the parser sees one more, empty line, which no editor shows.
   if (text.ends_with('\n')) out.lines.pop_back();

@@ -42,9 +42,8 @@ std::optional<std::string_view> inOtherCase(std::string_view name,
 }  // namespace
 
 std::optional<hint> utf16Mark(std::string_view text) {
-  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
-    return hint{hintKind::utf16, 1, {}};
-  }
+  if (text.starts_with("\xFF\xFE")) return hint{hintKind::utf16, 1, "FF FE"};
+  if (text.starts_with("\xFE\xFF")) return hint{hintKind::utf16, 1, "FE FF"};
   return std::nullopt;
 }
 
