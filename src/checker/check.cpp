@@ -1,5 +1,7 @@
 #include "checker/check.h"
 
+#include <algorithm>
+
 #include "checker/hints.h"
 #include "checker/refusals.h"
 #include "checker/wording.h"
@@ -9,15 +11,21 @@
 namespace trampoline::checker {
 namespace {
 
-// The parser's refusal reports go to standard error in the trampoline; here the reasons
-// are told line by line instead.
-class discardSink final : public messageSink {
- public:
-  void writeLine(std::string_view) override {}
-};
-
 size_t offsetIn(std::string_view whole, std::string_view part) {
   return static_cast<size_t>(part.data() - whole.data());
+}
+
+// The refusals that a look-alike separator, or a name in another letter case, can cause.
+bool lookalikeMayExplain(headerFaultKind kind) {
+  return kind == headerFaultKind::noColon || kind == headerFaultKind::emptyName ||
+         kind == headerFaultKind::nameNotToken;
+}
+bool lookalikeMayExplain(envFaultKind kind) {
+  return kind == envFaultKind::noEquals || kind == envFaultKind::nameNotAllowed;
+}
+
+std::string_view beforeFirst(std::string_view text, char separator) {
+  return text.substr(0, text.find(separator));
 }
 
 // The name an "env" assignment sets, as setEnv reads it.
@@ -32,10 +40,13 @@ class recorder final : public lineObserver {
 
   void seen(const configLine& line, const config& cfg) override {
     lineReport r;
-    r.number = line.number;
+    r.number = static_cast<uint32_t>(line.number);
     r.key = shownKey(line.key);
+    // Where a look-alike separator would explain a line the trampoline makes no use of; which
+    // key or name in another letter case would.
+    std::string_view separator_part;
+    std::string_view key;
     std::string_view env_name;
-    bool used = true;
     switch (line.kind) {
       case lineKind::blank:
         r.what = verdict::blank;
@@ -45,11 +56,12 @@ class recorder final : public lineObserver {
         break;
       case lineKind::noEquals:
         r.what = verdict::noEquals;
-        used = false;
+        separator_part = line.text;
         break;
       case lineKind::unknownKey:
         r.what = verdict::unknownKey;
-        used = false;
+        separator_part = line.key;
+        key = line.key;
         break;
       case lineKind::baseURL:
         supersede(r, baseURLLine_);
@@ -59,37 +71,47 @@ class recorder final : public lineObserver {
         supersede(r, policyLine_);
         break;
       case lineKind::header:
-        used = header(r, line, cfg);
+        header(r, line, cfg);
+        if (lookalikeMayExplain(line.headerFault.kind)) {
+          separator_part = beforeFirst(line.value, ':');
+        }
         break;
       case lineKind::env:
-        env_name = assignedName(line.value);
-        used = env(r, line, cfg, env_name);
+        env(r, line, cfg);
+        if (lookalikeMayExplain(line.envFault.kind)) {
+          separator_part = beforeFirst(line.value, '=');
+          env_name = assignedName(line.value);
+        }
         break;
     }
-    if (hinted_) r.hints = lineHints(line.text, used, line.key, env_name);
+    if (hinted_) r.hints = lineHints(line.text, separator_part, key, env_name);
     out_.lines.push_back(std::move(r));
   }
 
+  // The line that set each held header and env assignment, in the record's order.
+  const std::vector<uint32_t>& headerLines() const { return headerLines_; }
+  const std::vector<uint32_t>& envLines() const { return envLines_; }
+
  private:
-  static void supersede(lineReport& r, size_t& last) {
+  static void supersede(lineReport& r, uint32_t& last) {
     r.what = last == 0 ? verdict::admitted : verdict::replaced;
     r.replacesLine = last;
     last = r.number;
   }
 
-  bool header(lineReport& r, const configLine& line, const config& cfg) {
+  void header(lineReport& r, const configLine& line, const config& cfg) {
     const headerSet& held = cfg.headers;
     if (line.headerFault.refused()) {
       r.what = verdict::refused;
-      r.name = std::string(refusedHeaderName(line.value));
-      r.refused = describe(line.headerFault, line.value, offsetIn(line.text, line.value));
-      return false;
+      r.name = refusedHeaderName(line.value);
+      r.refused = faultOf(line.headerFault, line.value, offsetIn(line.text, line.value));
+      return;
     }
-    r.name = std::string(headerName(line.value));
+    r.name = headerName(line.value);
     if (held.lines.size() > headerLines_.size()) {
       r.what = verdict::admitted;
       headerLines_.push_back(r.number);
-      return true;
+      return;
     }
     // The line took the place of the one of the same name, which now holds its text.
     for (size_t i = 0; i < held.lines.size(); ++i) {
@@ -99,21 +121,21 @@ class recorder final : public lineObserver {
         headerLines_[i] = r.number;
       }
     }
-    return true;
   }
 
-  bool env(lineReport& r, const configLine& line, const config& cfg, std::string_view name) {
+  void env(lineReport& r, const configLine& line, const config& cfg) {
+    const std::string_view name = assignedName(line.value);
     if (line.envFault.refused()) {
       r.what = verdict::refused;
-      r.name = std::string(refusedEnvName(line.value));
-      r.refused = describe(line.envFault, line.value, offsetIn(line.text, line.value));
-      return false;
+      r.name = refusedEnvName(line.value);
+      r.refused = faultOf(line.envFault, line.value, offsetIn(line.text, line.value));
+      return;
     }
-    r.name = std::string(name);
+    r.name = name;
     if (cfg.env.size() > envLines_.size()) {
       r.what = verdict::admitted;
       envLines_.push_back(r.number);
-      return true;
+      return;
     }
     for (size_t i = 0; i < cfg.env.size(); ++i) {
       if (cfg.env[i].key == name) {
@@ -122,15 +144,14 @@ class recorder final : public lineObserver {
         envLines_[i] = r.number;
       }
     }
-    return true;
   }
 
   report& out_;
   bool hinted_;
-  size_t baseURLLine_ = 0;
-  size_t policyLine_ = 0;
-  std::vector<size_t> headerLines_;  // the line that set each held header, by index
-  std::vector<size_t> envLines_;
+  uint32_t baseURLLine_ = 0;
+  uint32_t policyLine_ = 0;
+  std::vector<uint32_t> headerLines_;  // the line that set each held header, by index
+  std::vector<uint32_t> envLines_;
 };
 
 }  // namespace
@@ -138,10 +159,10 @@ class recorder final : public lineObserver {
 report checkText(std::string_view text) {
   report out;
   if (std::optional<hint> mark = utf16Mark(text)) out.fileHints.push_back(*mark);
+  out.lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   config cfg;
-  discardSink sink;
   recorder lines(out, out.fileHints.empty());
-  cfg.parse(text, sink, lines);
+  cfg.parse(text, lines);
   // After a final line feed the parser sees one more, empty line, which no editor shows.
   if (text.ends_with('\n')) out.lines.pop_back();
 
@@ -149,8 +170,9 @@ report checkText(std::string_view text) {
   out.baseURL = cfg.baseURL;
   if (!cfg.baseURL.empty()) out.url = judgeBaseURL(cfg.baseURL);
   out.failClosed = cfg.failClosed;
-  for (const std::string& line : cfg.headers.lines) out.headerNames.emplace_back(headerName(line));
-  for (const envVar& assignment : cfg.env) out.envNames.push_back(assignment.key);
+  // Named by the lines that set them, which the report's views point into.
+  for (uint32_t number : lines.headerLines()) out.headerNames.push_back(out.lines[number - 1].name);
+  for (uint32_t number : lines.envLines()) out.envNames.push_back(out.lines[number - 1].name);
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "checker/hints.h"
 
+#include <iterator>
+
 #include "config/config.h"
 #include "config/env_allowlist.h"
 
@@ -39,6 +41,10 @@ std::optional<std::string_view> inOtherCase(std::string_view name,
   return std::nullopt;
 }
 
+size_t offsetIn(std::string_view whole, std::string_view part) {
+  return static_cast<size_t>(part.data() - whole.data());
+}
+
 }  // namespace
 
 std::optional<hint> utf16Mark(std::string_view text) {
@@ -47,27 +53,30 @@ std::optional<hint> utf16Mark(std::string_view text) {
   return std::nullopt;
 }
 
-std::vector<hint> lineHints(std::string_view line, bool used, std::string_view key,
-                            std::string_view envName) {
+std::vector<hint> lineHints(std::string_view line, std::string_view separatorPart,
+                            std::string_view key, std::string_view envName) {
   std::vector<hint> hints;
   const std::string_view inner = trim(line);
   const size_t cr = inner.find('\r');
   if (cr != std::string_view::npos) {
-    hints.push_back(
-        {hintKind::crOnly, static_cast<size_t>(inner.data() - line.data()) + cr + 1, {}});
+    hints.push_back({hintKind::crOnly, offsetIn(line, inner) + cr + 1, {}});
   }
-  if (used) return hints;
-  for (const lookalike& l : lookalikes) {
-    const size_t at = line.find(l.bytes);
-    if (at != std::string_view::npos) hints.push_back({l.kind, at + 1, {}});
+  // One pass, each look-alike named where it is first found.
+  bool found[std::size(lookalikes)] = {};
+  for (size_t i = 0; i < separatorPart.size(); ++i) {
+    if (static_cast<unsigned char>(separatorPart[i]) < 0xC2) continue;
+    const std::string_view rest = separatorPart.substr(i);
+    for (size_t k = 0; k < std::size(lookalikes); ++k) {
+      if (found[k] || !rest.starts_with(lookalikes[k].bytes)) continue;
+      found[k] = true;
+      hints.push_back({lookalikes[k].kind, offsetIn(line, separatorPart) + i + 1, {}});
+    }
   }
   if (std::optional<std::string_view> known = inOtherCase(key, configKeys)) {
-    hints.push_back(
-        {hintKind::letterCase, static_cast<size_t>(key.data() - line.data()) + 1, *known});
+    hints.push_back({hintKind::letterCase, offsetIn(line, key) + 1, *known});
   }
   if (std::optional<std::string_view> known = inOtherCase(envName, envAllowlist)) {
-    hints.push_back(
-        {hintKind::letterCase, static_cast<size_t>(envName.data() - line.data()) + 1, *known});
+    hints.push_back({hintKind::letterCase, offsetIn(line, envName) + 1, *known});
   }
   return hints;
 }

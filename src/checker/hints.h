@@ -14,10 +14,10 @@ namespace trampoline::checker {
 std::optional<hint> utf16Mark(std::string_view text);
 
 // What makes a line look right to a reader but not to the trampoline: a CR that no LF
-// follows, and on a line the trampoline makes no use of, a no-break space, a full-width
-// colon or equals sign, or a key or allow-listed name in another letter case. key is the
-// line's key and name the env name it assigns, both empty when there are none.
-std::vector<hint> lineHints(std::string_view line, bool used, std::string_view key,
-                            std::string_view envName);
+// follows; a no-break space, full-width colon or full-width equals sign in separatorPart, the
+// part of the line where a separator belongs; and a key (or the name an "env" line assigns)
+// that is known in another letter case. Every part is a view into line, or empty.
+std::vector<hint> lineHints(std::string_view line, std::string_view separatorPart,
+                            std::string_view key, std::string_view envName);
 
 }  // namespace trampoline::checker

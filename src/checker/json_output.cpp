@@ -1,5 +1,6 @@
 #include "base/format.h"
 #include "checker/output.h"
+#include "checker/refusals.h"
 #include "checker/wording.h"
 #include "unicode/utf8.h"
 
@@ -73,8 +74,8 @@ std::string array(const std::vector<T>& items, Each each) {
   return out + "]";
 }
 
-std::string names(const std::vector<std::string>& items) {
-  return array(items, [](const std::string& name) {
+std::string names(const std::vector<std::string_view>& items) {
+  return array(items, [](std::string_view name) {
     std::string out;
     appendString(out, name);
     return out;
@@ -103,7 +104,7 @@ std::string lineJSON(const lineReport& l) {
   if (l.key == "header" || l.key == "env") o.text("name", l.name);
   if (l.what == verdict::replaced) o.number("replaces", l.replacesLine);
   if (l.cut) o.flag("cut", true);
-  if (l.refused) o.raw("reason", reason(*l.refused));
+  if (l.refused) o.raw("reason", reason(describe(*l.refused)));
   if (!l.hints.empty()) o.raw("hints", array(l.hints, hintJSON));
   return o.done();
 }

@@ -98,12 +98,14 @@ int runChecker(checkerSystem& sys, const std::vector<std::string>& arguments) {
     if (!found.empty()) from.path = sys.openable(found);
     from.consulted = std::move(env.asked);
   }
+  // The report points into the text, which therefore lives as long as it.
+  result<std::string> text(error{});
   report r;
   if (from.path.empty()) {
     // The trampoline's words for it, which a test of the two programs side by side holds to.
     from.readError = "could not resolve %USERPROFILE%";
   } else {
-    result<std::string> text = readConfigFile(sys.files(), from.path);
+    text = readConfigFile(sys.files(), from.path);
     if (text.ok()) {
       r = checkText(text.value());
     } else {

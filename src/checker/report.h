@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "config/base_url.h"
+#include "config/env_allowlist.h"
 #include "driver/routing.h"
+#include "headers/header_set.h"
 
 namespace trampoline::checker {
 
@@ -37,25 +39,36 @@ struct hint {
   std::string_view write;  // letterCase: the name to write instead; utf16: the mark
 };
 
-// Why a line was refused, with the byte of the line it concerns (0 when none).
+// Why a line was refused: the answer of the header set or of setEnv, with the byte of the
+// line its position names (from 1) and the character or byte found there.
+struct lineFault {
+  headerFaultKind header = headerFaultKind::none;  // of a "header" line
+  envFaultKind env = envFaultKind::none;           // of an "env" line
+  bool blamedValid = false;                        // blamed begins a UTF-8 character
+  uint32_t at = 0;
+  char32_t blamed = 0;  // the character there, or the byte
+};
+
+// A reason in words, with the byte of the line or URL it concerns (0 when none).
 struct refusal {
-  std::string text;  // a sentence of this program's own, naming no part of the value
-  size_t at = 0;     // from 1
-  std::string code;  // a stable name for tools
+  std::string text;       // a sentence of this program's own, naming no part of the value
+  size_t at = 0;          // from 1
+  std::string_view code;  // a stable name for tools
 };
 
 struct lineReport {
-  size_t number = 0;
+  uint32_t number = 0;
   verdict what = verdict::blank;
-  std::string key;   // base_url, header, env, failure_policy, or the shown part of an unknown key
-  std::string name;  // header or env name as the trampoline names it; may be empty
-  size_t replacesLine = 0;
   bool cut = false;  // a base_url value of more than 1024 bytes, of which only those count
-  std::optional<refusal> refused;
+  uint32_t replacesLine = 0;
+  // Views into the checked text, which the report must not outlive.
+  std::string_view key;   // base_url, header, env, failure_policy, or the shown part of a key
+  std::string_view name;  // header or env name as the trampoline names it; may be empty
+  std::optional<lineFault> refused;
   std::vector<hint> hints;
 };
 
-// Everything the checker says about one text of gateway.conf.
+// Everything the checker says about one text of gateway.conf; it holds views into the text.
 struct report {
   std::vector<hint> fileHints;
   std::vector<lineReport> lines;
@@ -63,8 +76,8 @@ struct report {
   urlVerdict url;  // of the configured gateway URL; empty when none
   std::string baseURL;
   bool failClosed = false;
-  std::vector<std::string> headerNames;  // in the order the child receives them
-  std::vector<std::string> envNames;
+  std::vector<std::string_view> headerNames;  // in the order the child receives them
+  std::vector<std::string_view> envNames;
 };
 
 // A variable the search for the file asked for, and whether it had a value.

@@ -1,6 +1,8 @@
 #include "base/format.h"
 #include "checker/output.h"
+#include "checker/refusals.h"
 #include "checker/wording.h"
+#include "unicode/quote.h"
 
 namespace trampoline::checker {
 namespace {
@@ -10,32 +12,54 @@ void line(std::string& out, std::string_view format, std::initializer_list<fmtAr
   out += '\n';
 }
 
-std::string described(const lineReport& l) {
+// One line of the report per line of the file, written straight into out: a file of
+// thousands of lines is reported in about the time the trampoline takes to parse it.
+void describeLine(std::string& out, const lineReport& l) {
+  out += "line ";
+  appendNumber(out, l.number);
+  out += ": ";
   switch (l.what) {
     case verdict::blank:
-      return "blank";
+      out += "blank\n";
+      return;
     case verdict::comment:
-      return "comment";
+      out += "comment\n";
+      return;
     case verdict::noEquals:
-      return "skipped: no \"=\"";
+      out += "skipped: no \"=\"\n";
+      return;
     case verdict::unknownKey:
-      return formatMessage("skipped: unknown key %q", {l.key});
+      out += "skipped: unknown key ";
+      appendQuoted(out, l.key);
+      out += '\n';
+      return;
     default:
       break;
   }
-  const bool named = l.key == "header" || l.key == "env";
-  std::string text = named ? formatMessage("%s %q: ", {l.key, l.name}) : l.key + ": ";
-  if (l.what == verdict::refused) return text + "refused: " + l.refused->text;
-  text += "admitted";
-  if (l.what == verdict::replaced) text += formatMessage(", replaces line %d", {l.replacesLine});
-  if (l.cut) text += " (only its first 1024 bytes count)";
-  return text;
+  out += l.key;
+  if (l.key == "header" || l.key == "env") {
+    out += ' ';
+    appendQuoted(out, l.name);
+  }
+  out += ": ";
+  if (l.what == verdict::refused) {
+    out += "refused: ";
+    appendReason(out, *l.refused);
+  } else {
+    out += "admitted";
+    if (l.what == verdict::replaced) {
+      out += ", replaces line ";
+      appendNumber(out, l.replacesLine);
+    }
+    if (l.cut) out += " (only its first 1024 bytes count)";
+  }
+  out += '\n';
 }
 
-std::string listed(const std::vector<std::string>& names) {
+std::string listed(const std::vector<std::string_view>& names) {
   if (names.empty()) return "none";
   std::string text;
-  for (const std::string& name : names) {
+  for (std::string_view name : names) {
     if (!text.empty()) text += ", ";
     text += formatMessage("%q", {name});
   }
@@ -56,6 +80,7 @@ void location(std::string& out, const source& from) {
 
 std::string textReport(const source& from, const report& r, int status) {
   std::string out;
+  out.reserve(128 * (r.lines.size() + 8));
   location(out, from);
   if (from.path.empty()) {
     line(out, "file: none found");
@@ -70,7 +95,7 @@ std::string textReport(const source& from, const report& r, int status) {
   }
   for (const hint& h : r.fileHints) line(out, "note: %s", {hintText(h)});
   for (const lineReport& l : r.lines) {
-    line(out, "line %d: %s", {l.number, described(l)});
+    describeLine(out, l);
     for (const hint& h : l.hints) line(out, "  note: %s", {hintText(h)});
   }
 

@@ -1,5 +1,7 @@
 #include "checker/wording.h"
 
+#include <charconv>
+
 #include "base/format.h"
 
 namespace trampoline::checker {
@@ -24,10 +26,16 @@ std::string hexNumber(uint32_t value, int digits) {
   return text;
 }
 
-std::string shownKey(std::string_view key) {
+void appendNumber(std::string& out, size_t n) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
+  out.append(digits, end.ptr);
+}
+
+std::string_view shownKey(std::string_view key) {
   size_t n = 0;
   while (n < key.size() && n < shownKeyBytes && keyByte(key[n])) ++n;
-  return std::string(key.substr(0, n));
+  return key.substr(0, n);
 }
 
 std::string_view verdictCode(verdict what) {
@@ -108,7 +116,7 @@ std::string hintText(const hint& h) {
 refusal urlProblem(const report& r) {
   const size_t at = static_cast<size_t>(r.url.at) + 1;
   const auto whole = [](std::string_view code, std::string_view text) {
-    return refusal{std::string(text), 0, std::string(code)};
+    return refusal{std::string(text), 0, code};
   };
   if (r.baseURL.empty()) return whole("no-url", "no gateway url configured");
   switch (r.url.fault) {

@@ -13,9 +13,12 @@ namespace trampoline::checker {
 // The value in upper-case hex digits, at least as many as given.
 std::string hexNumber(uint32_t value, int digits);
 
+// Appends the number in decimal digits.
+void appendNumber(std::string& out, size_t n);
+
 // The part of a key that is shown: its leading run of ASCII letters, digits, "_", "-" and
 // ".", at most 40 bytes. A key typed over a pasted secret thus shows none of it.
-std::string shownKey(std::string_view key);
+std::string_view shownKey(std::string_view key);
 
 // A stable name for tools: "admitted", "unknown-key", ...
 std::string_view verdictCode(verdict what);

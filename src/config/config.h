@@ -60,8 +60,9 @@ struct config {
   // Fills the record from the text of gateway.conf. Never fails: unusable lines are
   // skipped, and each refused "env" or "header" line is reported to out at once.
   void parse(std::string_view text, messageSink& out);
-  // The same, telling the observer of every line, blank ones included.
-  void parse(std::string_view text, messageSink& out, lineObserver& observer);
+  // The same, but telling the observer of every line, blank ones included, and reporting
+  // nothing.
+  void parse(std::string_view text, lineObserver& observer);
 };
 
 }  // namespace trampoline

@@ -2,8 +2,9 @@
 
 namespace trampoline {
 
-void config::parse(std::string_view text, messageSink& out, lineObserver& observer) {
-  parseLines(*this, text, out, [&](const configLine& line) { observer.seen(line, *this); });
+void config::parse(std::string_view text, lineObserver& observer) {
+  parseLines<false>(*this, text, nullptr,
+                    [&](const configLine& line) { observer.seen(line, *this); });
 }
 
 }  // namespace trampoline

@@ -42,9 +42,10 @@ inline std::string_view refusedHeaderName(std::string_view value) {
   return name.substr(0, reportedNameBytes);
 }
 
-// Parses the text into cfg and hands every line to tell once it is applied.
-template <class Tell>
-void parseLines(config& cfg, std::string_view text, messageSink& out, Tell tell) {
+// Parses the text into cfg and hands every line to tell once it is applied. Refused lines
+// are reported to out when reported is true; out is not used otherwise.
+template <bool reported, class Tell>
+void parseLines(config& cfg, std::string_view text, messageSink* out, Tell tell) {
   if (text.starts_with(utf8ByteOrderMark)) text.remove_prefix(utf8ByteOrderMark.size());
   size_t number = 0;
   for (size_t start = 0; start <= text.size();) {
@@ -74,15 +75,15 @@ void parseLines(config& cfg, std::string_view text, messageSink& out, Tell tell)
     } else if (key == "header") {
       seen.kind = lineKind::header;
       seen.headerFault = cfg.headers.set(value);
-      if (seen.headerFault.refused()) {
-        warnf(out, "ignoring configured header %q (malformed, auth-bearing, or too many)",
+      if (reported && seen.headerFault.refused()) {
+        warnf(*out, "ignoring configured header %q (malformed, auth-bearing, or too many)",
               refusedHeaderName(value));
       }
     } else if (key == "env") {
       seen.kind = lineKind::env;
       seen.envFault = cfg.setEnv(value);
-      if (seen.envFault.refused()) {
-        warnf(out, "ignoring configured env %q (not allowlisted, malformed, or too many)",
+      if (reported && seen.envFault.refused()) {
+        warnf(*out, "ignoring configured env %q (not allowlisted, malformed, or too many)",
               refusedEnvName(value));
       }
     } else if (key == "failure_policy") {

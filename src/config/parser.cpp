@@ -3,7 +3,7 @@
 namespace trampoline {
 
 void config::parse(std::string_view text, messageSink& out) {
-  parseLines(*this, text, out, [](const configLine&) {});
+  parseLines<true>(*this, text, &out, [](const configLine&) {});
 }
 
 }  // namespace trampoline
