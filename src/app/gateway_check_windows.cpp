@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "checker/program.h"
+#include "child/environment_view.h"
 #include "win32/config_file.h"
 #include "win32/standard_stream.h"
 #include "win32/utf16.h"
@@ -13,7 +14,8 @@ using namespace trampoline;
 
 class windowsChecker final : public checker::checkerSystem {
  public:
-  std::optional<std::string> getEnv(std::string_view name) override { return sys_.getEnv(name); }
+  // Read through the run's own view, so that case variants of a name count as they do there.
+  std::optional<std::string> getEnv(std::string_view name) override { return env_.get(name); }
   configFileSystem& files() override { return files_; }
   std::string openable(const std::string& path) override { return path; }
   void writeOutput(std::string_view text) override {
@@ -33,6 +35,7 @@ class windowsChecker final : public checker::checkerSystem {
 
  private:
   win32::windowsPlatform sys_;
+  environmentView env_{sys_, sys_.environmentList()};
   win32::windowsConfigFiles files_;
 };
 

@@ -135,7 +135,7 @@ std::string jsonReport(const source& from, const report& r, int status) {
     o.raw("lines", array(r.lines, lineJSON));
     object gateway;
     if (r.outcome == route::routed) {
-      gateway.text("url", withHiddenUserinfo(r.baseURL));
+      gateway.text("url", shownGateway(r.baseURL));
     } else {
       gateway.raw("problem", reason(urlProblem(r)));
     }

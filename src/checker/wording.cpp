@@ -113,6 +113,11 @@ std::string hintText(const hint& h) {
   return "";
 }
 
+std::string shownGateway(std::string_view url) {
+  const shownURL shown = withHiddenUserinfo(url);
+  return std::string(shown.head) + std::string(shown.stars) + std::string(shown.tail);
+}
+
 refusal urlProblem(const report& r) {
   const size_t at = static_cast<size_t>(r.url.at) + 1;
   const auto whole = [](std::string_view code, std::string_view text) {

@@ -28,6 +28,9 @@ std::string_view routeCode(route outcome);
 // A sentence on what to change.
 std::string hintText(const hint& h);
 
+// The gateway URL as it may be shown: its user name and password as "***".
+std::string shownGateway(std::string_view url);
+
 // Why the gateway URL does not route, with a code for tools; empty texts when it does.
 refusal urlProblem(const report& r);
 

@@ -3,16 +3,15 @@
 #include <utility>
 
 #include "child/command_line.h"
-#include "child/environment_block.h"
 #include "child/exit_code.h"
-#include "driver/diagnostics.h"
 #include "driver/exit_status.h"
 
 namespace trampoline {
 
-uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::string& program) {
-  result<std::unique_ptr<childProcess>> started = sys.startSuspended(
-      program, joinCommandLine(command.arguments), environmentBlock(sys, command.environment));
+uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::string& program,
+                      bool diagnostics) {
+  result<std::unique_ptr<childProcess>> started =
+      sys.startSuspended(program, joinCommandLine(command.arguments), command.environment);
   if (!started.ok()) {
     warnf(sys, "could not start Claude Code at %s: %v", program, started.failure());
     return exitOsFile;
@@ -24,7 +23,7 @@ uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::str
   std::unique_ptr<jobRelease> job;
   if (bound.ok()) {
     job = std::move(bound.value());
-  } else if (diagnosticsOn(sys)) {
+  } else if (diagnostics) {
     warnf(sys, "job binding off (child not tied to trampoline lifetime): %v", bound.failure());
   }
 
@@ -41,13 +40,14 @@ uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::str
   return status;
 }
 
-uint32_t launchReal(platform& sys, const std::string& program) {
+uint32_t launchReal(platform& sys, std::u16string environment, const std::string& program,
+                    bool diagnostics) {
   childCommand command;
   // The platform's list starts with the trampoline's own argument 0, which the child gets.
   command.arguments = sys.ownArguments();
-  command.environment = sys.environmentList();
+  command.environment = std::move(environment);
   sys.ignoreConsoleInterrupts();
-  return spawnAndWait(sys, command, program);
+  return spawnAndWait(sys, command, program, diagnostics);
 }
 
 }  // namespace trampoline

@@ -11,18 +11,21 @@ namespace trampoline {
 // What the child is started with besides its program path; its standard handles are the
 // trampoline's own, which the platform passes on.
 struct childCommand {
-  std::vector<std::u16string> arguments;    // argument 0 included
-  std::vector<std::u16string> environment;  // "name=value" entries in the system's order
+  std::vector<std::u16string> arguments;  // argument 0 included
+  std::u16string environment;             // the environment block
 };
 
-// Runs the real executable with the trampoline's own arguments, standard handles and
-// environment, tied to a kill-on-close job, and gives the status to exit with: the child's
-// full 32-bit exit code, or 72 when it cannot be started or waited for.
-uint32_t launchReal(platform& sys, const std::string& program);
+// Runs the real executable with the trampoline's own arguments and standard handles and
+// the given environment block, tied to a kill-on-close job, and gives the status to exit
+// with: the child's full 32-bit exit code, or 72 when it cannot be started or waited for.
+// With diagnostics on, a failed binding is reported.
+uint32_t launchReal(platform& sys, std::u16string environment, const std::string& program,
+                    bool diagnostics);
 
 // Starts the command suspended, binds it to a kill-on-close job, lets it run, waits for it
 // and releases the job once the status is known. The path serves the program name and the
 // messages.
-uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::string& program);
+uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::string& program,
+                      bool diagnostics);
 
 }  // namespace trampoline

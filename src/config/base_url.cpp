@@ -41,19 +41,15 @@ bool loopbackHTTP(std::string_view url) {
   return url.starts_with(plainPrefix) && judgeLoopback(url).fault == urlFault::none;
 }
 
-std::string withHiddenUserinfo(std::string_view url) {
+shownURL withHiddenUserinfo(std::string_view url) {
   const size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return std::string(url);
+  if (scheme_end == std::string_view::npos) return {url, {}, {}};
   const size_t start = scheme_end + 3;
   // The host part ends where the path, query or fragment begins; within it, the last "@"
   // ends the userinfo, as URL parsers read it.
-  const std::string_view authority = url.substr(start, url.find_first_of("/?#", start) - start);
-  const size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(url);
-  std::string shown(url.substr(0, start));
-  shown += "***";
-  shown += url.substr(start + at);
-  return shown;
+  const size_t at = url.substr(0, url.find_first_of("/?#", start)).rfind('@');
+  if (at == std::string_view::npos || at < start) return {url, {}, {}};
+  return {url.substr(0, start), "***", url.substr(at)};
 }
 
 urlVerdict judgeBaseURL(std::string_view url) {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace trampoline {
@@ -40,8 +39,12 @@ inline bool validBaseURL(std::string_view url) {
 // digits, then nothing or a "/". Checks neither length nor bytes: validBaseURL does that.
 bool loopbackHTTP(std::string_view url);
 
-// The URL as it may be shown: a user name and password before the host ("user:pw@") read
-// "***" instead; all else stays as written.
-std::string withHiddenUserinfo(std::string_view url);
+// The URL as it may be shown, in three pieces to be written one after the other: a user
+// name and password before the host ("user:pw@") read "***" instead, all else stays as
+// written. Without them, `head` is the whole URL and the others are empty.
+struct shownURL {
+  std::string_view head, stars, tail;  // tail begins with the "@" that ends the userinfo
+};
+shownURL withHiddenUserinfo(std::string_view url);
 
 }  // namespace trampoline

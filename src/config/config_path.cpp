@@ -18,15 +18,6 @@ std::string baseDirectory(envLookup& env) {
   return valueOf(env, "HOME");
 }
 
-class platformEnv final : public envLookup {
- public:
-  explicit platformEnv(platform& sys) : sys_(sys) {}
-  std::optional<std::string> get(std::string_view name) override { return sys_.getEnv(name); }
-
- private:
-  platform& sys_;
-};
-
 }  // namespace
 
 std::string configPath(envLookup& env) {
@@ -35,11 +26,6 @@ std::string configPath(envLookup& env) {
   const std::string base = baseDirectory(env);
   if (base.empty()) return std::string();
   return joinPath(base, configRelativePath);
-}
-
-std::string configPath(platform& sys) {
-  platformEnv env(sys);
-  return configPath(env);
 }
 
 }  // namespace trampoline

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
-
 namespace trampoline {
 
 // Where gateway.conf lies under the base directory.
@@ -22,8 +20,5 @@ class envLookup {
 // followed by HOMEPATH, or HOME, joined and cleaned as a Windows path; the empty text when
 // there is no base directory. Unset and empty variables are alike. Touches no file.
 std::string configPath(envLookup& env);
-
-// The same over the process environment.
-std::string configPath(platform& sys);
 
 }  // namespace trampoline

@@ -2,8 +2,8 @@
 
 namespace trampoline {
 
-bool diagnosticsOn(platform& sys) {
-  std::optional<std::string> value = sys.getEnv("CLAUDE_DESKTOP_ENV_DIAGNOSTICS");
+bool diagnosticsOn(envLookup& env) {
+  std::optional<std::string> value = env.get("CLAUDE_DESKTOP_ENV_DIAGNOSTICS");
   return value && !value->empty() && *value != "0";
 }
 

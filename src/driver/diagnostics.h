@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/platform.h"
+#include "config/config_path.h"
 
 namespace trampoline {
 
 // The diagnostics switch: on for any value of CLAUDE_DESKTOP_ENV_DIAGNOSTICS but the
 // empty text and exactly "0". Reads the variable anew on every call.
-bool diagnosticsOn(platform& sys);
+bool diagnosticsOn(envLookup& env);
 
 }  // namespace trampoline

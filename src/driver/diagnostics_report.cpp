@@ -14,13 +14,16 @@ const char* yesNo(bool value) {
 
 }  // namespace
 
-void writeDiagnosticsReport(platform& sys, const config& cfg, const headerSet& merged,
-                            const std::string& configPath, const std::string& realPath) {
-  const size_t token_length = sys.getEnv("CLAUDE_CODE_OAUTH_TOKEN").value_or(std::string()).size();
+void writeDiagnosticsReport(platform& sys, environmentView& env, const config& cfg,
+                            const headerSet& merged, const std::string& configPath,
+                            const std::string& realPath) {
+  const size_t token_length = env.get("CLAUDE_CODE_OAUTH_TOKEN").value_or(std::string()).size();
 
   warnf(sys, "build=%s", buildId);
-  warnf(sys, "base_url=%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",
-        withHiddenUserinfo(cfg.baseURL), merged.lines.size(), merged.dropped,
+  const shownURL url = withHiddenUserinfo(cfg.baseURL);
+  warnf(sys,
+        "base_url=%s%s%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",
+        url.head, url.stars, url.tail, merged.lines.size(), merged.dropped,
         yesNo(token_length != 0), token_length, orUnresolved(configPath));
 
   std::string assignments;

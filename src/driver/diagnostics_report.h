@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "child/environment_view.h"
 #include "config/config.h"
 #include "headers/header_set.h"
 #include "platform/platform.h"
@@ -10,7 +11,8 @@ namespace trampoline {
 
 // The five report lines of a routed run with diagnostics on. The OAuth token is shown
 // only by its length; no header value is ever written.
-void writeDiagnosticsReport(platform& sys, const config& cfg, const headerSet& merged,
-                            const std::string& configPath, const std::string& realPath);
+void writeDiagnosticsReport(platform& sys, environmentView& env, const config& cfg,
+                            const headerSet& merged, const std::string& configPath,
+                            const std::string& realPath);
 
 }  // namespace trampoline

@@ -15,30 +15,26 @@ bool survives(platform& sys, const config& cfg, std::string_view format, std::st
 
 }  // namespace
 
-bool handOffEnvironment(platform& sys, const config& cfg, headerSet& merged) {
-  const std::string inherited = sys.getEnv(customHeadersVariable).value_or(std::string());
+bool handOffEnvironment(platform& sys, environmentView& env, const config& cfg, headerSet& merged) {
+  const std::string inherited = env.get(customHeadersVariable).value_or(std::string());
   if (!inherited.empty()) merged.addMultiline(inherited);
   // Configured lines come after the inherited ones, so they replace same-named inherited
   // lines in place and are the ones refused when the inherited lines fill the set.
   for (const std::string& line : cfg.headers.lines) merged.set(line);
 
   if (!survives(sys, cfg, "could not set %s: %v", baseURLVariable,
-                sys.setEnv(baseURLVariable, cfg.baseURL))) {
+                env.set(baseURLVariable, cfg.baseURL))) {
     return false;
   }
   // Cleared before the assignments, so only a configured value of it reaches the child.
-  if (sys.getEnv(firstPartyVariable) &&
-      !survives(sys, cfg, "could not clear %s: %v", firstPartyVariable,
-                sys.unsetEnv(firstPartyVariable))) {
-    return false;
-  }
+  env.unset(firstPartyVariable);
   // With no admitted line the inherited value, if any, stays as it was.
   if (!merged.lines.empty() && !survives(sys, cfg, "could not set %s: %v", customHeadersVariable,
-                                         sys.setEnv(customHeadersVariable, merged.join()))) {
+                                         env.set(customHeadersVariable, merged.join()))) {
     return false;
   }
   for (const envVar& entry : cfg.env) {
-    if (!survives(sys, cfg, "could not set %s: %v", entry.key, sys.setEnv(entry.key, entry.val))) {
+    if (!survives(sys, cfg, "could not set %s: %v", entry.key, env.set(entry.key, entry.val))) {
       return false;
     }
   }

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "child/environment_view.h"
 #include "config/config.h"
 #include "headers/header_set.h"
 #include "platform/platform.h"
 
 namespace trampoline {
 
-// Prepares the trampoline's own environment for a routed child: the gateway URL, the
-// inherited and configured headers merged into `merged`, no inherited first-party flag,
-// then the allow-listed assignments. Answers false when a change failed under a closed
-// policy: the run must then end with 78, and nothing after the failed change was made.
-bool handOffEnvironment(platform& sys, const config& cfg, headerSet& merged);
+// Prepares the child's environment for a routed run: the gateway URL, the inherited and
+// configured headers merged into `merged`, no inherited first-party flag, then the
+// allow-listed assignments. Answers false when a change failed under a closed policy: the
+// run must then end with 78, and nothing after the failed change was made.
+bool handOffEnvironment(platform& sys, environmentView& env, const config& cfg, headerSet& merged);
 
 }  // namespace trampoline

@@ -9,9 +9,9 @@ std::string orUnresolved(const std::string& configPath) {
   return configPath.empty() ? std::string("(unresolved)") : configPath;
 }
 
-routingDecision decideRouting(platform& sys, config& cfg) {
+routingDecision decideRouting(platform& sys, environmentView& env, config& cfg) {
   routingDecision decision;
-  decision.configPath = configPath(sys);
+  decision.configPath = configPath(env);
 
   // A configuration that could not be read leaves cfg empty: such a run is never routed
   // and never refused, whatever the unread file says.
@@ -27,7 +27,7 @@ routingDecision decideRouting(platform& sys, config& cfg) {
     }
   }
 
-  decision.diagnostics = diagnosticsOn(sys);
+  decision.diagnostics = diagnosticsOn(env);
   decision.outcome = routeFor(cfg);
   if (decision.outcome == route::routed) return decision;
 

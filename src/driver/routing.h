@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "child/environment_view.h"
 #include "config/base_url.h"
 #include "config/config.h"
 #include "platform/platform.h"
@@ -25,9 +26,10 @@ struct routingDecision {
   bool diagnostics = false;  // the run's one reading of the diagnostics switch
 };
 
-// Locates, reads and parses the configuration into cfg and decides the route. An unrouted
-// or refused run has had its one line written here; the environment is not touched.
-routingDecision decideRouting(platform& sys, config& cfg);
+// Locates, reads and parses the configuration into cfg and decides the route, reading the
+// variables from env. An unrouted or refused run has had its one line written here; the
+// environment is not touched.
+routingDecision decideRouting(platform& sys, environmentView& env, config& cfg);
 
 // The configuration path, or "(unresolved)" when none could be found.
 std::string orUnresolved(const std::string& configPath);

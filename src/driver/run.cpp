@@ -31,19 +31,21 @@ uint32_t runTrampoline(platform& sys) {
     return exitOsFile;
   }
 
+  // Listed once: every read and change below works on what the child will receive.
+  environmentView env(sys, sys.environmentList());
   config cfg;
-  const routingDecision decision = decideRouting(sys, cfg);
+  const routingDecision decision = decideRouting(sys, env, cfg);
   if (decision.outcome == route::refused) return exitConfig;
 
   if (decision.outcome == route::routed) {
     headerSet merged;
-    if (!handOffEnvironment(sys, cfg, merged)) return exitConfig;
+    if (!handOffEnvironment(sys, env, cfg, merged)) return exitConfig;
     if (decision.diagnostics) {
-      writeDiagnosticsReport(sys, cfg, merged, decision.configPath, real_path);
+      writeDiagnosticsReport(sys, env, cfg, merged, decision.configPath, real_path);
     }
   }
 
-  return launchReal(sys, real_path);
+  return launchReal(sys, env.block(), real_path, decision.diagnostics);
 }
 
 }  // namespace trampoline

@@ -28,7 +28,7 @@ enum class headerFaultKind : uint8_t {
   tooLong,            // more than 4096 bytes; position 4096, the first byte past the bound
   nulByte,            // a NUL anywhere
   lineBreak,          // a CR or LF anywhere
-  noColon,            //
+  noColon,            // no ":" anywhere (a look-alike of one is none)
   emptyName,          // nothing but White_Space before the colon
   nameNotToken,       // a byte of the name that is not a token character
   valueInvalidUtf8,   // a byte after the colon that does not begin a well-formed sequence

@@ -53,11 +53,6 @@ class platform : public messageSink {
   // Status of what the path leads to, links followed.
   virtual result<pathStatus> statusFollowingLinks(const std::string& path) = 0;
 
-  // The process environment; names compare without regard to case.
-  virtual std::optional<std::string> getEnv(std::string_view name) = 0;
-  virtual maybeError setEnv(std::string_view name, std::string_view value) = 0;
-  virtual maybeError unsetEnv(std::string_view name) = 0;
-
   // The guarded read of the configuration file.
   virtual result<std::string> readConfigFile(const std::string& path) = 0;
 
@@ -67,6 +62,10 @@ class platform : public messageSink {
   virtual std::vector<std::u16string> environmentList() = 0;
   // Upper-case form of an environment name, as the system compares names.
   virtual std::u16string environmentNameKey(std::u16string_view name) = 0;
+  // Texts across the UTF-16 border, as the system converts them: invalid UTF-8 bytes and
+  // unpaired surrogates become U+FFFD.
+  virtual std::u16string utf16Of(std::string_view text) = 0;
+  virtual std::string utf8Of(std::u16string_view text) = 0;
 
   // From now on Ctrl+C and Ctrl+Break no longer end the process.
   virtual void ignoreConsoleInterrupts() = 0;

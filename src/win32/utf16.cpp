@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "win32/windows_platform.h"
+
 namespace trampoline::win32 {
 
 std::wstring toWide(std::string_view text) {
@@ -25,6 +27,14 @@ std::string toUtf8(std::wstring_view text) {
     WideCharToMultiByte(CP_UTF8, 0, text.data(), length, narrow.data(), needed, nullptr, nullptr);
   }
   return narrow;
+}
+
+std::u16string windowsPlatform::utf16Of(std::string_view text) {
+  return toU16(toWide(text));
+}
+
+std::string windowsPlatform::utf8Of(std::u16string_view text) {
+  return toUtf8(std::wstring_view(reinterpret_cast<const wchar_t*>(text.data()), text.size()));
 }
 
 }  // namespace trampoline::win32

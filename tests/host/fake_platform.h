@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "child/environment_view.h"
 #include "platform/platform.h"
 #include "unicode/utf8.h"
 
@@ -35,6 +36,53 @@ inline std::u16string toU16(std::string_view text) {
   return out;
 }
 
+// UTF-16 to UTF-8, as the system converts it (unpaired surrogates become U+FFFD).
+inline std::string toUtf8(std::u16string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = replacementCharacter;
+    }
+    char bytes[maxUtf8Length];
+    out.append(bytes, encodeUtf8(c, bytes));
+  }
+  return out;
+}
+
+// The entries of a block, split at its NULs (the last, empty one left out).
+inline std::vector<std::u16string> entriesOfBlock(std::u16string_view block) {
+  std::vector<std::u16string> entries;
+  for (size_t start = 0; start < block.size();) {
+    const size_t end = block.find(u'\0', start);
+    if (end == start) break;
+    entries.emplace_back(block.substr(start, end - start));
+    start = end + 1;
+  }
+  return entries;
+}
+
+// The values of the entries whose name is `name` without regard to ASCII case, in order:
+// what a child would see of that name, and whether it would see it more than once.
+inline std::vector<std::string> valuesNamed(const std::vector<std::u16string>& entries,
+                                            std::string_view name) {
+  std::vector<std::string> values;
+  for (const std::u16string& entry : entries) {
+    const std::string text = toUtf8(entry);
+    if (text.size() <= name.size() || text[name.size()] != '=') continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size(); ++i) {
+      auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+      same = same && upper(text[i]) == upper(name[i]);
+    }
+    if (same) values.push_back(text.substr(name.size() + 1));
+  }
+  return values;
+}
+
 class fakePlatform : public platform {
  public:
   // --- What the fake answers; tests set these before the run.
@@ -42,7 +90,7 @@ class fakePlatform : public platform {
   std::optional<std::string> resolvedPath;  // resolveLinks gives nothing when unset
   // Status by path; a path not listed does not exist.
   std::map<std::string, result<pathStatus>> statuses;
-  // The process environment in its order; names compare without regard to ASCII case.
+  // The process environment in its order, case variants of a name included.
   std::vector<std::pair<std::string, std::string>> env;
   std::map<std::string, result<std::string>> configFiles;
   std::vector<std::u16string> arguments{u"claude.exe"};
@@ -50,8 +98,6 @@ class fakePlatform : public platform {
   std::optional<std::vector<std::u16string>> environmentListOverride;
 
   // Injected failures, one per operation.
-  std::optional<error> setEnvFailure;
-  std::optional<error> unsetEnvFailure;
   std::optional<error> startFailure;
   std::optional<error> bindFailure;
   std::optional<error> resumeFailure;
@@ -65,6 +111,11 @@ class fakePlatform : public platform {
   std::u16string startedCommandLine;
   std::u16string startedEnvironment;
   size_t nameKeyCalls = 0;
+
+  // The values the started child got of a name (see valuesNamed).
+  std::vector<std::string> startedValues(std::string_view name) const {
+    return valuesNamed(entriesOfBlock(startedEnvironment), name);
+  }
 
   // The usual layout: the real executable lies beside the own path.
   void addRealExecutable(const std::string& path = "C:\\Claude\\app-1.0\\claude.vendor.exe") {
@@ -104,31 +155,6 @@ class fakePlatform : public platform {
     return found->second;
   }
 
-  std::optional<std::string> getEnv(std::string_view name) override {
-    events.push_back("getEnv " + std::string(name));
-    auto found = findEnv(name);
-    if (found == env.end()) return std::nullopt;
-    return found->second;
-  }
-  maybeError setEnv(std::string_view name, std::string_view value) override {
-    events.push_back("setEnv " + std::string(name));
-    if (setEnvFailure) return setEnvFailure;
-    auto found = findEnv(name);
-    if (found == env.end()) {
-      env.emplace_back(std::string(name), std::string(value));
-    } else {
-      found->second = std::string(value);
-    }
-    return std::nullopt;
-  }
-  maybeError unsetEnv(std::string_view name) override {
-    events.push_back("unsetEnv " + std::string(name));
-    if (unsetEnvFailure) return unsetEnvFailure;
-    auto found = findEnv(name);
-    if (found != env.end()) env.erase(found);
-    return std::nullopt;
-  }
-
   result<std::string> readConfigFile(const std::string& path) override {
     events.push_back("readConfigFile " + path);
     auto found = configFiles.find(path);
@@ -155,6 +181,9 @@ class fakePlatform : public platform {
     }
     return key;
   }
+
+  std::u16string utf16Of(std::string_view text) override { return toU16(text); }
+  std::string utf8Of(std::u16string_view text) override { return toUtf8(text); }
 
   void ignoreConsoleInterrupts() override { events.emplace_back("ignoreConsoleInterrupts"); }
 
@@ -202,21 +231,6 @@ class fakePlatform : public platform {
    private:
     fakePlatform& owner_;
   };
-
-  static bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-      if (upper(a[i]) != upper(b[i])) return false;
-    }
-    return true;
-  }
-  std::vector<std::pair<std::string, std::string>>::iterator findEnv(std::string_view name) {
-    for (auto it = env.begin(); it != env.end(); ++it) {
-      if (sameName(it->first, name)) return it;
-    }
-    return env.end();
-  }
 };
 
 }  // namespace trampoline::testing

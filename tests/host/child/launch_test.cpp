@@ -20,6 +20,7 @@ struct launchFixture : ::testing::Test {
     sys.arguments = {u"claude.exe", u"alpha", u"beta gamma"};
     sys.env = {{"Path", "C:\\bin"}, {"SystemRoot", "C:\\windows"}};
   }
+  std::u16string ownBlock() { return environmentView(sys, sys.environmentList()).block(); }
   std::vector<std::string> eventsAfterStart() const {
     const size_t start = sys.indexOf(std::string("startSuspended ") + program);
     return std::vector<std::string>(sys.events.begin() + static_cast<long>(start),
@@ -29,7 +30,7 @@ struct launchFixture : ::testing::Test {
 
 TEST_F(launchFixture, RunsTheChildWithOwnArgumentsAndEnvironment) {
   sys.childOutcome = waitOutcome{true, 0xC000013A, {}};
-  EXPECT_EQ(launchReal(sys, program), 0xC000013Au);
+  EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 0xC000013Au);
   EXPECT_EQ(sys.startedProgram, program);
   EXPECT_EQ(sys.startedCommandLine, u"claude.exe alpha \"beta gamma\"");
   EXPECT_EQ(sys.startedEnvironment, u"Path=C:\\bin\0SystemRoot=C:\\windows\0\0"s);
@@ -37,14 +38,14 @@ TEST_F(launchFixture, RunsTheChildWithOwnArgumentsAndEnvironment) {
 }
 
 TEST_F(launchFixture, InterruptsAreIgnoredFromJustBeforeTheStart) {
-  launchReal(sys, program);
+  launchReal(sys, ownBlock(), program, false);
   EXPECT_EQ(sys.indexOf("ignoreConsoleInterrupts") + 1,
             sys.indexOf(std::string("startSuspended ") + program));
 }
 
 TEST_F(launchFixture, BindsBeforeResumingAndReleasesAfterTheStatus) {
   sys.childOutcome = waitOutcome{false, 0, error{"WaitForSingleObject: Access is denied."}};
-  EXPECT_EQ(launchReal(sys, program), 72u);
+  EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 72u);
   const std::string line = prefix + "Claude Code exited abnormally at " + program +
                            ": WaitForSingleObject: Access is denied.\n";
   EXPECT_EQ(eventsAfterStart(),
@@ -55,7 +56,7 @@ TEST_F(launchFixture, BindsBeforeResumingAndReleasesAfterTheStatus) {
 
 TEST_F(launchFixture, FailedStartGives72AndBindsNothing) {
   sys.startFailure = error{std::string(program) + ": Access is denied."};
-  EXPECT_EQ(launchReal(sys, program), 72u);
+  EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 72u);
   EXPECT_EQ(sys.lines,
             std::vector<std::string>{prefix + "could not start Claude Code at " + program + ": " +
                                      program + ": Access is denied.\n"});
@@ -65,19 +66,17 @@ TEST_F(launchFixture, FailedStartGives72AndBindsNothing) {
 TEST_F(launchFixture, FailedBindingRunsUnboundAndSilentWithoutDiagnostics) {
   sys.bindFailure = error{"OpenProcess: Access is denied."};
   sys.childOutcome = waitOutcome{true, 3, {}};
-  EXPECT_EQ(launchReal(sys, program), 3u);
+  EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 3u);
   EXPECT_TRUE(sys.lines.empty());
-  EXPECT_EQ(eventsAfterStart(),
-            (std::vector<std::string>{
-                std::string("startSuspended ") + program, "assignToKillOnCloseJob 4242",
-                "getEnv CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "resume", "wait", "child closed"}));
+  EXPECT_EQ(eventsAfterStart(), (std::vector<std::string>{std::string("startSuspended ") + program,
+                                                          "assignToKillOnCloseJob 4242", "resume",
+                                                          "wait", "child closed"}));
 }
 
 TEST_F(launchFixture, FailedBindingIsReportedBeforeTheWaitWithDiagnostics) {
-  sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1");
   sys.bindFailure = error{"OpenProcess: Access is denied."};
   sys.childOutcome = waitOutcome{true, 1, {}};
-  EXPECT_EQ(launchReal(sys, program), 1u);
+  EXPECT_EQ(launchReal(sys, ownBlock(), program, true), 1u);
   const std::string line =
       prefix +
       "job binding off (child not tied to trampoline lifetime): OpenProcess: Access is "
@@ -88,7 +87,7 @@ TEST_F(launchFixture, FailedBindingIsReportedBeforeTheWaitWithDiagnostics) {
 
 TEST_F(launchFixture, FailedResumeEndsTheChildAndGives72) {
   sys.resumeFailure = error{"ResumeThread: Access is denied."};
-  EXPECT_EQ(launchReal(sys, program), 72u);
+  EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 72u);
   const std::string line =
       prefix + "could not start Claude Code at " + program + ": ResumeThread: Access is denied.\n";
   EXPECT_EQ(eventsAfterStart(),
@@ -100,16 +99,16 @@ TEST_F(launchFixture, FailedResumeEndsTheChildAndGives72) {
 TEST_F(launchFixture, FailedResumeOfAnUnboundChildStillEndsIt) {
   sys.bindFailure = error{"CreateJobObject: Access is denied."};
   sys.resumeFailure = error{"ResumeThread: Access is denied."};
-  EXPECT_EQ(launchReal(sys, program), 72u);
+  EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 72u);
   EXPECT_TRUE(sys.saw("terminate"));
   EXPECT_FALSE(sys.saw("wait"));
   EXPECT_EQ(sys.lines.size(), 1u);
 }
 
-TEST_F(launchFixture, TheLaunchLeavesTheOwnEnvironmentAlone) {
-  const auto before = sys.env;
-  launchReal(sys, program);
-  EXPECT_EQ(sys.env, before);
+TEST_F(launchFixture, TheChildGetsTheGivenBlockAndNotTheOwnEnvironment) {
+  launchReal(sys, u"X=1\0\0"s, program, false);
+  EXPECT_EQ(sys.startedEnvironment, u"X=1\0\0"s);
+  EXPECT_FALSE(sys.saw("environmentList"));
 }
 
 }  // namespace

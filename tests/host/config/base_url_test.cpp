@@ -97,7 +97,11 @@ TEST(WithHiddenUserinfo, ShowsOnlyWhatFollowsTheLastAtOfTheHostPart) {
       {"gw.example@x", "gw.example@x"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(withHiddenUserinfo(c.url), c.shown) << c.url;
+  for (const auto& c : cases) {
+    const shownURL shown = withHiddenUserinfo(c.url);
+    EXPECT_EQ(std::string(shown.head) + std::string(shown.stars) + std::string(shown.tail), c.shown)
+        << c.url;
+  }
 }
 
 }  // namespace

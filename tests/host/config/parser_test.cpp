@@ -185,6 +185,7 @@ TEST(Parse, ReportsEachRefusedLineByItsNameAlone) {
        "B=secret",
        envReport("\"A\\x01B\"")},
       {"env = \"Q\\=secret", envReport("\"\\\"Q\\\\\"")},
+      {std::string("env = ENABLE_TOOL_SEARCH=a\0b", 28), envReport("\"ENABLE_TOOL_SEARCH\"")},
       // header: the header name, cut to 40 bytes, not trimmed further.
       {"header = Authorization: Bearer sk-live", headerReport("\"Authorization\"")},
       {"header = X-Api-Key: sk-live", headerReport("\"X-Api-Key\"")},

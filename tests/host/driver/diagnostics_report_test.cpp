@@ -31,7 +31,8 @@ TEST(DiagnosticsReport, WritesItsFiveLinesInOrder) {
     cfg.parse("base_url=https://gw/v1\n" + c.env_lines, sys);
     headerSet merged;
     merged.addMultiline("X-A: 1\nX-B: 2\nAuthorization: secret");
-    writeDiagnosticsReport(sys, cfg, merged, "C:\\conf", "C:\\v\\claude.vendor.exe");
+    environmentView env(sys, sys.environmentList());
+    writeDiagnosticsReport(sys, env, cfg, merged, "C:\\conf", "C:\\v\\claude.vendor.exe");
     const std::string p = "murvo-desktop-trampoline: ";
     EXPECT_EQ(sys.lines, (std::vector<std::string>{
                              p + "build=2.0.5\n",
@@ -53,7 +54,8 @@ TEST(DiagnosticsReport, ShowsTheUserinfoOfTheGatewayURLAsStars) {
   fakePlatform sys;
   config cfg;
   cfg.baseURL = "https://user:pa55word@gw.example/v1";
-  writeDiagnosticsReport(sys, cfg, headerSet(), "C:\\conf", "C:\\v\\claude.vendor.exe");
+  environmentView env(sys, sys.environmentList());
+  writeDiagnosticsReport(sys, env, cfg, headerSet(), "C:\\conf", "C:\\v\\claude.vendor.exe");
   ASSERT_GE(sys.lines.size(), 2u);
   EXPECT_TRUE(sys.lines[1].starts_with(
       "murvo-desktop-trampoline: base_url=https://***@gw.example/v1 header_lines=0"))

@@ -20,15 +20,17 @@ TEST(DiagnosticsOn, OnForEveryValueButEmptyAndZero) {
   for (const switchCase& c : cases) {
     testing::fakePlatform sys;
     if (c.value) sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", *c.value);
-    EXPECT_EQ(diagnosticsOn(sys), c.on) << (c.value ? "\"" + *c.value + "\"" : "unset");
+    environmentView env(sys, sys.environmentList());
+    EXPECT_EQ(diagnosticsOn(env), c.on) << (c.value ? "\"" + *c.value + "\"" : "unset");
   }
 }
 
 TEST(DiagnosticsOn, ReadsTheVariableAnewEachTime) {
   testing::fakePlatform sys;
-  EXPECT_FALSE(diagnosticsOn(sys));
-  sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1");
-  EXPECT_TRUE(diagnosticsOn(sys));
+  environmentView env(sys, sys.environmentList());
+  EXPECT_FALSE(diagnosticsOn(env));
+  ASSERT_EQ(env.set("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1"), std::nullopt);
+  EXPECT_TRUE(diagnosticsOn(env));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace trampoline {
 namespace {
 
 using testing::fakePlatform;
+using values = std::vector<std::string>;
 
 config routedConfig(std::string_view text) {
   testing::fakePlatform sink;
@@ -16,18 +17,24 @@ config routedConfig(std::string_view text) {
   return cfg;
 }
 
-std::optional<std::string> valueOf(fakePlatform& sys, std::string_view name) {
-  for (const auto& [key, value] : sys.env) {
-    if (key == name) return value;
+// A parent's environment, the view of it and the hand-off over both.
+struct handOff {
+  fakePlatform sys;
+  std::optional<environmentView> env;
+  headerSet merged;
+
+  bool run(const config& cfg) {
+    env.emplace(sys, sys.environmentList());
+    return handOffEnvironment(sys, *env, cfg, merged);
   }
-  return std::nullopt;
-}
+  values of(std::string_view name) const { return testing::valuesNamed(env->entries(), name); }
+};
 
 struct mergeCase {
   const char* name;
   std::optional<std::string> inherited;  // ANTHROPIC_CUSTOM_HEADERS as inherited
   std::string configured;                // "header=" lines of the file
-  std::optional<std::string> written;    // the variable afterwards
+  values written;                        // the variable afterwards
   size_t lines;
   int64_t dropped;
 };
@@ -41,29 +48,51 @@ TEST(HandOffEnvironment, MergesInheritedAndConfiguredHeaders) {
     thirty_two_replaced += i == 5 ? std::string("h5: replaced") : "H" + std::to_string(i) + ": v";
   }
   const mergeCase cases[] = {
-      {"nothing anywhere", std::nullopt, "", std::nullopt, 0, 0},
-      {"only refused inherited lines", "Authorization: Bearer x\nX-Api-Key: k", "",
-       "Authorization: Bearer x\nX-Api-Key: k", 0, 2},
-      {"one refused, one admitted", "Authorization: Bearer x\nX-Team: a", "", "X-Team: a", 1, 1},
-      {"configured replaces inherited in place", "X-One: 1\nx-team: old\nX-Two: 2",
-       "header = X-TEAM: new\n", "X-One: 1\nX-TEAM: new\nX-Two: 2", 3, 0},
-      {"inherited CR LF, blanks and blank pieces", "\r\n  X-A: 1 \t\r\n\r\n\tX-B: 2\r\n", "",
-       "X-A: 1\nX-B: 2", 2, 0},
-      {"full set: new name refused, known name replaced", thirty_two,
-       "header=X-New: 1\nheader=h5: replaced\n", thirty_two_replaced, 32, 1},
-      {"configured only", std::nullopt, "header=X-A: 1\nheader=X-B: 2", "X-A: 1\nX-B: 2", 2, 0},
+      {"nothing anywhere", std::nullopt, "", {}, 0, 0},
+      {"only refused inherited lines",
+       "Authorization: Bearer x\nX-Api-Key: k",
+       "",
+       {"Authorization: Bearer x\nX-Api-Key: k"},
+       0,
+       2},
+      {"one refused, one admitted", "Authorization: Bearer x\nX-Team: a", "", {"X-Team: a"}, 1, 1},
+      {"configured replaces inherited in place",
+       "X-One: 1\nx-team: old\nX-Two: 2",
+       "header = X-TEAM: new\n",
+       {"X-One: 1\nX-TEAM: new\nX-Two: 2"},
+       3,
+       0},
+      {"inherited CR LF, blanks and blank pieces",
+       "\r\n  X-A: 1 \t\r\n\r\n\tX-B: 2\r\n",
+       "",
+       {"X-A: 1\nX-B: 2"},
+       2,
+       0},
+      {"full set: new name refused, known name replaced",
+       thirty_two,
+       "header=X-New: 1\nheader=h5: replaced\n",
+       {thirty_two_replaced},
+       32,
+       1},
+      {"configured only", std::nullopt, "header=X-A: 1\nheader=X-B: 2", {"X-A: 1\nX-B: 2"}, 2, 0},
+      {"an inherited line the child cannot send is dropped",
+       "X Bad: 1\nX-Ok: \xE6\x97\xA5\nX-Fine: Gr\xC3\xBC\xC3\x9F"
+       "e",
+       "header=X-A: 1",
+       {"X-Fine: Gr\xC3\xBC\xC3\x9F"
+        "e\nX-A: 1"},
+       2,
+       2},
   };
   for (const mergeCase& c : cases) {
-    fakePlatform sys;
-    if (c.inherited) sys.env.emplace_back("ANTHROPIC_CUSTOM_HEADERS", *c.inherited);
-    const config cfg = routedConfig("base_url=https://gw\n" + c.configured);
-    headerSet merged;
-    EXPECT_TRUE(handOffEnvironment(sys, cfg, merged)) << c.name;
-    EXPECT_EQ(valueOf(sys, "ANTHROPIC_CUSTOM_HEADERS"), c.written) << c.name;
-    EXPECT_EQ(merged.lines.size(), c.lines) << c.name;
-    EXPECT_EQ(merged.dropped, c.dropped) << c.name;
+    handOff h;
+    if (c.inherited) h.sys.env.emplace_back("ANTHROPIC_CUSTOM_HEADERS", *c.inherited);
+    EXPECT_TRUE(h.run(routedConfig("base_url=https://gw\n" + c.configured))) << c.name;
+    EXPECT_EQ(h.of("ANTHROPIC_CUSTOM_HEADERS"), c.written) << c.name;
+    EXPECT_EQ(h.merged.lines.size(), c.lines) << c.name;
+    EXPECT_EQ(h.merged.dropped, c.dropped) << c.name;
     if (c.lines != 0) {
-      const std::string written = *valueOf(sys, "ANTHROPIC_CUSTOM_HEADERS");
+      const std::string written = h.of("ANTHROPIC_CUSTOM_HEADERS").at(0);
       EXPECT_EQ(written.find('\r'), std::string::npos) << c.name;
       EXPECT_NE(written.back(), '\n') << c.name;
     }
@@ -75,80 +104,86 @@ TEST(HandOffEnvironment, SetsTheGatewayAndClearsOnlyAnInheritedFirstPartyFlag) {
     const char* name;
     std::optional<std::string> inherited_flag;
     std::string file;
-    std::optional<std::string> flag_after;
+    values flag_after;
   } cases[] = {
-      {"flag inherited", "1", "", std::nullopt},
-      {"flag inherited empty", "", "", std::nullopt},
-      {"flag not inherited", std::nullopt, "", std::nullopt},
-      {"configured flag wins", "inherited", "env=_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL=1\n",
-       "1"},
+      {"flag inherited", "1", "", {}},
+      {"flag inherited empty", "", "", {}},
+      {"flag not inherited", std::nullopt, "", {}},
+      {"configured flag wins",
+       "inherited",
+       "env=_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL=1\n",
+       {"1"}},
   };
   for (const auto& c : cases) {
-    fakePlatform sys;
-    sys.env.emplace_back("ANTHROPIC_BASE_URL", "https://inherited");
+    handOff h;
+    h.sys.env.emplace_back("ANTHROPIC_BASE_URL", "https://inherited");
     if (c.inherited_flag) {
-      sys.env.emplace_back("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL", *c.inherited_flag);
+      h.sys.env.emplace_back("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL", *c.inherited_flag);
     }
-    const config cfg =
-        routedConfig("base_url=https://gw/v1\nenv=ENABLE_TOOL_SEARCH=auto\n" + c.file);
-    headerSet merged;
-    EXPECT_TRUE(handOffEnvironment(sys, cfg, merged)) << c.name;
-    EXPECT_EQ(valueOf(sys, "ANTHROPIC_BASE_URL"), "https://gw/v1") << c.name;
-    EXPECT_EQ(valueOf(sys, "ENABLE_TOOL_SEARCH"), "auto") << c.name;
-    EXPECT_EQ(valueOf(sys, "_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL"), c.flag_after) << c.name;
-    EXPECT_EQ(sys.saw("unsetEnv _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL"),
-              c.inherited_flag.has_value())
+    EXPECT_TRUE(
+        h.run(routedConfig("base_url=https://gw/v1\nenv=ENABLE_TOOL_SEARCH=auto\n" + c.file)))
         << c.name;
-    EXPECT_TRUE(sys.lines.empty()) << c.name;
+    EXPECT_EQ(h.of("ANTHROPIC_BASE_URL"), values{"https://gw/v1"}) << c.name;
+    EXPECT_EQ(h.of("ENABLE_TOOL_SEARCH"), values{"auto"}) << c.name;
+    EXPECT_EQ(h.of("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL"), c.flag_after) << c.name;
+    EXPECT_TRUE(h.sys.lines.empty()) << c.name;
   }
+}
+
+TEST(HandOffEnvironment, CaseVariantsOfEveryNameItReadsOrChangesLeaveOneEntryOrNone) {
+  handOff h;
+  h.sys.env = {
+      {"ANTHROPIC_BASE_URL", "https://a"},
+      {"anthropic_base_url", "https://b"},
+      {"_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL", "1"},
+      {"_claude_code_assume_first_party_base_url", "2"},
+      {"ANTHROPIC_CUSTOM_HEADERS", "X-First: 1"},
+      {"Anthropic_Custom_Headers", "Authorization: Bearer sk-live\nX-Kept: 2"},
+      {"enable_tool_search", "inherited"},
+      {"ENABLE_TOOL_SEARCH", "inherited too"},
+  };
+  EXPECT_TRUE(
+      h.run(routedConfig("base_url=https://gw\nheader=X-Conf: 3\n"
+                         "env=ENABLE_TOOL_SEARCH=auto\n")));
+  EXPECT_EQ(h.of("ANTHROPIC_BASE_URL"), values{"https://gw"});
+  EXPECT_EQ(h.of("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL"), values{});
+  // The later entry is the one the child would have seen, so it is the one merged.
+  EXPECT_EQ(h.of("ANTHROPIC_CUSTOM_HEADERS"), values{"X-Kept: 2\nX-Conf: 3"});
+  EXPECT_EQ(h.merged.dropped, 1);
+  EXPECT_EQ(h.of("ENABLE_TOOL_SEARCH"), values{"auto"});
 }
 
 TEST(HandOffEnvironment, AFailedChangeUnderAClosedPolicyStopsAtOnce) {
-  const struct {
-    const char* name;
-    bool set_fails;
-    bool unset_fails;
-    std::string line;
-    const char* not_done;  // the next change, which must not have been made
-  } cases[] = {
-      {"setting the gateway", true, false,
-       "murvo-desktop-trampoline: could not set ANTHROPIC_BASE_URL: denied\n",
-       "unsetEnv _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL"},
-      {"clearing the first-party flag", false, true,
-       "murvo-desktop-trampoline: could not clear _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL: "
-       "denied\n",
-       "setEnv ANTHROPIC_CUSTOM_HEADERS"},
-  };
-  for (const auto& c : cases) {
-    fakePlatform sys;
-    sys.env.emplace_back("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL", "1");
-    if (c.set_fails) sys.setEnvFailure = error{"denied"};
-    if (c.unset_fails) sys.unsetEnvFailure = error{"denied"};
-    const config cfg = routedConfig("failure_policy=closed\nbase_url=https://gw\nheader=X-A: 1\n");
-    headerSet merged;
-    EXPECT_FALSE(handOffEnvironment(sys, cfg, merged)) << c.name;
-    EXPECT_EQ(sys.lines, std::vector<std::string>{c.line}) << c.name;
-    EXPECT_FALSE(sys.saw(c.not_done)) << c.name;
-  }
+  // Nine lines of 4,000 bytes make a value longer than Windows holds in a variable.
+  std::string headers;
+  for (int i = 0; i < 9; ++i)
+    headers += "header=H" + std::to_string(i) + ": " + std::string(3990, 'v') + "\n";
+  handOff h;
+  h.sys.env.emplace_back("ANTHROPIC_CUSTOM_HEADERS", "X-Old: 1");
+  EXPECT_FALSE(h.run(routedConfig("failure_policy=closed\nbase_url=https://gw\n" + headers +
+                                  "env=ENABLE_TOOL_SEARCH=1\n")));
+  ASSERT_EQ(h.sys.lines.size(), 1u);
+  EXPECT_TRUE(h.sys.lines[0].starts_with(
+      "murvo-desktop-trampoline: could not set ANTHROPIC_CUSTOM_HEADERS: the value is "))
+      << h.sys.lines[0];
+  EXPECT_EQ(h.of("ANTHROPIC_CUSTOM_HEADERS"), values{"X-Old: 1"});
+  EXPECT_EQ(h.of("ENABLE_TOOL_SEARCH"), values{});  // the change after it was not made
 }
 
-TEST(HandOffEnvironment, UnderTheOpenPolicyEveryFailureIsReportedAndTheRunGoesOn) {
-  fakePlatform sys;
-  sys.env.emplace_back("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL", "1");
-  sys.setEnvFailure = error{"nope"};
-  sys.unsetEnvFailure = error{"nope"};
-  const config cfg = routedConfig(
-      "base_url=https://gw\nheader=X-A: 1\nenv=ENABLE_TOOL_SEARCH=1\n"
-      "env=CLAUDE_CODE_DISABLE_1M_CONTEXT=1\n");
-  headerSet merged;
-  EXPECT_TRUE(handOffEnvironment(sys, cfg, merged));
-  const std::string p = "murvo-desktop-trampoline: ";
-  EXPECT_EQ(sys.lines, (std::vector<std::string>{
-                           p + "could not set ANTHROPIC_BASE_URL: nope\n",
-                           p + "could not clear _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL: nope\n",
-                           p + "could not set ANTHROPIC_CUSTOM_HEADERS: nope\n",
-                           p + "could not set ENABLE_TOOL_SEARCH: nope\n",
-                           p + "could not set CLAUDE_CODE_DISABLE_1M_CONTEXT: nope\n"}));
+TEST(HandOffEnvironment, UnderTheOpenPolicyAFailureIsReportedAndTheRunGoesOn) {
+  std::string headers;
+  for (int i = 0; i < 9; ++i)
+    headers += "header=H" + std::to_string(i) + ": " + std::string(3990, 'v') + "\n";
+  handOff h;
+  EXPECT_TRUE(
+      h.run(routedConfig("base_url=https://gw\n" + headers + "env=ENABLE_TOOL_SEARCH=1\n")));
+  ASSERT_EQ(h.sys.lines.size(), 1u);
+  EXPECT_NE(h.sys.lines[0].find("could not set ANTHROPIC_CUSTOM_HEADERS: the value is 35954 UTF-16 "
+                                "characters long; Windows holds at most 32766"),
+            std::string::npos)
+      << h.sys.lines[0];
+  EXPECT_EQ(h.of("ANTHROPIC_CUSTOM_HEADERS"), values{});
+  EXPECT_EQ(h.of("ENABLE_TOOL_SEARCH"), values{"1"});
 }
 
 }  // namespace

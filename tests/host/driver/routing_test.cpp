@@ -112,12 +112,13 @@ TEST(DecideRouting, ReasonsPoliciesAndTheirLines) {
                                                    ? result<std::string>(*c.file)
                                                    : result<std::string>(error{"no config file"}));
     config cfg;
-    const routingDecision decision = decideRouting(sys, cfg);
+    environmentView env(sys, sys.environmentList());
+    const routingDecision decision = decideRouting(sys, env, cfg);
     EXPECT_EQ(decision.outcome, c.outcome) << c.name;
     EXPECT_EQ(sys.lines, c.lines) << c.name;
     EXPECT_EQ(decision.configPath, c.profile ? confPath : "") << c.name;
-    // The unrouted and refused runs leave the environment as it was.
-    EXPECT_FALSE(sys.saw("setEnv ANTHROPIC_BASE_URL")) << c.name;
+    // Deciding changes no variable, whatever the outcome.
+    EXPECT_EQ(env.entries(), sys.environmentList()) << c.name;
   }
 }
 
@@ -127,14 +128,16 @@ TEST(DecideRouting, AnUnreadableFileIsNeverRefused) {
   sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
   sys.configFiles.insert_or_assign(confPath, result<std::string>(error{"config is too large"}));
   config cfg;
-  EXPECT_EQ(decideRouting(sys, cfg).outcome, route::unrouted);
+  environmentView env(sys, sys.environmentList());
+  EXPECT_EQ(decideRouting(sys, env, cfg).outcome, route::unrouted);
   EXPECT_EQ(sys.lines, std::vector<std::string>{offLine("config is too large")});
 }
 
 TEST(DecideRouting, WithoutALocationNothingIsRead) {
   fakePlatform sys;
   config cfg;
-  decideRouting(sys, cfg);
+  environmentView env(sys, sys.environmentList());
+  decideRouting(sys, env, cfg);
   for (const std::string& event : sys.events) EXPECT_NE(event.rfind("readConfigFile", 0), 0u);
 }
 

@@ -114,20 +114,23 @@ TEST(RunTrampoline, RoutedRunReportsBeforeTheChildStarts) {
   ASSERT_EQ(sys.lines.size(), 5u);
   EXPECT_EQ(sys.lines[4],
             "murvo-desktop-trampoline: id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1\n");
-  EXPECT_LT(sys.indexOf("setEnv ANTHROPIC_BASE_URL"), sys.indexOf("line: " + sys.lines[0]));
   EXPECT_LT(sys.indexOf("line: " + sys.lines[4]),
             sys.indexOf(std::string("startSuspended ") + realPath));
 }
 
 TEST(RunTrampoline, AFailedChangeUnderAClosedPolicyEndsWith78AndStartsNothing) {
   fakePlatform sys;
-  configureGateway(sys, "failure_policy=closed\nbase_url=https://gw\n");
+  // More header text than Windows holds in one variable.
+  std::string headers;
+  for (int i = 0; i < 9; ++i)
+    headers += "header=H" + std::to_string(i) + ": " + std::string(3990, 'v') + "\n";
+  configureGateway(sys, "failure_policy=closed\nbase_url=https://gw\n" + headers);
   sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1");
-  sys.setEnvFailure = error{"denied"};
   sys.addRealExecutable();
   EXPECT_EQ(runTrampoline(sys), 78u);
-  EXPECT_EQ(sys.lines, std::vector<std::string>{
-                           "murvo-desktop-trampoline: could not set ANTHROPIC_BASE_URL: denied\n"});
+  ASSERT_EQ(sys.lines.size(), 1u);
+  EXPECT_TRUE(sys.lines[0].starts_with(
+      "murvo-desktop-trampoline: could not set ANTHROPIC_CUSTOM_HEADERS: "));
   EXPECT_FALSE(sys.saw(std::string("startSuspended ") + realPath));
 }
 
@@ -146,10 +149,34 @@ TEST(RunTrampoline, AnUnroutedRunStartsWithTheEnvironmentUntouched) {
   sys.env.emplace_back("ANTHROPIC_BASE_URL", "https://inherited");
   sys.env.emplace_back("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL", "");
   sys.addRealExecutable();
-  const auto before = sys.env;
   EXPECT_EQ(runTrampoline(sys), 0u);
-  EXPECT_EQ(sys.env, before);
   EXPECT_TRUE(sys.saw(std::string("startSuspended ") + realPath));
+  EXPECT_EQ(testing::entriesOfBlock(sys.startedEnvironment),
+            (std::vector<std::u16string>{
+                u"USERPROFILE=C:\\Users\\ann", u"ANTHROPIC_BASE_URL=https://inherited",
+                u"_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL=", u"SYSTEMROOT="}));
+}
+
+TEST(RunTrampoline, ARoutedRunReadsAndChangesWhatTheChildReceives) {
+  fakePlatform sys;
+  configureGateway(sys);
+  // A variant of the profile variable later in the block decides where the file is.
+  sys.env.insert(sys.env.begin(), {"userprofile", "C:\\Users\\nobody"});
+  sys.env.emplace_back("anthropic_base_url", "https://b");
+  sys.env.emplace_back("ANTHROPIC_BASE_URL", "https://a");
+  sys.env.emplace_back("_claude_code_assume_first_party_base_url", "2");
+  sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "0");
+  sys.env.emplace_back("Claude_Desktop_Env_Diagnostics", "1");
+  sys.env.emplace_back("CLAUDE_CODE_OAUTH_TOKEN", "");
+  sys.env.emplace_back("claude_code_oauth_token", "abcd");
+  sys.addRealExecutable();
+  EXPECT_EQ(runTrampoline(sys), 0u);
+  ASSERT_EQ(sys.lines.size(), 5u);
+  EXPECT_NE(sys.lines[1].find("base_url=https://gw "), std::string::npos) << sys.lines[1];
+  EXPECT_NE(sys.lines[1].find("oauth_present=yes oauth_len=4"), std::string::npos);
+  EXPECT_EQ(sys.startedValues("ANTHROPIC_BASE_URL"), std::vector<std::string>{"https://gw"});
+  EXPECT_EQ(sys.startedValues("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL"),
+            std::vector<std::string>{});
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "child/environment_block.h"
+#include "child/environment_view.h"
 #include "e2e/harness.h"
 #include "win32/utf16.h"
 #include "win32/windows_platform.h"
@@ -18,7 +18,7 @@ result<std::unique_ptr<childProcess>> startStandIn(win32::windowsPlatform& sys,
   std::vector<std::u16string> entries = sys.environmentList();
   entries.push_back(request);
   const std::string program = win32::toUtf8(e2e::standInProgram());
-  return sys.startSuspended(program, u"claude.vendor.exe", environmentBlock(sys, entries));
+  return sys.startSuspended(program, u"claude.vendor.exe", environmentView(sys, entries).block());
 }
 
 TEST(StartSuspended, ResumedChildEndsWithItsWholeStatus) {

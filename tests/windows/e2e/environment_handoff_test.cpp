@@ -93,12 +93,18 @@ std::vector<mergeCase> mergeCases() {
        L"X-In: 1",
        1,
        0},
-      {"letters beyond ASCII",
-       L"X-Città: Zoë 😀",
+      {"Latin-1 letters in values",
+       L"X-City: Zoë",
        {"X-Other: ü"},
-       L"X-Città: Zoë 😀\nX-Other: ü",
+       L"X-City: Zoë\nX-Other: ü",
        2,
        0},
+      {"lines the child's HTTP client cannot send are dropped",
+       L"X-Città: 1\nX-Face: 😀\nX Team: 1\nX-Ok: 1",
+       {"X-Other: ü"},
+       L"X-Ok: 1\nX-Other: ü",
+       2,
+       3},
   };
 }
 

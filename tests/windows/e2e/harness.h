@@ -123,6 +123,9 @@ struct launch {
   std::wstring program;
   std::wstring commandLine;
   environmentChanges environment;
+  // "name=value" entries written after those, in this order and as given: case variants of
+  // one name among them. Their names must be controlled variables.
+  std::vector<std::wstring> entries;
   std::optional<HANDLE> input, output, errors;  // unset: NULL input, files for the rest
 };
 
@@ -168,7 +171,7 @@ class versionDirectory {
   // Starts the program and leaves it running; the caller owns the process handle.
   HANDLE start(launch how) {
     how.environment[L"STAND_IN_RECORD"] = record_;
-    std::vector<wchar_t> block = environmentBlock(how.environment);
+    std::vector<wchar_t> block = environmentBlock(how.environment, how.entries);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -255,7 +258,8 @@ class versionDirectory {
     }
     return true;
   }
-  static std::vector<wchar_t> environmentBlock(const environmentChanges& set) {
+  static std::vector<wchar_t> environmentBlock(const environmentChanges& set,
+                                               const std::vector<std::wstring>& entries) {
     std::vector<wchar_t> block;
     wchar_t* own = GetEnvironmentStringsW();
     for (const wchar_t* entry = own; *entry != L'\0'; entry += wcslen(entry) + 1) {
@@ -267,6 +271,9 @@ class versionDirectory {
     for (const auto& [name, value] : set) {
       if (!value) continue;
       const std::wstring entry = name + L"=" + *value;
+      block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+    }
+    for (const std::wstring& entry : entries) {
       block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
     }
     block.push_back(L'\0');

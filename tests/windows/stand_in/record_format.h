@@ -85,6 +85,19 @@ class record {
     const auto& values = all(key);
     return values.size() == 1 ? values[0] : std::wstring();
   }
+  // Every value of an environment variable in the child's block, in order; names compare
+  // without case. More than one would mean the child's own reads could see either.
+  std::vector<std::wstring> envEntries(const std::wstring& name) const {
+    std::vector<std::wstring> values;
+    for (const std::wstring& entry : all("env")) {
+      const size_t equals = entry.find(L'=', 1);
+      if (equals == std::wstring::npos) continue;
+      if (_wcsicmp(entry.substr(0, equals).c_str(), name.c_str()) == 0) {
+        values.push_back(entry.substr(equals + 1));
+      }
+    }
+    return values;
+  }
   // The value of an environment variable as the stand-in saw it; names compare without case.
   std::optional<std::wstring> env(const std::wstring& name) const {
     for (const std::wstring& entry : all("env")) {

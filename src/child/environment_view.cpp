@@ -1,0 +1,123 @@
+#include "child/environment_view.h"
+
+#include <cstdlib>
+
+#include "base/format.h"
+
+namespace trampoline {
+namespace {
+
+constexpr std::u16string_view systemRootKey = u"SYSTEMROOT";
+
+// Windows holds at most 32,767 characters in a variable, the terminating NUL included; a
+// value cut short must never reach the child.
+constexpr size_t longestValue = 32766;
+
+// Orders pointers to keys by the keys, then by where the keys lie.
+int compareKeys(const void* a, const void* b) {
+  const std::u16string* x = *static_cast<const std::u16string* const*>(a);
+  const std::u16string* y = *static_cast<const std::u16string* const*>(b);
+  if (const int order = x->compare(*y)) return order;
+  return x < y ? -1 : x > y;
+}
+
+bool holdsNul(std::string_view text) {
+  return text.find('\0') != std::string_view::npos;
+}
+
+}  // namespace
+
+size_t environmentNameEnd(std::u16string_view entry) {
+  return entry.find(u'=', !entry.empty() && entry[0] == u'=' ? 1 : 0);
+}
+
+environmentView::environmentView(platform& sys, std::vector<std::u16string> entries) : sys_(sys) {
+  std::vector<std::u16string> keys(entries.size());
+  std::vector<const std::u16string*> named;
+  named.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const size_t end = environmentNameEnd(entries[i]);
+    if (end == std::u16string::npos) continue;
+    keys[i] = sys_.environmentNameKey(std::u16string_view(entries[i]).substr(0, end));
+    named.push_back(&keys[i]);
+  }
+  // Sorted by key, and by place within a key, a key followed by an equal one belongs to an
+  // earlier entry of that name; emptied, it goes with the empty entries below. The C
+  // library's sort is already in the program, where std::sort would add its own copy.
+  if (named.size() > 1) std::qsort(named.data(), named.size(), sizeof named[0], compareKeys);
+  for (size_t i = 0; i + 1 < named.size(); ++i) {
+    if (*named[i + 1] == *named[i]) entries[static_cast<size_t>(named[i] - keys.data())].clear();
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    // An empty entry cannot be written: its NUL would end the block early.
+    if (entries[i].empty()) continue;
+    entries_.push_back(std::move(entries[i]));
+    keys_.push_back(std::move(keys[i]));
+  }
+}
+
+size_t environmentView::find(std::u16string_view key) const {
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    if (!keys_[i].empty() && keys_[i] == key) return i;
+  }
+  return std::u16string::npos;
+}
+
+std::optional<std::string> environmentView::get(std::string_view name) {
+  const size_t found = find(sys_.environmentNameKey(sys_.utf16Of(name)));
+  if (found == std::u16string::npos) return std::nullopt;
+  const std::u16string_view entry = entries_[found];
+  return sys_.utf8Of(entry.substr(environmentNameEnd(entry) + 1));
+}
+
+maybeError environmentView::set(std::string_view name, std::string_view value) {
+  // An "=" would make another name of it; a NUL would end the entry early.
+  if (name.empty() || name.find('=', 1) != std::string_view::npos) {
+    return error{"an environment name must not be empty or hold \"=\""};
+  }
+  if (holdsNul(name) || holdsNul(value)) {
+    return error{"a name or value that holds a NUL character cannot be stored"};
+  }
+  const std::u16string wide_value = sys_.utf16Of(value);
+  if (wide_value.size() > longestValue) {
+    return error{formatMessage("the value is %d UTF-16 characters long; Windows holds at most %d",
+                               {wide_value.size(), longestValue})};
+  }
+  std::u16string entry = sys_.utf16Of(name);
+  std::u16string key = sys_.environmentNameKey(entry);
+  entry.push_back(u'=');
+  entry += wide_value;
+  const size_t found = find(key);
+  if (found != std::u16string::npos) {
+    entries_[found] = std::move(entry);
+  } else {
+    entries_.push_back(std::move(entry));
+    keys_.push_back(std::move(key));
+  }
+  return std::nullopt;
+}
+
+void environmentView::unset(std::string_view name) {
+  const size_t found = find(sys_.environmentNameKey(sys_.utf16Of(name)));
+  if (found == std::u16string::npos) return;
+  entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(found));
+  keys_.erase(keys_.begin() + static_cast<ptrdiff_t>(found));
+}
+
+std::u16string environmentView::block() const {
+  std::u16string block;
+  for (const std::u16string& entry : entries_) {
+    block += entry;
+    block.push_back(u'\0');
+  }
+  // The list is the whole process environment: when it names no SYSTEMROOT, the process
+  // has no value for it either, so the entry added is empty.
+  if (find(systemRootKey) == std::u16string::npos) {
+    block += u"SYSTEMROOT=";
+    block.push_back(u'\0');
+  }
+  block.push_back(u'\0');
+  return block;
+}
+
+}  // namespace trampoline
