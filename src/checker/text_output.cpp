@@ -100,7 +100,7 @@ std::string textReport(const source& from, const report& r, int status) {
   }
 
   if (r.outcome == route::routed) {
-    line(out, "gateway: %s", {shownGateway(r.baseURL)});
+    line(out, "gateway: %q", {shownGateway(r.baseURL)});
   } else {
     line(out, "gateway: not usable: %s", {urlProblem(r).text});
   }
