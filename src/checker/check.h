@@ -7,7 +7,7 @@
 namespace trampoline::checker {
 
 // What the trampoline makes of this text of gateway.conf, line by line and as a whole,
-// found by its own parser and rules.
+// found by its own parser and rules. The report points into the text, which must outlive it.
 report checkText(std::string_view text);
 
 }  // namespace trampoline::checker
