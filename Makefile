@@ -2,10 +2,12 @@
 # only) and then works offline.
 HOST_DIR    := build/host
 WINDOWS_DIR := build/windows
+LINUX_DIR   := build/linux
 PRODUCT     := murvo-desktop-trampoline.exe
+CHECKER     := murvo-desktop-gateway-check
 JOBS        ?= $(shell nproc)
 
-.PHONY: all tools host windows windows-bundle dist reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
+.PHONY: all tools host windows linux windows-bundle dist reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
 
 all: dist
 
@@ -22,11 +24,20 @@ windows: tools
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake >/dev/null
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
-dist: windows
+# The checker for Linux pipelines: a Release build of it alone, without sanitizers.
+linux: tools
+	@cmake -S . -B $(LINUX_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTRAMPOLINE_SANITIZE=OFF -DTRAMPOLINE_CHECKER_ONLY=ON >/dev/null
+	@cmake --build $(LINUX_DIR) -j $(JOBS) --target $(CHECKER)
+
+dist: windows linux
 	@mkdir -p dist
 	@cp $(WINDOWS_DIR)/$(PRODUCT) dist/$(PRODUCT)
-	@cd dist && sha256sum $(PRODUCT) >SHA256SUMS
-	@echo "dist/$(PRODUCT): $$(stat -c %s dist/$(PRODUCT)) bytes, sha256 $$(cut -d' ' -f1 dist/SHA256SUMS)"
+	@cp $(WINDOWS_DIR)/$(CHECKER).exe dist/$(CHECKER).exe
+	@cp $(LINUX_DIR)/$(CHECKER) dist/$(CHECKER)
+	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) >SHA256SUMS
+	@for f in $(PRODUCT) $(CHECKER).exe $(CHECKER); do echo "dist/$$f: $$(stat -c %s dist/$$f) bytes, sha256 $$(grep " $$f$$" dist/SHA256SUMS | cut -d' ' -f1)"; done
 
 # Every Windows test, the release binary and run-tests.cmd in one zip that runs on a
 # Windows machine with nothing installed.

@@ -1,75 +1,25 @@
-// One parse of the costliest 64 KiB configuration: the header set is full from the start,
-// so that every further "header" line has a new name of multi-byte characters that is read,
-// folded, compared with all 32 held names and then refused and reported. The names are
-// short, so that there are thousands of such lines, and all of the same folded length, so
-// that no length test settles a comparison. Every 512th line is a header line of the
-// maximum length (a 4096-byte value, almost all of it a multi-byte name as long as the one
-// held line of that kind); every 16th line is an "env" line that is refused and reported.
+// One parse of the costliest 64 KiB configuration (tests/common/worst_case_config.h), and one
+// check of it by murvo-desktop-gateway-check: the same parse, observed line by line, and the
+// text report of every line.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "checker/check.h"
+#include "checker/output.h"
 #include "config/config.h"
+#include "worst_case_config.h"
 
 namespace trampoline {
 namespace {
-
-constexpr size_t textBytes = 65536;
 
 class nullSink final : public messageSink {
  public:
   void writeLine(std::string_view) override {}
 };
 
-// n in three base-16 digits written as the three-byte fullwidth capitals U+FF21 to U+FF30,
-// which all fold and are the costliest kind of character to read, fold and quote. Three
-// digits name 4096 lines, more than 64 KiB can hold.
-std::string distinctName(int n) {
-  std::string digits;
-  for (int shift = 8; shift >= 0; shift -= 4) {
-    digits += "\xEF\xBC";
-    digits += static_cast<char>(0xA1 + (n >> shift & 0xF));
-  }
-  return digits;
-}
-
-// Per byte, two-byte capitals (here U+00C0 to U+00CF, which all fold) cost the most.
-std::string longestLine(int n) {
-  std::string line;
-  for (int i = 0; line.size() < maxHeaderLineBytes - 16; ++i) {
-    line += '\xC3';
-    line += static_cast<char>(0x80 + i % 16);
-  }
-  line += distinctName(n) + ": ";
-  line.resize(maxHeaderLineBytes, 'v');
-  return line;
-}
-
-struct worstCase {
-  std::string text;
-  int headerLines = 0, longestLines = 0, envLines = 0;
-
-  worstCase() {
-    for (int i = 0; text.size() < textBytes; ++i) {
-      if (i % 16 == 15) {
-        text += "env = CLAUDE_CODE_NOT_ON_THE_LIST_" + std::to_string(i) + "=1\r\n";
-        ++envLines;
-        continue;
-      }
-      const bool longest = i % 512 == 1;
-      text += "header = ";
-      text += longest ? longestLine(i) : distinctName(i) + ": v";
-      text += "\r\n";
-      ++headerLines;
-      longestLines += longest;
-    }
-    // The cut may leave a last line shorter; it is still a header or env line.
-    text.resize(textBytes);
-  }
-};
-
 void parseWorstCase(benchmark::State& state) {
-  const worstCase input;
+  const worstcase::config input;
   const std::string& text = input.text;
   nullSink sink;
   int64_t refused = 0;
@@ -86,6 +36,18 @@ void parseWorstCase(benchmark::State& state) {
   state.counters["headers_refused"] = static_cast<double>(refused);
 }
 BENCHMARK(parseWorstCase)->Unit(benchmark::kMicrosecond);
+
+void checkWorstCase(benchmark::State& state) {
+  const worstcase::config input;
+  const checker::source from{"gateway.conf", true, {}, {}};
+  for (auto _ : state) {
+    const checker::report r = checker::checkText(input.text);
+    const std::string output = checker::textReport(from, r, checker::exitStatus(from, r));
+    benchmark::DoNotOptimize(output);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.text.size()));
+}
+BENCHMARK(checkWorstCase)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace trampoline

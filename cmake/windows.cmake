@@ -38,6 +38,15 @@ function(keep_identification_marker target)
 endfunction()
 keep_identification_marker(murvo-desktop-trampoline)
 
+# The gateway.conf checker, on the same Win32 layer. Not size-bound like the trampoline, but
+# built the same way, which keeps it small too.
+target_compile_options(gateway_check_core PRIVATE ${PRODUCT_FLAGS})
+add_executable(murvo-desktop-gateway-check src/app/gateway_check_windows.cpp
+  src/app/runtime_without_exceptions.cpp)
+target_link_libraries(murvo-desktop-gateway-check PRIVATE gateway_check_core trampoline_win32)
+target_compile_options(murvo-desktop-gateway-check PRIVATE ${PROJECT_WARNINGS} ${PRODUCT_FLAGS})
+target_link_options(murvo-desktop-gateway-check PRIVATE ${PRODUCT_FLAGS} -static -s -Wl,--gc-sections)
+
 add_subdirectory(tests/windows)
 add_subdirectory(tests/release)
 add_subdirectory(bench/launch)

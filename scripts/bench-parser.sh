@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the parser benchmark in its own Release tree without sanitizers, runs it, and
-# prints the time of one parse of the 64 KiB worst case.
+# prints the time of one parse of the 64 KiB worst case, beside the time the checker takes for
+# the same file (parse, verdicts and text report), which is held to at most twice as long.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/bench
@@ -10,7 +11,16 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTRAMPOLINE_SANITIZE=OFF -DTRAMPOLINE_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target parser_bench
 
-"$build/bench/parser_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+# Repetitions of the two interleaved, so that both meet the same load of a shared machine.
+"$build/bench/parser_bench" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
   --benchmark_out="$build/parser_bench.csv" --benchmark_out_format=csv
-awk -F, '$1 ~ /_median"?$/ { printf "parser: one parse of the 64 KiB worst case: %s %s (median of 5)\n", $3, $5 }' \
-  "$build/parser_bench.csv"
+awk -F, '
+  $1 ~ /parseWorstCase_median"?$/ { parse = $3; unit = $5 }
+  $1 ~ /checkWorstCase_median"?$/ { check = $3 }
+  END {
+    printf "parser: one parse of the 64 KiB worst case: %s %s (median of 9)\n", parse, unit
+    printf "checker: one check of the same file: %s %s (median of 9), %.2f times the parse\n",
+      check, unit, check / parse
+    if (check > 2 * parse) { print "checker: more than twice the parse" > "/dev/stderr"; exit 1 }
+  }' "$build/parser_bench.csv"

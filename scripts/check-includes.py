@@ -18,7 +18,8 @@ LAYERS = [
     ["platform"],
     ["environment"],
     ["config", "child"],
-    ["driver", "win32"],
+    ["driver", "win32", "posix"],
+    ["checker"],
     ["app"],
 ]
 

@@ -12,6 +12,7 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/$name"
 cp "$build"/windows-tests/*.exe "$stage/$name/"
+cp -r "$build"/windows-tests/gateway_check "$stage/$name/"
 # cmd.exe reads its scripts with CR LF line ends.
 sed 's/\r\{0,1\}$/\r/' "$root/tests/windows/bundle/run-tests.cmd" >"$stage/$name/run-tests.cmd"
 rm -f "$out/$name.zip"

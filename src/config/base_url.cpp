@@ -17,10 +17,8 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-}  // namespace
-
-bool loopbackHTTP(std::string_view url) {
-  if (!url.starts_with(plainPrefix)) return false;
+// The loopback rule for a text that begins with the plain prefix.
+urlVerdict judgeLoopback(std::string_view url) {
   const std::string_view remainder = url.substr(plainPrefix.size());
   for (std::string_view host : loopbackHosts) {
     if (!remainder.starts_with(host)) continue;
@@ -28,12 +26,19 @@ bool loopbackHTTP(std::string_view url) {
     if (tail.starts_with(':')) {
       size_t digits = 0;
       while (1 + digits < tail.size() && isDigit(tail[1 + digits])) ++digits;
-      if (digits == 0 || digits > maxPortDigits) return false;
+      if (digits == 0 || digits > maxPortDigits) return {urlFault::badPort};
       tail.remove_prefix(1 + digits);
     }
-    return tail.empty() || tail.front() == '/';
+    if (tail.empty() || tail.front() == '/') return {};
+    return {urlFault::afterHost, static_cast<uint32_t>(url.size() - tail.size())};
   }
-  return false;
+  return {urlFault::notLoopback};
+}
+
+}  // namespace
+
+bool loopbackHTTP(std::string_view url) {
+  return url.starts_with(plainPrefix) && judgeLoopback(url).fault == urlFault::none;
 }
 
 shownURL withHiddenUserinfo(std::string_view url) {
@@ -47,13 +52,18 @@ shownURL withHiddenUserinfo(std::string_view url) {
   return {url.substr(0, start), "***", url.substr(at)};
 }
 
-bool validBaseURL(std::string_view url) {
-  if (url.empty() || url.size() > maxBaseURLBytes) return false;
-  for (char c : url) {
-    if (forbiddenURLByte(static_cast<unsigned char>(c))) return false;
+urlVerdict judgeBaseURL(std::string_view url) {
+  if (url.empty()) return {urlFault::empty};
+  if (url.size() > maxBaseURLBytes) return {urlFault::tooLong};
+  for (size_t i = 0; i < url.size(); ++i) {
+    if (forbiddenURLByte(static_cast<unsigned char>(url[i])))
+      return {urlFault::forbiddenByte, static_cast<uint32_t>(i)};
   }
-  if (url.starts_with(securePrefix)) return url.size() > securePrefix.size();
-  return loopbackHTTP(url);
+  if (url.starts_with(securePrefix)) {
+    return url.size() > securePrefix.size() ? urlVerdict{} : urlVerdict{urlFault::noHost};
+  }
+  if (!url.starts_with(plainPrefix)) return {urlFault::notHTTPS};
+  return judgeLoopback(url);
 }
 
 }  // namespace trampoline

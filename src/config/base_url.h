@@ -1,14 +1,39 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace trampoline {
 
 inline constexpr size_t maxBaseURLBytes = 1024;
 
-// Whether the text is a usable gateway URL: any https URL, or plain http to the local
-// machine only. Purely textual: nothing is resolved or decoded.
-bool validBaseURL(std::string_view url);
+// Why a text is not a usable gateway URL; none when it is one.
+enum class urlFault : uint8_t {
+  none,
+  empty,
+  tooLong,
+  forbiddenByte,  // at `at`
+  noHost,         // "https://" or "http://" with nothing after it
+  notHTTPS,       // neither https:// nor http:// (in lower case)
+  notLoopback,    // plain http to a host outside the loopback hosts
+  badPort,        // a colon after the host without 1 to 5 digits
+  afterHost,      // after the host (and port), neither the end nor "/"; at `at`
+};
+
+struct urlVerdict {
+  urlFault fault = urlFault::none;
+  uint32_t at = 0;  // the byte the fault is found at, where one byte is to blame
+};
+
+// The gateway URL rule with its reason: any https URL, or plain http to the local machine
+// only. Purely textual: nothing is resolved or decoded.
+urlVerdict judgeBaseURL(std::string_view url);
+
+// Whether the text is a usable gateway URL.
+inline bool validBaseURL(std::string_view url) {
+  return judgeBaseURL(url).fault == urlFault::none;
+}
 
 // Whether the text is "http://", one of the loopback hosts, an optional port of 1 to 5
 // digits, then nothing or a "/". Checks neither length nor bytes: validBaseURL does that.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,41 @@ namespace trampoline {
 
 // Removes leading and trailing space, tab and carriage return, and nothing else.
 std::string_view trim(std::string_view text);
+
+// The keys of gateway.conf, compared byte for byte. The parser spells each out where it
+// compares, which keeps named constants out of the trampoline's data.
+inline constexpr std::string_view configKeys[] = {"base_url", "header", "env", "failure_policy"};
+
+// What the parser made of one line of gateway.conf: key and value are views into the text.
+enum class lineKind : uint8_t {
+  blank,
+  comment,
+  noEquals,    // skipped
+  unknownKey,  // skipped, whatever its value
+  baseURL,
+  header,  // offered to the header set, with its answer in headerFault
+  env,     // offered to setEnv, with its answer in envFault
+  failurePolicy,
+};
+
+struct configLine {
+  size_t number = 0;  // from 1
+  lineKind kind = lineKind::blank;
+  std::string_view text;  // the whole line as the file holds it, line feed aside
+  std::string_view key;
+  std::string_view value;
+  headerLineFault headerFault;  // positions in value
+  envAssignmentFault envFault;  // positions in value
+};
+
+struct config;
+
+// Told of each line of the text right after the parser has applied it to the record.
+class lineObserver {
+ public:
+  virtual ~lineObserver() = default;
+  virtual void seen(const configLine& line, const config& record) = 0;
+};
 
 // The parsed gateway configuration. The zero record means "no gateway".
 struct config {
@@ -27,6 +63,9 @@ struct config {
   // Fills the record from the text of gateway.conf. Never fails: unusable lines are
   // skipped, and each refused "env" or "header" line is reported to out at once.
   void parse(std::string_view text, messageSink& out);
+  // The same, but telling the observer of every line, blank ones included, and reporting
+  // nothing.
+  void parse(std::string_view text, lineObserver& observer);
 };
 
 }  // namespace trampoline

@@ -1,6 +1,5 @@
 #include "driver/routing.h"
 
-#include "config/base_url.h"
 #include "config/config_path.h"
 #include "environment/diagnostics.h"
 
@@ -29,10 +28,8 @@ routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
   }
 
   decision.diagnostics = diagnosticsOn(env);
-  if (!cfg.baseURL.empty() && validBaseURL(cfg.baseURL)) {
-    decision.outcome = route::routed;
-    return decision;
-  }
+  decision.outcome = routeFor(cfg);
+  if (decision.outcome == route::routed) return decision;
 
   std::string reason;
   if (load_error) {
@@ -43,14 +40,12 @@ routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
     reason = "no gateway url configured";
   }
 
-  if (cfg.failClosed) {
+  if (decision.outcome == route::refused) {
     warnf(sys, "refusing to start Claude Code: %s (failure_policy=closed)", reason);
-    decision.outcome = route::refused;
     return decision;
   }
   warnf(sys, "Murvo routing is off for this session (%s); starting Claude Code unrouted", reason);
   if (decision.diagnostics) warnf(sys, "config path: %s", orUnresolved(decision.configPath));
-  decision.outcome = route::unrouted;
   return decision;
 }
 

@@ -106,3 +106,40 @@ TEST(WithHiddenUserinfo, ShowsOnlyWhatFollowsTheLastAtOfTheHostPart) {
 
 }  // namespace
 }  // namespace trampoline
+
+namespace trampoline {
+namespace {
+
+// The reason judgeBaseURL gives is the one that decides; validBaseURL is its "none".
+TEST(JudgeBaseURL, GivesTheDecidingReasonAndItsByte) {
+  const struct {
+    std::string url;
+    urlFault fault;
+    uint32_t at;
+  } cases[] = {
+      {"https://x", urlFault::none, 0},
+      {"http://[::1]:443/api", urlFault::none, 0},
+      {"", urlFault::empty, 0},
+      {"https://" + std::string(1017, 'a'), urlFault::tooLong, 0},
+      {"https://x/a b", urlFault::forbiddenByte, 11},
+      {"https://x\"", urlFault::forbiddenByte, 9},
+      {"https://", urlFault::noHost, 0},
+      {"HTTPS://x", urlFault::notHTTPS, 0},
+      {"ftp://x", urlFault::notHTTPS, 0},
+      {"http://x", urlFault::notLoopback, 0},
+      {"http://", urlFault::notLoopback, 0},
+      {"http://localhost:", urlFault::badPort, 0},
+      {"http://localhost:123456", urlFault::badPort, 0},
+      {"http://localhost:80abc", urlFault::afterHost, 19},
+      {"http://localhost.example", urlFault::afterHost, 16},
+  };
+  for (const auto& c : cases) {
+    const urlVerdict v = judgeBaseURL(c.url);
+    EXPECT_EQ(v.fault, c.fault) << c.url;
+    EXPECT_EQ(v.at, c.at) << c.url;
+    EXPECT_EQ(validBaseURL(c.url), c.fault == urlFault::none) << c.url;
+  }
+}
+
+}  // namespace
+}  // namespace trampoline

@@ -1,0 +1,9 @@
+# The gateway.conf checker on POSIX: the same rules over a POSIX file-system seam.
+file(GLOB POSIX_SOURCES CONFIGURE_DEPENDS src/posix/*.cpp)
+add_library(trampoline_posix STATIC ${POSIX_SOURCES})
+target_link_libraries(trampoline_posix PUBLIC trampoline_core)
+target_compile_options(trampoline_posix PRIVATE ${PROJECT_WARNINGS})
+
+add_executable(murvo-desktop-gateway-check src/app/gateway_check_posix.cpp)
+target_link_libraries(murvo-desktop-gateway-check PRIVATE gateway_check_core trampoline_posix)
+target_compile_options(murvo-desktop-gateway-check PRIVATE ${PROJECT_WARNINGS})

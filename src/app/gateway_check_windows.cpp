@@ -1,0 +1,47 @@
+// The checker's entry on Windows: the trampoline's own Win32 layer finds and reads the file.
+#include <windows.h>
+
+#include "checker/program.h"
+#include "child/environment_view.h"
+#include "win32/config_file.h"
+#include "win32/standard_stream.h"
+#include "win32/utf16.h"
+#include "win32/windows_platform.h"
+
+namespace {
+
+using namespace trampoline;
+
+class windowsChecker final : public checker::checkerSystem {
+ public:
+  // Read through the run's own view, so that case variants of a name count as they do there.
+  std::optional<std::string> getEnv(std::string_view name) override { return env_.get(name); }
+  configFileSystem& files() override { return files_; }
+  std::string openable(const std::string& path) override { return path; }
+  void writeOutput(std::string_view text) override {
+    win32::writeStandardStream(STD_OUTPUT_HANDLE, text);
+  }
+  void writeError(std::string_view text) override {
+    win32::writeStandardStream(STD_ERROR_HANDLE, text);
+  }
+  std::vector<std::string> arguments() {
+    std::vector<std::string> all;
+    for (const std::u16string& argument : sys_.ownArguments()) {
+      all.push_back(win32::toUtf8(std::wstring_view(win32::wideData(argument), argument.size())));
+    }
+    if (!all.empty()) all.erase(all.begin());
+    return all;
+  }
+
+ private:
+  win32::windowsPlatform sys_;
+  environmentView env_{sys_, sys_.environmentList()};
+  win32::windowsConfigFiles files_;
+};
+
+}  // namespace
+
+int main() {
+  windowsChecker sys;
+  return checker::runChecker(sys, sys.arguments());
+}

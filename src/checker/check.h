@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+#include "checker/report.h"
+
+namespace trampoline::checker {
+
+// What the trampoline makes of this text of gateway.conf, line by line and as a whole,
+// found by its own parser and rules. The report points into the text, which must outlive it.
+report checkText(std::string_view text);
+
+}  // namespace trampoline::checker

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config_file.h"
+
+namespace trampoline::checker {
+
+inline constexpr std::string_view programName = "murvo-desktop-gateway-check";
+
+// What the checker needs of the system it runs on.
+class checkerSystem {
+ public:
+  virtual ~checkerSystem() = default;
+  // A variable of the environment, nothing when it is not set.
+  virtual std::optional<std::string> getEnv(std::string_view name) = 0;
+  virtual configFileSystem& files() = 0;
+  // A path found as the trampoline finds it (a Windows path), in the form this system opens.
+  virtual std::string openable(const std::string& path) = 0;
+  virtual void writeOutput(std::string_view text) = 0;
+  virtual void writeError(std::string_view text) = 0;
+};
+
+// One run of the checker on its arguments (the program's own name not among them); gives
+// the exit status.
+int runChecker(checkerSystem& sys, const std::vector<std::string>& arguments);
+
+}  // namespace trampoline::checker

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/base_url.h"
+#include "config/env_allowlist.h"
+#include "driver/routing.h"
+#include "http_headers/header_set.h"
+
+namespace trampoline::checker {
+
+// What the trampoline does with one line of gateway.conf.
+enum class verdict : uint8_t {
+  blank,
+  comment,
+  noEquals,    // skipped: no "="
+  unknownKey,  // skipped: a key the trampoline does not know
+  admitted,
+  replaced,  // admitted in the place of an earlier line, which is then of no effect
+  refused,
+};
+
+// A hint about a file that only looks right: none of them changes what the trampoline does.
+enum class hintKind : uint8_t {
+  utf16,            // the file begins with a UTF-16 byte order mark
+  crOnly,           // a CR that no LF follows: the line holds what an editor shows as several
+  noBreakSpace,     // U+00A0 where a plain space or a separator belongs
+  fullWidthColon,   // U+FF1A where ":" belongs
+  fullWidthEquals,  // U+FF1D where "=" belongs
+  letterCase,       // a key or variable name that is known in another letter case
+};
+
+struct hint {
+  hintKind kind;
+  size_t at = 0;           // byte of the line (of the file for utf16) where it is, from 1
+  std::string_view write;  // letterCase: the name to write instead; utf16: the mark
+};
+
+// Why a line was refused: the answer of the header set or of setEnv, with the byte of the
+// line its position names (from 1) and the character or byte found there.
+struct lineFault {
+  headerFaultKind header = headerFaultKind::none;  // of a "header" line
+  envFaultKind env = envFaultKind::none;           // of an "env" line
+  bool blamedValid = false;                        // blamed begins a UTF-8 character
+  uint32_t at = 0;
+  char32_t blamed = 0;  // the character there, or the byte
+};
+
+// A reason in words, with the byte of the line or URL it concerns (0 when none).
+struct refusal {
+  std::string text;       // a sentence of this program's own, naming no part of the value
+  size_t at = 0;          // from 1
+  std::string_view code;  // a stable name for tools
+};
+
+struct lineReport {
+  uint32_t number = 0;
+  verdict what = verdict::blank;
+  bool cut = false;  // a base_url value of more than 1024 bytes, of which only those count
+  uint32_t replacesLine = 0;
+  // Views into the checked text, which the report must not outlive.
+  std::string_view key;   // base_url, header, env, failure_policy, or the shown part of a key
+  std::string_view name;  // header or env name as the trampoline names it; may be empty
+  std::optional<lineFault> refused;
+  std::vector<hint> hints;
+};
+
+// Everything the checker says about one text of gateway.conf; it holds views into the text.
+struct report {
+  std::vector<hint> fileHints;
+  std::vector<lineReport> lines;
+  route outcome = route::unrouted;
+  urlVerdict url;  // of the configured gateway URL; empty when none
+  std::string baseURL;
+  bool failClosed = false;
+  std::vector<std::string_view> headerNames;  // in the order the child receives them
+  std::vector<std::string_view> envNames;
+};
+
+// A variable the search for the file asked for, and whether it had a value.
+struct lookup {
+  std::string name;
+  bool set = false;
+};
+
+// Where the text came from.
+struct source {
+  std::string path;    // empty when no location could be found
+  bool given = false;  // named on the command line rather than found
+  std::vector<lookup> consulted;
+  std::optional<std::string> readError;  // the guarded read's reason, as the trampoline has it
+};
+
+// The exit statuses, as --help tells them.
+inline constexpr int statusClean =
+    0;  // routed, and every line that is not a comment or blank admitted
+inline constexpr int statusAttention = 1;    // unrouted, or a line refused or skipped
+inline constexpr int statusUsage = 64;       // a bad command line
+inline constexpr int statusUnreadable = 66;  // the file cannot be read
+inline constexpr int statusRefused = 78;     // a run would refuse to start
+
+int exitStatus(const source& from, const report& r);
+
+}  // namespace trampoline::checker

@@ -1,0 +1,159 @@
+#include "checker/wording.h"
+
+#include <charconv>
+
+#include "messages/format.h"
+
+namespace trampoline::checker {
+namespace {
+
+constexpr size_t shownKeyBytes = 40;
+
+bool keyByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-' || c == '.';
+}
+
+std::string atByte(std::string_view what, size_t at) {
+  return formatMessage("%s at byte %d", {what, at});
+}
+
+}  // namespace
+
+std::string hexNumber(uint32_t value, int digits) {
+  std::string text(static_cast<size_t>(digits), '0');
+  for (size_t i = text.size(); i-- > 0; value >>= 4) text[i] = "0123456789ABCDEF"[value & 0xF];
+  return text;
+}
+
+void appendNumber(std::string& out, size_t n) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
+  out.append(digits, end.ptr);
+}
+
+std::string_view shownKey(std::string_view key) {
+  size_t n = 0;
+  while (n < key.size() && n < shownKeyBytes && keyByte(key[n])) ++n;
+  return key.substr(0, n);
+}
+
+std::string_view verdictCode(verdict what) {
+  switch (what) {
+    case verdict::blank:
+      return "blank";
+    case verdict::comment:
+      return "comment";
+    case verdict::noEquals:
+      return "no-equals";
+    case verdict::unknownKey:
+      return "unknown-key";
+    case verdict::admitted:
+      return "admitted";
+    case verdict::replaced:
+      return "replaced";
+    case verdict::refused:
+      return "refused";
+  }
+  return "";
+}
+
+std::string_view hintCode(hintKind kind) {
+  switch (kind) {
+    case hintKind::utf16:
+      return "utf-16";
+    case hintKind::crOnly:
+      return "cr-only-line-ends";
+    case hintKind::noBreakSpace:
+      return "no-break-space";
+    case hintKind::fullWidthColon:
+      return "full-width-colon";
+    case hintKind::fullWidthEquals:
+      return "full-width-equals";
+    case hintKind::letterCase:
+      return "letter-case";
+  }
+  return "";
+}
+
+std::string_view routeCode(route outcome) {
+  switch (outcome) {
+    case route::routed:
+      return "routed";
+    case route::unrouted:
+      return "unrouted";
+    case route::refused:
+      return "refused";
+  }
+  return "";
+}
+
+std::string hintText(const hint& h) {
+  switch (h.kind) {
+    case hintKind::utf16:
+      return formatMessage(
+          "the file is UTF-16 text (byte order mark %s), which the trampoline cannot read: save "
+          "it as UTF-8",
+          {h.write});
+    case hintKind::crOnly:
+      return atByte("a CR that no LF follows", h.at) +
+             ": the trampoline reads what comes after it as part of this line; save the file "
+             "with LF or CR LF line ends";
+    case hintKind::noBreakSpace:
+      return atByte("a no-break space (U+00A0)", h.at) +
+             ": write a plain space, or the separator that belongs there";
+    case hintKind::fullWidthColon:
+      return atByte("a full-width colon (U+FF1A)", h.at) + ": write \":\"";
+    case hintKind::fullWidthEquals:
+      return atByte("a full-width equals sign (U+FF1D)", h.at) + ": write \"=\"";
+    case hintKind::letterCase:
+      return atByte("a name in another letter case", h.at) +
+             formatMessage(": names are compared letter for letter; write %s", {h.write});
+  }
+  return "";
+}
+
+std::string shownGateway(std::string_view url) {
+  const shownURL shown = withHiddenUserinfo(url);
+  return std::string(shown.head) + std::string(shown.stars) + std::string(shown.tail);
+}
+
+refusal urlProblem(const report& r) {
+  const size_t at = static_cast<size_t>(r.url.at) + 1;
+  const auto whole = [](std::string_view code, std::string_view text) {
+    return refusal{std::string(text), 0, code};
+  };
+  if (r.baseURL.empty()) return whole("no-url", "no gateway url configured");
+  switch (r.url.fault) {
+    case urlFault::none:
+      return refusal{};
+    case urlFault::empty:
+      return whole("no-url", "no gateway url configured");
+    case urlFault::tooLong:
+      return whole("url-too-long", "the url is longer than 1024 bytes");
+    case urlFault::forbiddenByte:
+      return refusal{formatMessage("the url holds byte 0x%s at byte %d, which it may not",
+                                   {hexNumber(static_cast<uint8_t>(r.baseURL[r.url.at]), 2), at}),
+                     at, "url-forbidden-byte"};
+    case urlFault::noHost:
+      return whole("url-no-host", "the url names no host");
+    case urlFault::notHTTPS:
+      return whole("url-not-https",
+                   "the url must begin with https:// (or http:// to the local machine), in lower "
+                   "case");
+    case urlFault::notLoopback:
+      return whole("url-plain-http",
+                   "plain http:// goes only to localhost, 127.0.0.1 or [::1]: use https://");
+    case urlFault::badPort:
+      return whole("url-bad-port", "a port of 1 to 5 digits must follow the host's colon");
+    case urlFault::afterHost:
+      return refusal{
+          formatMessage("byte %d of the url, after the loopback host and port, must be \"/\" or "
+                        "the end",
+                        {at}),
+          at, "url-after-host"};
+  }
+  return refusal{};
+}
+
+}  // namespace trampoline::checker

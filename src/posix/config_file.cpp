@@ -1,0 +1,119 @@
+#include "posix/config_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "config/entry_kind.h"
+#include "messages/format.h"
+
+namespace trampoline::posix {
+namespace {
+
+error systemError(std::string_view call, int code) {
+  return error{formatMessage("%s: %s", {call, std::strerror(code)})};
+}
+
+bool notFound(int code) {
+  return code == ENOENT || code == ENOTDIR;
+}
+
+fileStatus statusOf(const struct stat& s) {
+  return statusFromMode(static_cast<uint32_t>(s.st_mode), static_cast<uint64_t>(s.st_size),
+                        static_cast<uint64_t>(s.st_dev), static_cast<uint64_t>(s.st_ino));
+}
+
+class posixOpenFile final : public openFile {
+ public:
+  explicit posixOpenFile(int fd) : fd_(fd) {}
+  ~posixOpenFile() override { close(fd_); }
+  posixOpenFile(const posixOpenFile&) = delete;
+  posixOpenFile& operator=(const posixOpenFile&) = delete;
+
+  result<fileStatus> status() override {
+    struct stat s;
+    if (fstat(fd_, &s) != 0) return systemError("fstat", errno);
+    return statusOf(s);
+  }
+
+  result<std::string> read(size_t limit) override {
+    std::string text(limit, '\0');
+    size_t filled = 0;
+    while (filled < limit) {
+      const ssize_t got = ::read(fd_, text.data() + filled, limit - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return systemError("read", errno);
+      if (got == 0) break;
+      filled += static_cast<size_t>(got);
+    }
+    text.resize(filled);
+    return text;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+fileStatus statusFromMode(uint32_t mode, uint64_t size, uint64_t device, uint64_t inode) {
+  using namespace fileFacts;
+  fileStatus status;
+  status.size = size;
+  status.identity = fileIdentity{static_cast<uint32_t>(device ^ (device >> 32)),
+                                 static_cast<uint32_t>(inode >> 32), static_cast<uint32_t>(inode)};
+  switch (mode & S_IFMT) {
+    case S_IFLNK:
+      status.attributes = attributeReparsePoint;
+      status.reparseTag = tagSymlink;
+      status.fileType = typeDisk;
+      break;
+    case S_IFDIR:
+      status.attributes = attributeDirectory;
+      status.fileType = typeDisk;
+      break;
+    case S_IFCHR:
+    case S_IFBLK:
+      status.fileType = typeChar;
+      break;
+    case S_IFIFO:
+    case S_IFSOCK:
+      status.fileType = typePipe;
+      break;
+    case S_IFREG:
+      status.fileType = typeDisk;
+      break;
+    default:
+      status.fileType = typeUnknown;
+      break;
+  }
+  return status;
+}
+
+result<std::optional<fileStatus>> posixConfigFiles::entryStatus(const std::string& path) {
+  struct stat s;
+  if (lstat(path.c_str(), &s) != 0) {
+    if (notFound(errno)) return std::optional<fileStatus>();
+    return systemError("lstat", errno);
+  }
+  return std::optional<fileStatus>(statusOf(s));
+}
+
+// Never blocks on a FIFO put in the file's place since its status was taken: the guards
+// refuse it once it is open.
+result<std::unique_ptr<openFile>> posixConfigFiles::openForReading(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return systemError("open", errno);
+  return std::unique_ptr<openFile>(new posixOpenFile(fd));
+}
+
+std::optional<fileIdentity> posixConfigFiles::entryIdentity(const std::string& path) {
+  struct stat s;
+  if (lstat(path.c_str(), &s) != 0) return std::nullopt;
+  return statusOf(s).identity;
+}
+
+}  // namespace trampoline::posix

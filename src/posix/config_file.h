@@ -1,0 +1,21 @@
+#pragma once
+
+#include "config/config_file.h"
+
+namespace trampoline::posix {
+
+// The guarded read's file operations on POSIX, told in the Windows terms the guards take:
+// a symbolic link is a reparse point with the symlink tag, a directory has the directory
+// attribute, character and block devices are of the character type, FIFOs and sockets of
+// the pipe type; the identity is the device and inode numbers.
+class posixConfigFiles final : public configFileSystem {
+ public:
+  result<std::optional<fileStatus>> entryStatus(const std::string& path) override;
+  result<std::unique_ptr<openFile>> openForReading(const std::string& path) override;
+  std::optional<fileIdentity> entryIdentity(const std::string& path) override;
+};
+
+// The status a POSIX stat record stands for; a link when it is one (lstat's record).
+fileStatus statusFromMode(uint32_t mode, uint64_t size, uint64_t device, uint64_t inode);
+
+}  // namespace trampoline::posix

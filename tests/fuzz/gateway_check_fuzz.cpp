@@ -1,0 +1,70 @@
+// Whatever the file holds, both forms of the checker's report are clean text: valid UTF-8
+// with no control byte but the line feeds of the text form, one line of the text form per
+// line of the file, and the route the run itself would take.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "checker/check.h"
+#include "checker/output.h"
+#include "config/config.h"
+#include "driver/routing.h"
+#include "unicode/utf8.h"
+
+using namespace trampoline;
+
+namespace {
+
+class nullSink final : public messageSink {
+ public:
+  void writeLine(std::string_view) override {}
+};
+
+[[noreturn]] void broken(const char* what) {
+  std::fprintf(stderr, "broken: %s\n", what);
+  std::abort();
+}
+
+bool cleanText(std::string_view text, bool lineFeeds) {
+  for (size_t i = 0; i < text.size();) {
+    const utf8Char c = decodeUtf8(text, i);
+    if (!c.valid) return false;
+    if ((c.codepoint < 0x20 && !(lineFeeds && c.codepoint == '\n')) || c.codepoint == 0x7F) {
+      return false;
+    }
+    i += c.length;
+  }
+  return true;
+}
+
+size_t count(std::string_view text, std::string_view part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const checker::report r = checker::checkText(text);
+  const checker::source from{"gateway.conf", true, {}, {}};
+  const int status = checker::exitStatus(from, r);
+  const std::string shown = checker::textReport(from, r, status);
+  std::string json = checker::jsonReport(from, r, status);
+  if (!cleanText(shown, true)) broken("the text report holds a control byte or invalid UTF-8");
+  if (json.empty() || json.back() != '\n') broken("the JSON report does not end its line");
+  json.pop_back();
+  if (!cleanText(json, false)) broken("the JSON report holds a control byte or invalid UTF-8");
+  if (r.lines.size() != count("\n" + shown, "\nline ")) broken("not one line per line");
+
+  config plain;
+  nullSink sink;
+  plain.parse(text, sink);
+  if (r.outcome != routeFor(plain)) broken("the checker's route is not the run's");
+  return 0;
+}

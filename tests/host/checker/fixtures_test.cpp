@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "checker/check.h"
+#include "checker/output.h"
+#include "checker/support.h"
+#include "gateway_check/fixtures.h"
+#include "worst_case_config.h"
+
+// Each fixture file against the reports expected of it, in both forms.
+namespace trampoline::checker {
+namespace {
+
+using checkertest::fixturePath;
+using checkertest::readBytes;
+
+TEST(CheckFixtures, EachFileGivesItsExpectedReportsAndStatus) {
+  for (const gatewayfixtures::fixture& f : gatewayfixtures::all) {
+    const std::string name = f.name;
+    const std::string text = readBytes(fixturePath(name + ".conf"));
+    const source from{name + ".conf", true, {}, {}};
+    const report r = checkText(text);
+    const int status = exitStatus(from, r);
+    EXPECT_EQ(status, f.status) << name;
+    EXPECT_EQ(textReport(from, r, status), readBytes(fixturePath(name + ".out"))) << name;
+    EXPECT_EQ(jsonReport(from, r, status), readBytes(fixturePath(name + ".json"))) << name;
+  }
+}
+
+// The costliest file: every line is looked at and reported, and all of it is refused but
+// the last, which the cut at 64 KiB may leave without its "=".
+TEST(CheckFixtures, TheWorstCaseIsReportedLineByLine) {
+  const worstcase::config input;
+  const report r = checkText(input.text);
+  size_t refused = 0;
+  for (const lineReport& line : r.lines) refused += line.what == verdict::refused;
+  EXPECT_EQ(r.lines.size(), static_cast<size_t>(input.headerLines + input.envLines));
+  const bool cut_short = r.lines.back().what == verdict::noEquals;
+  EXPECT_EQ(refused + cut_short, r.lines.size());
+  EXPECT_EQ(r.outcome, route::unrouted);
+  EXPECT_EQ(exitStatus(source{}, r), statusAttention);
+  const std::string text = textReport(source{"gateway.conf", true, {}, {}}, r, 1);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(r.lines.size()) + 5);
+}
+
+}  // namespace
+}  // namespace trampoline::checker

@@ -1,0 +1,168 @@
+#include "checker/program.h"
+
+#include <gtest/gtest.h>
+
+#include "checker/report.h"
+#include "checker/support.h"
+
+namespace trampoline::checker {
+namespace {
+
+using checkertest::recordingSystem;
+using checkertest::scratchDirectory;
+using checkertest::writeBytes;
+
+constexpr const char* routedText = "base_url = https://gateway.example\n";
+
+TEST(RunChecker, CommandLine) {
+  scratchDirectory dir;
+  writeBytes(dir / "gateway.conf", routedText);
+  const std::string conf = dir / "gateway.conf";
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string_view outputStart;  // empty: no output
+    std::string_view errors;       // a part of standard error; empty: none at all
+  } cases[] = {
+      {{"--help"}, 0, "usage: murvo-desktop-gateway-check [--json] [PATH]\n", ""},
+      {{"-h", conf}, 0, "usage: ", ""},
+      {{conf}, 0, "file: ", ""},
+      {{"--json", conf}, 0, "{\"format\":\"murvo-desktop-gateway-check\",\"version\":1,", ""},
+      {{conf, "--json"}, 0, "{", ""},
+      {{"--", conf}, 0, "file: ", ""},
+      {{"--verbose", conf}, statusUsage, "", "unknown option --verbose"},
+      {{conf, conf}, statusUsage, "", "more than one PATH"},
+      {{"--", "--json"}, statusUnreadable, "file: --json\ncannot read it: no config file\n", ""},
+  };
+  for (const auto& c : cases) {
+    recordingSystem sys;
+    EXPECT_EQ(sys.run(c.arguments), c.status) << c.arguments.front();
+    EXPECT_EQ(sys.output.substr(0, c.outputStart.size()), c.outputStart);
+    if (c.outputStart.empty()) EXPECT_EQ(sys.output, "");
+    if (c.errors.empty()) {
+      EXPECT_EQ(sys.errors, "");
+    } else {
+      EXPECT_NE(sys.errors.find(c.errors), std::string::npos) << sys.errors;
+      EXPECT_EQ(sys.errors.rfind("murvo-desktop-gateway-check: ", 0), 0u);
+    }
+  }
+}
+
+TEST(RunChecker, HelpTellsEveryExitStatus) {
+  recordingSystem sys;
+  sys.run({"--help"});
+  for (const char* status : {"   0  ", "   1  ", "  64  ", "  66  ", "  78  "}) {
+    EXPECT_NE(sys.output.find(status), std::string::npos) << status;
+  }
+}
+
+// Without PATH the file is found as the trampoline finds it, and the report says where.
+TEST(RunChecker, FindsTheFileAsTheTrampolineDoes) {
+  scratchDirectory dir;
+  writeBytes(dir / "explicit.conf", routedText);
+  std::system(("mkdir -p '" + dir.path() + "/home/.murvo/desktop'").c_str());
+  writeBytes(dir / "home/.murvo/desktop/gateway.conf", routedText);
+  const struct {
+    std::map<std::string, std::string, std::less<>> env;
+    std::string looked;
+    std::string file;
+    int status;
+  } cases[] = {
+      {{{"MURVO_DESKTOP_CONF", dir / "explicit.conf"}, {"HOME", dir / "home"}},
+       "looked at: MURVO_DESKTOP_CONF (set)\n",
+       "file: " + (dir / "explicit.conf") + "\n",
+       statusClean},
+      {{{"MURVO_DESKTOP_CONF", ""}, {"USERPROFILE", dir / "home"}},
+       "looked at: MURVO_DESKTOP_CONF (not set), USERPROFILE (set)\n",
+       "file: " + (dir / "home/.murvo/desktop/gateway.conf") + "\n",
+       statusClean},
+      {{{"HOME", dir / "home"}},
+       "looked at: MURVO_DESKTOP_CONF (not set), USERPROFILE (not set), HOMEDRIVE (not set), "
+       "HOMEPATH (not set), HOME (set)\n",
+       "file: " + (dir / "home/.murvo/desktop/gateway.conf") + "\n",
+       statusClean},
+      {{},
+       "looked at: MURVO_DESKTOP_CONF (not set), USERPROFILE (not set), HOMEDRIVE (not set), "
+       "HOMEPATH (not set), HOME (not set)\n",
+       "file: none found\ncannot read it: could not resolve %USERPROFILE%\n",
+       statusUnreadable},
+  };
+  for (const auto& c : cases) {
+    recordingSystem sys;
+    sys.env = c.env;
+    EXPECT_EQ(sys.run({}), c.status) << c.looked;
+    EXPECT_EQ(sys.output.rfind(c.looked + c.file, 0), 0u) << sys.output;
+  }
+}
+
+TEST(RunChecker, SaysWhyTheFileCannotBeReadAsTheTrampolineWould) {
+  scratchDirectory dir;
+  std::string big(65537, '#');
+  writeBytes(dir / "big.conf", big);
+  std::system(("mkdir '" + dir.path() + "/folder'").c_str());
+  std::system(("ln -s big.conf '" + dir.path() + "/link.conf'").c_str());
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {dir / "missing.conf", "no config file"},
+      {dir / "folder", "config is not a regular file"},
+      {dir / "link.conf", "config is not a regular file (symlink/reparse point)"},
+      {dir / "big.conf", "config is too large"},
+  };
+  for (const auto& c : cases) {
+    for (const bool json : {false, true}) {
+      recordingSystem sys;
+      EXPECT_EQ(sys.run(json ? std::vector<std::string>{"--json", c.path}
+                             : std::vector<std::string>{c.path}),
+                statusUnreadable);
+      const std::string said =
+          json ? "\"read_error\":\"" + c.reason + "\"" : "cannot read it: " + c.reason + "\n";
+      EXPECT_NE(sys.output.find(said), std::string::npos) << sys.output;
+    }
+  }
+}
+
+// A unique secret in every value of every file, where an administrator might put one by
+// mistake: none of it may appear in either form of the report, nor on standard error.
+TEST(RunChecker, ShowsNoPartOfAnyValue) {
+  const std::string secret = "SeCrEt0123456789";
+  const std::string s = secret;
+  const std::vector<std::string> files = {
+      "base_url = https://user:" + s + "@gateway.example/v1\nheader = X-Team: " + s + "\n",
+      "base_url = https://gateway.example/" + s + " x\nfailure_policy = closed\n",
+      "base_url = " + s + "\n",
+      "header = Authorization: Bearer " + s + "\nheader = X-Api-Key: " + s + "\n",
+      "header = X-Api-Key=" + s + "\nheader = Authorization;" + s + "\n",
+      "header = X-Team\xEF\xBC\x9A" + s + "\nheader = X-Team\xC2\xA0" + s + "\n",
+      "header = X-Team \xC0\xBA" + s + "\nheader = X Team: " + s + "\n",
+      "header = X-T: \xE6\x97\xA5" + s + "\nheader = X-T: " + s + "\xFF\nheader = X-T: " + s +
+          std::string(1, '\0') + "\n",
+      "header = X-Long: " + s + std::string(4100, 'v') + "\nheader = X-CR: " + s + "\rb\n",
+      "env = ANTHROPIC_API_KEY:" + s + "\nenv = ANTHROPIC_API_KEY=" + s + "\n",
+      "env = ENABLE_TOOL_SEARCH=" + s + "\"\nenv = ENABLE_TOOL_SEARCH=" + s + " x\n",
+      "env = CLAUDE_CODE_AUTO_COMPACT_WINDOW=" + s + std::string(300, '9') + "\n",
+      "env = enable_tool_search=" + s + "\nenv = ENABLE_TOOL_SEARCH\xEF\xBC\x9D" + s + "\n",
+      "Base_URL = " + s + "\nbase-url = https://" + s + "\nfailure_policy = " + s + "\n",
+      "header: X-Api-Key: " + s + "\nbase_url\xEF\xBC\x9D" + s + "\n",
+      "\xEF\xBB\xBF"
+      "header = X-A: " +
+          s + "\n",
+  };
+  for (const std::string& text : files) {
+    scratchDirectory dir;
+    writeBytes(dir / "gateway.conf", text);
+    for (const bool json : {false, true}) {
+      recordingSystem sys;
+      sys.run(json ? std::vector<std::string>{"--json", dir / "gateway.conf"}
+                   : std::vector<std::string>{dir / "gateway.conf"});
+      ASSERT_FALSE(sys.output.empty());
+      // Nothing of the secret, not even its first half.
+      EXPECT_EQ(sys.output.find(secret.substr(0, 8)), std::string::npos) << sys.output;
+      EXPECT_EQ(sys.errors, "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trampoline::checker

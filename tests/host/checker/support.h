@@ -1,0 +1,78 @@
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "checker/program.h"
+#include "posix/config_file.h"
+
+// What the checker tests share: the fixture files, a scratch directory, and a system of
+// the checker's whose environment and streams a test holds.
+namespace checkertest {
+
+inline std::string fixturePath(const std::string& file) {
+  return std::string(GATEWAY_FIXTURES_DIR) + "/" + file;
+}
+
+inline std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+inline void writeBytes(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A directory of its own, removed with all it holds at the end of the test.
+class scratchDirectory {
+ public:
+  scratchDirectory() {
+    char name[] = "/tmp/gateway-check-XXXXXX";
+    path_ = mkdtemp(name) ? name : "";
+  }
+  ~scratchDirectory() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class recordingSystem final : public trampoline::checker::checkerSystem {
+ public:
+  std::map<std::string, std::string, std::less<>> env;
+  std::string output;
+  std::string errors;
+
+  std::optional<std::string> getEnv(std::string_view name) override {
+    auto found = env.find(name);
+    if (found == env.end()) return std::nullopt;
+    return found->second;
+  }
+  trampoline::configFileSystem& files() override { return files_; }
+  std::string openable(const std::string& path) override {
+    std::string native = path;
+    for (char& c : native) c = c == '\\' ? '/' : c;
+    return native;
+  }
+  void writeOutput(std::string_view text) override { output += text; }
+  void writeError(std::string_view text) override { errors += text; }
+
+  int run(const std::vector<std::string>& arguments) {
+    return trampoline::checker::runChecker(*this, arguments);
+  }
+
+ private:
+  trampoline::posix::posixConfigFiles files_;
+};
+
+}  // namespace checkertest

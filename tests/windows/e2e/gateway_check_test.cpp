@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "checker/check.h"
+#include "config/env_allowlist.h"
+#include "e2e/harness.h"
+#include "gateway_check/fixtures.h"
+#include "http_headers/header_set.h"
+#include "support/unix.h"
+#include "worst_case_config.h"
+
+// murvo-desktop-gateway-check on Windows, and what it says beside what the trampoline does.
+namespace e2e {
+namespace {
+
+namespace checker = trampoline::checker;
+
+constexpr DWORD childStatus = 9;  // the stand-in's, told apart from 1, 66 and 78
+
+std::wstring fixture(const std::string& file) {
+  return besideTestProgram(L"gateway_check\\") + testsupport::widen(file);
+}
+
+std::string bytesOf(const std::wstring& path) {
+  return testsupport::readFile(path).value_or("(missing)");
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// The report with the fixture's full path written as the expected reports have it.
+std::string asExpected(std::string report, const std::wstring& path, const std::string& file) {
+  std::string json_path = utf8(path);
+  replaceAll(json_path, "\\", "\\\\");
+  replaceAll(report, "\"" + json_path + "\"", "\"" + file + "\"");
+  replaceAll(report, "file: " + utf8(path) + "\n", "file: " + file + "\n");
+  return report;
+}
+
+outcome runChecker(versionDirectory& version, const std::vector<std::wstring>& arguments) {
+  std::vector<std::wstring> all{besideTestProgram(L"murvo-desktop-gateway-check.exe")};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  launch how;
+  how.program = all.front();
+  how.commandLine = commandLineOf(all);
+  return version.run(how);
+}
+
+TEST(GatewayCheckE2E, ReportsEveryFixtureAsExpectedWithItsStatus) {
+  versionDirectory version(false);
+  for (const gatewayfixtures::fixture& f : gatewayfixtures::all) {
+    const std::string file = std::string(f.name) + ".conf";
+    const std::wstring path = fixture(file);
+    const outcome text = runChecker(version, {path});
+    EXPECT_EQ(text.exitCode, static_cast<DWORD>(f.status)) << f.name;
+    EXPECT_EQ(asExpected(text.output, path, file), bytesOf(fixture(std::string(f.name) + ".out")))
+        << f.name;
+    EXPECT_EQ(text.errors, "") << f.name;
+    const outcome json = runChecker(version, {L"--json", path});
+    EXPECT_EQ(asExpected(json.output, path, file), bytesOf(fixture(std::string(f.name) + ".json")))
+        << f.name;
+  }
+}
+
+TEST(GatewayCheckE2E, FindsTheFileAsTheTrampolineDoesAndSaysWhyItCannotBeRead) {
+  versionDirectory version(false);
+  const std::wstring conf = version / L"found.conf";
+  ASSERT_TRUE(testsupport::writeFile(conf, "base_url = https://gateway.example\n"));
+  launch how;
+  how.program = besideTestProgram(L"murvo-desktop-gateway-check.exe");
+  how.commandLine = commandLineOf({how.program});
+  how.environment[L"MURVO_DESKTOP_CONF"] = conf;
+  outcome found = version.run(how);
+  EXPECT_EQ(found.exitCode, 0u);
+  EXPECT_EQ(
+      found.output.rfind("looked at: MURVO_DESKTOP_CONF (set)\nfile: " + utf8(conf) + "\n", 0), 0u)
+      << found.output;
+
+  how.environment[L"MURVO_DESKTOP_CONF"] = std::nullopt;
+  how.environment[L"USERPROFILE"] = version.path();
+  outcome missing = version.run(how);
+  EXPECT_EQ(missing.exitCode, 66u);
+  EXPECT_NE(
+      missing.output.find("file: " + utf8(version.path()) +
+                          "\\.murvo\\desktop\\gateway.conf\ncannot read it: no config file\n"),
+      std::string::npos)
+      << missing.output;
+
+  const outcome folder = runChecker(version, {version.path()});
+  EXPECT_EQ(folder.exitCode, 66u);
+  EXPECT_NE(folder.output.find("cannot read it: config is not a regular file\n"),
+            std::string::npos);
+
+  const outcome usage = runChecker(version, {L"--bogus"});
+  EXPECT_EQ(usage.exitCode, 64u);
+  EXPECT_EQ(usage.output, "");
+  EXPECT_NE(usage.errors.find("unknown option --bogus"), std::string::npos);
+}
+
+// The names of the lines of a child's ANTHROPIC_CUSTOM_HEADERS.
+std::vector<std::string> headerNamesOf(const std::optional<std::wstring>& value) {
+  std::vector<std::string> names;
+  if (!value || value->empty()) return names;
+  for (const std::string& line : linesOf(utf8(*value))) {
+    names.emplace_back(trampoline::headerName(line));
+  }
+  return names;
+}
+
+void expectAgreement(versionDirectory& version, const std::string& name, const std::string& text,
+                     const std::wstring& path) {
+  launch how = version.trampoline({L"--print", L"hello"});
+  how.environment[L"MURVO_DESKTOP_CONF"] = path;
+  how.environment[L"STAND_IN_EXIT"] = std::to_wstring(childStatus);
+  DeleteFileW((version / L"record.txt").c_str());  // the record of the run before
+  const outcome run = version.run(how);
+  const checker::report said = checker::checkText(text);
+
+  if (said.outcome == trampoline::route::refused) {
+    EXPECT_EQ(run.exitCode, 78u) << name;
+    EXPECT_FALSE(run.record) << name;
+    return;
+  }
+  EXPECT_EQ(run.exitCode, childStatus) << name;
+  ASSERT_TRUE(run.record) << name;
+  const bool routed = said.outcome == trampoline::route::routed;
+  const std::optional<std::wstring> url = run.record->env(L"ANTHROPIC_BASE_URL");
+  EXPECT_EQ(url.has_value(), routed) << name;
+  if (routed && url) {
+    EXPECT_EQ(utf8(*url), said.baseURL) << name;
+  }
+
+  const std::vector<std::string> expected_headers(said.headerNames.begin(), said.headerNames.end());
+  EXPECT_EQ(headerNamesOf(run.record->env(L"ANTHROPIC_CUSTOM_HEADERS")),
+            routed ? expected_headers : std::vector<std::string>{})
+      << name;
+  for (std::string_view allowed : trampoline::envAllowlist) {
+    const bool said_set = routed && std::find(said.envNames.begin(), said.envNames.end(),
+                                              allowed) != said.envNames.end();
+    EXPECT_EQ(run.record->env(testsupport::widen(std::string(allowed))).has_value(), said_set)
+        << name << " " << allowed;
+  }
+}
+
+// What the checker says a run does is what the trampoline does with the same file: the
+// route, and the headers and variables the child receives.
+TEST(GatewayCheckE2E, TheTrampolineDoesWhatTheCheckerSaysForEveryFixture) {
+  versionDirectory version;
+  for (const gatewayfixtures::fixture& f : gatewayfixtures::all) {
+    const std::wstring path = fixture(std::string(f.name) + ".conf");
+    expectAgreement(version, f.name, bytesOf(path), path);
+  }
+  const worstcase::config worst;
+  ASSERT_TRUE(testsupport::writeFile(version.configPath(), worst.text));
+  expectAgreement(version, "worst case", worst.text, version.configPath());
+}
+
+}  // namespace
+}  // namespace e2e
