@@ -31,7 +31,6 @@ TEST(CleanPathOnWindows, NamesWhatTheSystemReadsThePathAs) {
       "\\\\srv\\share",
       "\\\\srv\\share\\",
       "\\\\srv",
-
       "\\\\srv\\share\\..",
       "C:\\a\\.\\b\\..\\c",
       "C:\\..\\..\\x",
