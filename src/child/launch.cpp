@@ -7,12 +7,13 @@
 #include "child/exit_code.h"
 #include "driver/diagnostics.h"
 #include "driver/exit_status.h"
+#include "unicode/utf8.h"
 
 namespace trampoline {
 
 uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::string& program) {
-  result<std::unique_ptr<childProcess>> started = sys.startSuspended(
-      program, joinCommandLine(command.arguments), environmentBlock(sys, command.environment));
+  result<std::unique_ptr<childProcess>> started =
+      sys.startSuspended(program, command.commandLine, environmentBlock(sys, command.environment));
   if (!started.ok()) {
     warnf(sys, "could not start Claude Code at %s: %v", program, started.failure());
     return exitOsFile;
@@ -42,9 +43,20 @@ uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::str
 }
 
 uint32_t launchReal(platform& sys, const std::string& program) {
+  const std::u16string own_line = sys.ownCommandLine();
+  // An empty line names no argument 0: the trampoline's own path stands in for it.
+  std::u16string own_path;
+  if (own_line.empty()) {
+    const result<std::string> own = sys.ownPath();
+    if (own.ok()) own_path = utf16FromUtf8(own.value());
+  }
+  result<std::u16string> line = childCommandLine(own_line, own_path);
+  if (!line.ok()) {
+    warnf(sys, "could not start Claude Code at %s: %v", program, line.failure());
+    return exitOsFile;
+  }
   childCommand command;
-  // The platform's list starts with the trampoline's own argument 0, which the child gets.
-  command.arguments = sys.ownArguments();
+  command.commandLine = std::move(line.value());
   command.environment = sys.environmentList();
   sys.ignoreConsoleInterrupts();
   return spawnAndWait(sys, command, program);

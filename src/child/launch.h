@@ -11,13 +11,15 @@ namespace trampoline {
 // What the child is started with besides its program path; its standard handles are the
 // trampoline's own, which the platform passes on.
 struct childCommand {
-  std::vector<std::u16string> arguments;    // argument 0 included
+  std::u16string commandLine;               // argument 0 included
   std::vector<std::u16string> environment;  // "name=value" entries in the system's order
 };
 
-// Runs the real executable with the trampoline's own arguments, standard handles and
-// environment, tied to a kill-on-close job, and gives the status to exit with: the child's
-// full 32-bit exit code, or 72 when it cannot be started or waited for.
+// Runs the real executable with the trampoline's own arguments (its command line after
+// argument 0 passed on as it came), standard handles and environment, tied to a
+// kill-on-close job, and gives the status to exit with: the child's full 32-bit exit code,
+// or 72 when it cannot be started (its command line too long among the reasons) or waited
+// for.
 uint32_t launchReal(platform& sys, const std::string& program);
 
 // Starts the command suspended, binds it to a kill-on-close job, lets it run, waits for it

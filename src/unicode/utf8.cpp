@@ -60,4 +60,20 @@ size_t encodeUtf8(char32_t c, char* out) {
   return continuations + 1;
 }
 
+std::u16string utf16FromUtf8(std::string_view text) {
+  std::u16string out;
+  for (size_t at = 0; at < text.size();) {
+    const utf8Char c = decodeUtf8(text, at);
+    at += c.length;
+    if (c.codepoint >= 0x10000) {
+      const char32_t above = c.codepoint - 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (above >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (above & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c.codepoint));
+    }
+  }
+  return out;
+}
+
 }  // namespace trampoline

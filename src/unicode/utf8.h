@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace trampoline {
@@ -40,5 +41,9 @@ inline constexpr size_t maxUtf8Length = 4;
 // Writes a code point below U+110000 that is not a surrogate at `out` and gives the number
 // of bytes written.
 size_t encodeUtf8(char32_t c, char* out);
+
+// The text in UTF-16; each byte that is not UTF-8 becomes one U+FFFD, as at the system's
+// border.
+std::u16string utf16FromUtf8(std::string_view text);
 
 }  // namespace trampoline

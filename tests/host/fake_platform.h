@@ -20,19 +20,7 @@ namespace trampoline::testing {
 
 // UTF-8 text to UTF-16, as the system converts it (invalid bytes become U+FFFD).
 inline std::u16string toU16(std::string_view text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    const utf8Char c = decodeUtf8(text, i);
-    i += c.length;
-    if (c.codepoint >= 0x10000) {
-      const char32_t above = c.codepoint - 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (above >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (above & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c.codepoint));
-    }
-  }
-  return out;
+  return utf16FromUtf8(text);
 }
 
 class fakePlatform : public platform {
@@ -45,7 +33,7 @@ class fakePlatform : public platform {
   // The process environment in its order; names compare without regard to ASCII case.
   std::vector<std::pair<std::string, std::string>> env;
   std::map<std::string, result<std::string>> configFiles;
-  std::vector<std::u16string> arguments{u"claude.exe"};
+  std::u16string commandLine = u"claude.exe";
   // When set, environmentList gives this instead of `env` in UTF-16.
   std::optional<std::vector<std::u16string>> environmentListOverride;
 
@@ -136,9 +124,9 @@ class fakePlatform : public platform {
     return found->second;
   }
 
-  std::vector<std::u16string> ownArguments() override {
-    events.emplace_back("ownArguments");
-    return arguments;
+  std::u16string ownCommandLine() override {
+    events.emplace_back("ownCommandLine");
+    return commandLine;
   }
   std::vector<std::u16string> environmentList() override {
     events.emplace_back("environmentList");
