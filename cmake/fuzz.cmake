@@ -12,7 +12,8 @@
 #
 # The targets link a copy of the core built with coverage instrumentation: without it
 # libFuzzer would see only the branches of the target's own file, not of the rules it drives.
-# The ordinary trampoline_core, and so the unit tests, stay as they are.
+# The ordinary trampoline_core, and so the unit tests, stay as they are. The target's own
+# file is left out of the coverage (coverage_ignore.txt says why).
 
 add_library(trampoline_core_fuzz STATIC ${CORE_SOURCES})
 target_include_directories(trampoline_core_fuzz PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -31,7 +32,8 @@ function(add_fuzz_target name source)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE trampoline_core_fuzz)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
-  target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS} -fsanitize=fuzzer)
+  target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS} -fsanitize=fuzzer
+    -fsanitize-coverage-ignorelist=${CMAKE_CURRENT_SOURCE_DIR}/coverage_ignore.txt)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   set(seeds ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})

@@ -13,8 +13,8 @@ import sys
 
 LAYERS = [
     ["base"],
-    ["unicode", "paths"],
-    ["messages", "http_headers"],
+    ["unicode"],
+    ["paths", "messages", "http_headers"],
     ["platform"],
     ["environment"],
     ["config", "child"],

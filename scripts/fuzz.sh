@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the host tree and runs them all at once, each for FUZZ_SECONDS
-# (default 60), then prints per target the inputs executed and any finding.
+# Builds the fuzz targets optimised in their own tree (build/fuzz; the host tree's debug
+# builds of them serve only the brief runs of `make test`) and runs them all at once, each
+# for FUZZ_SECONDS (default 60), then prints per target the inputs executed, the executions
+# per second and any finding.
 #   FUZZ_SECONDS=300 make fuzz          FUZZ_TARGETS="header_set quote" make fuzz
 # The growing corpus and the findings stay in .fuzz/ (not committed); the committed seeds
 # in tests/fuzz/corpus/ are read only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/host
+build=$root/build/fuzz
 seconds=${FUZZ_SECONDS:-60}
 work=$root/.fuzz
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DTRAMPOLINE_FUZZ_TREE=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 list=$build/fuzz/targets.txt
 wanted=${FUZZ_TARGETS:-$(cut -d' ' -f1 "$list" | tr '\n' ' ')}
@@ -39,6 +41,7 @@ for name in $wanted; do
 done
 
 status=0
+total=0
 for i in "${!pids[@]}"; do
   name=${names[i]}
   rc=0
@@ -47,6 +50,7 @@ for i in "${!pids[@]}"; do
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/$name.log" | tail -n 1)
   corpus=$(find "$work/corpus/$name" -type f | wc -l)
   echo "$name: ${runs:-?} executions (${rate:-?}/s), corpus $corpus inputs"
+  total=$((total + ${runs:-0}))
   if [ "$rc" -ne 0 ]; then
     status=1
     echo "  FINDING (exit $rc), log $work/$name.log:"
@@ -54,5 +58,6 @@ for i in "${!pids[@]}"; do
     sed -n 's/^.*Test unit written to /    input: /p' "$work/$name.log"
   fi
 done
+echo "fuzz: $total executions in all in $seconds s"
 [ "$status" -eq 0 ] && echo "fuzz: no findings" || echo "fuzz: findings above"
 exit "$status"

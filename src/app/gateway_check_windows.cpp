@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "checker/program.h"
+#include "child/command_line.h"
 #include "child/environment_view.h"
 #include "win32/config_file.h"
 #include "win32/standard_stream.h"
@@ -26,7 +27,7 @@ class windowsChecker final : public checker::checkerSystem {
   }
   std::vector<std::string> arguments() {
     std::vector<std::string> all;
-    for (const std::u16string& argument : sys_.ownArguments()) {
+    for (const std::u16string& argument : splitCommandLine(sys_.ownCommandLine())) {
       all.push_back(win32::toUtf8(std::wstring_view(win32::wideData(argument), argument.size())));
     }
     if (!all.empty()) all.erase(all.begin());

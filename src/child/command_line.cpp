@@ -1,6 +1,7 @@
 #include "child/command_line.h"
 
 #include "base/blank.h"
+#include "messages/format.h"
 
 namespace trampoline {
 namespace {
@@ -74,46 +75,20 @@ std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine) {
   return arguments;
 }
 
-std::u16string quoteArgument(std::u16string_view argument) {
-  const bool wrapped = argument.empty() || holdsBlank(argument);
-  std::u16string quoted;
-  quoted.reserve(argument.size() + 2);
-  if (wrapped) quoted.push_back(u'"');
-  size_t backslashes = 0;
-  for (const char16_t unit : argument) {
-    if (unit == u'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (unit == u'"') {
-      quoted.append(2 * backslashes + 1, u'\\');
-    } else {
-      quoted.append(backslashes, u'\\');
-    }
-    backslashes = 0;
-    quoted.push_back(unit);
-  }
-  quoted.append(wrapped ? 2 * backslashes : backslashes, u'\\');
-  if (wrapped) quoted.push_back(u'"');
-  return quoted;
-}
-
-std::u16string joinCommandLine(const std::vector<std::u16string>& arguments) {
-  std::u16string line;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::u16string& argument = arguments[i];
-    if (i > 0) {
-      line.push_back(u' ');
-      line += quoteArgument(argument);
-    } else if (!argument.empty() && !holdsBlank(argument) && argument[0] != u'"') {
-      line += argument;
-    } else if (argument.find(u'"') == std::u16string::npos) {
-      line.push_back(u'"');
-      line += argument;
-      line.push_back(u'"');
-    } else {
-      line += quoteArgument(argument);
-    }
+result<std::u16string> childCommandLine(std::u16string_view own, std::u16string_view ownPath) {
+  std::u16string program(ownPath);
+  const size_t tail = own.empty() ? 0 : splitProgramName(own, program);
+  // Argument 0 ends where a blank follows it; a quoted one may be followed directly by
+  // argument 1, and then only its closing quote ends it.
+  const bool glued = tail < own.size() && !isBlank(own[tail]);
+  const bool as_it_is = !program.empty() && !holdsBlank(program) && !glued;
+  std::u16string line = as_it_is ? program : u'"' + program + u'"';
+  line += own.substr(tail);
+  if (line.size() > maxCommandLineUnits) {
+    return error{
+        formatMessage("its command line would be %d characters, more than the %d that "
+                      "Windows can pass on",
+                      {line.size(), maxCommandLineUnits})};
   }
   return line;
 }

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 namespace trampoline {
 
 // Windows command lines, in UTF-16 code units end to end so that every argument (unpaired
@@ -19,16 +21,19 @@ namespace trampoline {
 // argument at all.
 std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine);
 
-// One argument written so that the splitter reads it back, by the same rules run
-// backwards: "" when empty, wrapped in double quotes when it holds a blank or tab, each
-// double quote escaped with the backslashes before it doubled, and, when wrapped, the
-// backslashes at its end doubled.
-std::u16string quoteArgument(std::u16string_view argument);
+// Windows passes on a command line of at most 32,767 characters, its terminating NUL
+// included.
+inline constexpr size_t maxCommandLineUnits = 32766;
 
-// The arguments joined by single blanks into the command line of a child. Argument 0 is
-// read back without escapes, so it is written as it is, or only wrapped in double quotes
-// when it is empty or holds a blank or tab; the general quoting serves it only where no
-// writing could bring it back (it holds a blank and a double quote, or begins with one).
-std::u16string joinCommandLine(const std::vector<std::u16string>& arguments);
+// The command line of a child that gets the trampoline's own arguments: argument 0 of the
+// trampoline's own line (`ownPath` when that line is empty), then everything after it exactly
+// as it came, blanks before argument 1 included, so that a child that reads its line by other
+// rules (a C runtime's) reads the same as from the trampoline's parent. Argument 0 is read
+// back without escapes, so it is written as it is, or wrapped in double quotes when it is
+// empty, holds a blank or tab, or is followed directly by argument 1. (No writing could
+// bring back one that begins with a double quote or holds a blank and a double quote; the
+// splitter never gives one, nor does a Windows path hold a double quote.) A line longer
+// than Windows passes on is an error, never cut short.
+result<std::u16string> childCommandLine(std::u16string_view own, std::u16string_view ownPath);
 
 }  // namespace trampoline

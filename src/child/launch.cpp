@@ -11,7 +11,7 @@ namespace trampoline {
 uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::string& program,
                       bool diagnostics) {
   result<std::unique_ptr<childProcess>> started =
-      sys.startSuspended(program, joinCommandLine(command.arguments), command.environment);
+      sys.startSuspended(program, command.commandLine, command.environment);
   if (!started.ok()) {
     warnf(sys, "could not start Claude Code at %s: %v", program, started.failure());
     return exitOsFile;
@@ -42,9 +42,20 @@ uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::str
 
 uint32_t launchReal(platform& sys, std::u16string environment, const std::string& program,
                     bool diagnostics) {
+  const std::u16string own_line = sys.ownCommandLine();
+  // An empty line names no argument 0: the trampoline's own path stands in for it.
+  std::u16string own_path;
+  if (own_line.empty()) {
+    const result<std::string> own = sys.ownPath();
+    if (own.ok()) own_path = sys.utf16Of(own.value());
+  }
+  result<std::u16string> line = childCommandLine(own_line, own_path);
+  if (!line.ok()) {
+    warnf(sys, "could not start Claude Code at %s: %v", program, line.failure());
+    return exitOsFile;
+  }
   childCommand command;
-  // The platform's list starts with the trampoline's own argument 0, which the child gets.
-  command.arguments = sys.ownArguments();
+  command.commandLine = std::move(line.value());
   command.environment = std::move(environment);
   sys.ignoreConsoleInterrupts();
   return spawnAndWait(sys, command, program, diagnostics);

@@ -11,14 +11,15 @@ namespace trampoline {
 // What the child is started with besides its program path; its standard handles are the
 // trampoline's own, which the platform passes on.
 struct childCommand {
-  std::vector<std::u16string> arguments;  // argument 0 included
-  std::u16string environment;             // the environment block
+  std::u16string commandLine;  // argument 0 included
+  std::u16string environment;  // the environment block
 };
 
-// Runs the real executable with the trampoline's own arguments and standard handles and
-// the given environment block, tied to a kill-on-close job, and gives the status to exit
-// with: the child's full 32-bit exit code, or 72 when it cannot be started or waited for.
-// With diagnostics on, a failed binding is reported.
+// Runs the real executable with the trampoline's own arguments (its command line after
+// argument 0 passed on as it came) and standard handles and the given environment block,
+// tied to a kill-on-close job, and gives the status to exit with: the child's full 32-bit
+// exit code, or 72 when it cannot be started (its command line too long among the reasons)
+// or waited for. With diagnostics on, a failed binding is reported.
 uint32_t launchReal(platform& sys, std::u16string environment, const std::string& program,
                     bool diagnostics);
 

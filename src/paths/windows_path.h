@@ -9,7 +9,8 @@ namespace trampoline {
 
 // Both "\" and "/" separate; runs become one "\", "." elements go, ".." removes the
 // element before it but never climbs above a root, and stays at the front of a relative
-// path. The drive ("C:") or share ("\\server\share") prefix stays in front.
+// path. The drive ("C:", any one UTF-16 unit before a colon) or share ("\\server\share")
+// prefix stays in front; no separator is added to it.
 std::string cleanPath(std::string_view path);
 
 // base, then a "\" unless base is empty, ends in "\" or "/", or is a bare drive ("C:"),

@@ -56,8 +56,8 @@ class platform : public messageSink {
   // The guarded read of the configuration file.
   virtual result<std::string> readConfigFile(const std::string& path) = 0;
 
-  // The trampoline's own arguments, argument 0 included, as the system splits them.
-  virtual std::vector<std::u16string> ownArguments() = 0;
+  // The trampoline's own command line exactly as the system holds it.
+  virtual std::u16string ownCommandLine() = 0;
   // A fresh listing of the process environment, hidden "=" entries included.
   virtual std::vector<std::u16string> environmentList() = 0;
   // Upper-case form of an environment name, as the system compares names.

@@ -1,7 +1,6 @@
-// The trampoline's own arguments and environment, in UTF-16 as the system holds them.
+// The trampoline's own command line and environment, in UTF-16 as the system holds them.
 #include <windows.h>
 
-#include "child/command_line.h"
 #include "win32/utf16.h"
 #include "win32/windows_platform.h"
 
@@ -9,16 +8,8 @@ extern "C" WCHAR NTAPI RtlUpcaseUnicodeChar(WCHAR source);
 
 namespace trampoline::win32 {
 
-// Split by the same rules as CommandLineToArgvW, which would pull shell32 into every start.
-// Like it, an empty command line gives the executable's path as argument 0; a line of
-// blanks alone gives one empty argument 0, which the child then gets as it is.
-std::vector<std::u16string> windowsPlatform::ownArguments() {
-  std::vector<std::u16string> arguments = splitCommandLine(asU16(GetCommandLineW()));
-  if (arguments.empty()) {
-    result<std::string> own = ownPath();
-    arguments.push_back(own.ok() ? asU16(toWide(own.value())) : std::u16string());
-  }
-  return arguments;
+std::u16string windowsPlatform::ownCommandLine() {
+  return asU16(GetCommandLineW());
 }
 
 std::vector<std::u16string> windowsPlatform::environmentList() {

@@ -19,7 +19,7 @@ class windowsPlatform final : public platform {
   result<std::string> readConfigFile(const std::string& path) override;
 
   // process_arguments.cpp
-  std::vector<std::u16string> ownArguments() override;
+  std::u16string ownCommandLine() override;
   std::vector<std::u16string> environmentList() override;
   std::u16string environmentNameKey(std::u16string_view name) override;
 

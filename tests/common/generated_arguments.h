@@ -7,7 +7,7 @@
 namespace trampoline::testing {
 
 // Every text of up to `longest` code units drawn from `units`, the empty text included:
-// the arguments the quoting round trips are checked on.
+// the arguments and program names the command-line round trips are checked on.
 inline std::vector<std::u16string> generatedArguments(std::u16string_view units, size_t longest) {
   std::vector<std::u16string> all{u""};
   for (size_t begin = 0, length = 1; length <= longest; ++length) {

@@ -1,5 +1,6 @@
 // Any configuration text leaves the record within its limits, and no report shows what
 // follows the separator of the line it names.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include "config/base_url.h"
 #include "config/config.h"
 #include "recording_sink.h"
+#include "unicode/fold_equal.h"
 
 using namespace trampoline;
 
@@ -132,13 +134,17 @@ void checkLimits(const config& record) {
   }
   const headerSet& headers = record.headers;
   require(headers.lines.size() <= maxHeaderLines && headers.dropped >= 0);
-  for (size_t i = 0; i < headers.lines.size(); ++i) {
-    const std::string& line = headers.lines[i];
+  // Two names are equal when their folded forms are: each is folded once and the folded
+  // names sorted, rather than every pair compared (which folds each name 31 times).
+  std::vector<std::string> names;
+  for (const std::string& line : headers.lines) {
     require(line.size() <= maxHeaderLineBytes);
     require(line.find_first_of("\r\n") == std::string::npos);
     require(headerIsWellformed(line) && !headerIsAuth(line));
-    for (size_t j = 0; j < i; ++j) require(!headerNameEqual(headers.lines[j], line));
+    appendSimpleFolded(names.emplace_back(), headerName(line));
   }
+  std::sort(names.begin(), names.end());
+  require(std::adjacent_find(names.begin(), names.end()) == names.end());
 }
 
 }  // namespace

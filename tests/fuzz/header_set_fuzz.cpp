@@ -3,6 +3,7 @@
 // the rules does.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,18 +25,11 @@ void check(bool ok, const char* what) {
   }
 }
 
-void checkInvariants(const headerSet& s) {
-  check(s.lines.size() <= trampoline::maxHeaderLines, "more than 32 lines");
-  for (size_t i = 0; i < s.lines.size(); ++i) {
-    const std::string& line = s.lines[i];
-    check(line.size() <= trampoline::maxHeaderLineBytes, "a line longer than 4096 bytes");
-    check(line.find_first_of("\r\n") == std::string::npos, "a CR or LF in a line");
-    check(trampoline::headerIsWellformed(line), "a malformed line");
-    check(!trampoline::headerIsAuth(line), "an authentication-bearing line");
-    for (size_t j = 0; j < i; ++j) {
-      check(!trampoline::headerNameEqual(s.lines[j], line), "two lines with equal names");
-    }
-  }
+void checkLine(const std::string& line) {
+  check(line.size() <= trampoline::maxHeaderLineBytes, "a line longer than 4096 bytes");
+  check(line.find_first_of("\r\n") == std::string::npos, "a CR or LF in a line");
+  check(trampoline::headerIsWellformed(line), "a malformed line");
+  check(!trampoline::headerIsAuth(line), "an authentication-bearing line");
 }
 
 // The rules read plainly: each name is worked out from its first byte every time it is
@@ -99,10 +93,6 @@ bool foldEqual(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
-bool nameEqual(std::string_view a, std::string_view b) {
-  return foldEqual(name(a), name(b));
-}
-
 bool tokenByte(char c) {
   return std::string_view(
              "!#$%&'*+-.^_`|~0123456789abcdefghijklmnopqrstuvwxyz"
@@ -119,40 +109,49 @@ bool sendableValue(std::string_view value) {
   return true;
 }
 
-bool refused(std::string_view line) {
+bool refused(std::string_view line, std::string_view line_name) {
   const size_t colon = line.find(':');
-  if (colon == std::string_view::npos || colon == 0 || name(line).empty() ||
+  if (colon == std::string_view::npos || colon == 0 || line_name.empty() ||
       line.size() > trampoline::maxHeaderLineBytes ||
       line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
     return true;
   }
-  for (char c : name(line)) {
+  for (char c : line_name) {
     if (!tokenByte(c)) return true;
   }
   if (!sendableValue(line.substr(colon + 1))) return true;
   for (std::string_view auth : {"authorization", "x-api-key", "proxy-authorization"}) {
-    if (foldEqual(name(line), auth)) return true;
+    if (foldEqual(line_name, auth)) return true;
   }
   return false;
 }
 
+// Each held line keeps its plain name beside it, so that offering a line costs what that
+// line is long, not what the whole set is.
 struct set {
   std::vector<std::string> lines;
+  std::vector<std::string> names;
   int64_t dropped = 0;
+  std::vector<size_t> touched;  // the places the last offers wrote
 
   void offer(std::string_view line) {
-    if (refused(line)) {
+    const std::string_view line_name = name(line);
+    if (refused(line, line_name)) {
       ++dropped;
       return;
     }
-    for (std::string& held : lines) {
-      if (nameEqual(held, line)) {
-        held = line;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (foldEqual(names[i], line_name)) {
+        lines[i] = line;
+        names[i] = line_name;
+        touched.push_back(i);
         return;
       }
     }
     if (lines.size() < trampoline::maxHeaderLines) {
+      touched.push_back(lines.size());
       lines.emplace_back(line);
+      names.emplace_back(line_name);
     } else {
       ++dropped;
     }
@@ -174,55 +173,97 @@ struct set {
   }
 };
 
+std::u32string folded(std::string_view text) {
+  std::u32string out;
+  for (size_t at = 0; at < text.size();) {
+    const trampoline::utf8Char ch = decode(text, at);
+    out.push_back(trampoline::simpleFold(ch.codepoint));
+    at += ch.length;
+  }
+  return out;
+}
+
 }  // namespace plain
 
-// The free operations on one line, and on it with every held line, agree with the plain ones.
-void checkAgainstPlain(std::string_view text, const headerSet& s) {
+// Once per input, on a set that holds what the model holds: every line is admissible and no
+// two share a name. The names are folded once and sorted, rather than compared in pairs.
+void checkInvariants(const headerSet& s, const plain::set& model) {
+  check(s.lines.size() <= trampoline::maxHeaderLines, "more than 32 lines");
+  std::vector<std::u32string> names;
+  for (size_t i = 0; i < s.lines.size(); ++i) {
+    checkLine(s.lines[i]);
+    names.push_back(plain::folded(model.names[i]));
+  }
+  std::sort(names.begin(), names.end());
+  check(std::adjacent_find(names.begin(), names.end()) == names.end(),
+        "two lines with equal names");
+}
+
+// The free operations on one line agree with the plain ones, and so does the comparison of
+// its name with two held lines: the one the model finds of the same name, if any, and the
+// latest. (Each comparison folds the whole held line's name, so comparing with every held
+// line would make a step cost what the whole set is long.) The set holds what the model
+// holds (checked after the step before).
+void checkAgainstPlain(std::string_view text, const headerSet& s, const plain::set& model) {
   const std::string_view name = trampoline::headerName(text), expected = plain::name(text);
   check(name == expected && (name.empty() || name.data() == expected.data()), "headerName");
   const bool admissible = trampoline::headerIsWellformed(text) && !trampoline::headerIsAuth(text);
-  check(admissible == !plain::refused(text), "headerIsWellformed or headerIsAuth");
+  check(admissible == !plain::refused(text, expected), "headerIsWellformed or headerIsAuth");
   const trampoline::headerLineFault fault = trampoline::headerLineFaultOf(text);
   check(fault.refused() == !admissible, "headerLineFaultOf");
   check(fault.position <= text.size(), "a fault past the end of the line");
-  for (const std::string& line : s.lines) {
-    check(trampoline::headerNameEqual(line, text) == plain::nameEqual(line, text),
-          "headerNameEqual");
+  if (s.lines.empty()) return;
+  size_t same = 0;
+  while (same < s.lines.size() && !plain::foldEqual(model.names[same], expected)) ++same;
+  for (size_t i : {same, s.lines.size() - 1}) {
+    if (i == s.lines.size()) continue;
+    check(
+        trampoline::headerNameEqual(s.lines[i], text) == plain::foldEqual(model.names[i], expected),
+        "headerNameEqual");
   }
 }
 
 }  // namespace
 
+// Each step checks only what it can have changed, so that an input costs what it is long;
+// the whole set is checked once at the end.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   headerSet s;
   plain::set model;
   while (input.remaining_bytes() > 0) {
     const bool multiline = input.ConsumeBool();
-    const std::string text = input.ConsumeRandomLengthString(8192);
-    checkAgainstPlain(text, s);
-    const headerSet before = s;
+    const std::string text = input.ConsumeRandomLengthString(4200);
+    checkAgainstPlain(text, s, model);
+    const size_t lines_before = s.lines.size();
+    const int64_t dropped_before = s.dropped;
+    model.touched.clear();
     if (multiline) {
       s.addMultiline(text);
       model.offerEachLine(text);
     } else {
       model.offer(text);
       const bool refused = s.set(text).refused();
-      check(refused == (s.dropped != before.dropped), "a refusal not answered as one");
-      if (s.dropped == before.dropped) {
-        bool held = false;
-        for (const std::string& line : s.lines) held = held || line == text;
-        check(held, "an admitted line is not held");
+      check(refused == (s.dropped != dropped_before), "a refusal not answered as one");
+      if (s.dropped == dropped_before) {
+        check(!model.touched.empty() && s.lines[model.touched.front()] == text,
+              "an admitted line is not held in its place");
       } else {
-        check(s.dropped == before.dropped + 1, "one refusal counted more than once");
-        check(s.lines == before.lines, "a refused line changed the lines");
+        check(s.dropped == dropped_before + 1, "one refusal counted more than once");
+        check(s.lines.size() == lines_before, "a refused line changed the lines");
       }
     }
-    check(s.dropped >= before.dropped, "dropped went down");
-    check(s.lines.size() >= before.lines.size(), "a line was removed");
-    check(s.lines == model.lines && s.dropped == model.dropped, "not what the plain rules do");
-    checkInvariants(s);
+    check(s.dropped >= dropped_before, "dropped went down");
+    check(s.lines.size() >= lines_before, "a line was removed");
+    check(s.lines.size() == model.lines.size() && s.dropped == model.dropped,
+          "not what the plain rules do");
+    for (size_t i : model.touched) {
+      check(s.lines[i] == model.lines[i], "not what the plain rules do");
+      checkLine(s.lines[i]);
+    }
   }
+  check(s.lines == model.lines, "not what the plain rules do");
+  checkInvariants(s, model);
   // Written out and read back, a set gives its lines again, as addMultiline trims them
   // (blanks at the ends) and keeps them (shorter than 4096 bytes).
   headerSet reread;

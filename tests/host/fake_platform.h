@@ -93,7 +93,7 @@ class fakePlatform : public platform {
   // The process environment in its order, case variants of a name included.
   std::vector<std::pair<std::string, std::string>> env;
   std::map<std::string, result<std::string>> configFiles;
-  std::vector<std::u16string> arguments{u"claude.exe"};
+  std::u16string commandLine = u"claude.exe";
   // When set, environmentList gives this instead of `env` in UTF-16.
   std::optional<std::vector<std::u16string>> environmentListOverride;
 
@@ -162,9 +162,9 @@ class fakePlatform : public platform {
     return found->second;
   }
 
-  std::vector<std::u16string> ownArguments() override {
-    events.emplace_back("ownArguments");
-    return arguments;
+  std::u16string ownCommandLine() override {
+    events.emplace_back("ownCommandLine");
+    return commandLine;
   }
   std::vector<std::u16string> environmentList() override {
     events.emplace_back("environmentList");

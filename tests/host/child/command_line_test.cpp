@@ -90,78 +90,115 @@ TEST(SplitCommandLine, FollowsTheSystemRules) {
   }
 }
 
-struct quoteCase {
-  std::u16string argument;
-  std::u16string expected;
+std::u16string childLine(std::u16string_view own, std::u16string_view own_path = u"") {
+  result<std::u16string> line = childCommandLine(own, own_path);
+  EXPECT_TRUE(line.ok()) << show(own) << ": " << line.failure().message;
+  return line.value();
+}
+
+// Tails that read differently by the splitter's rules and by a C runtime's, and blanks the
+// rebuilt line would have dropped: each reaches the child exactly as it came.
+const std::u16string tails[] = {
+    u"",
+    u" a",
+    u"   a  \t b   ",
+    u"\ta\t\tb",
+    u" \"a\"\"b c\"",
+    u" \"a\"\"\"b\" c",
+    u" a\"\"b c",
+    u" \"unterminated arg",
+    u" \"",
+    u" \\\\\\\"a b\\\\",
+    u" a\\\\\\\\\"b c\"\\",
+    u" \"\" \"\" x",
+    u" \u00e9 \U0001F600 \xd800",
+    u"  ",
 };
 
-TEST(QuoteArgument, WritesEachArgumentByTheFourRules) {
-  const quoteCase cases[] = {
-      {u"", u"\"\""},
-      {u"alpha", u"alpha"},
-      {u"beta gamma", u"\"beta gamma\""},
-      {u"tab\there", u"\"tab\there\""},
-      {u"a\"b", u"a\\\"b"},
-      {u"C:\\dir with space\\", u"\"C:\\dir with space\\\\\""},
-      {u"C:\\dir\\", u"C:\\dir\\"},
-      {u"a\\\\\"b", u"a\\\\\\\\\\\"b"},
-      {u"\\\\server\\share", u"\\\\server\\share"},
-      {u"say \"hi\" \\", u"\"say \\\"hi\\\" \\\\\""},
-  };
-  for (const quoteCase& c : cases) {
-    EXPECT_EQ(quoteArgument(c.argument), c.expected) << show(c.argument);
-  }
-}
+// Argument 0 as the parent may have written it, and as the child's line writes it.
+const struct {
+  std::u16string own;
+  std::u16string written;
+} programs[] = {
+    {u"claude.exe", u"claude.exe"},
+    {u"\"C:\\Program Files\\claude.exe\"", u"\"C:\\Program Files\\claude.exe\""},
+    {u"\"claude.exe\"", u"claude.exe"},
+    {u"\"C:\\a b\\\"", u"\"C:\\a b\\\""},
+    {u"a\"b", u"a\"b"},
+    {u"\"unterminated", u"unterminated"},
+    {u"\"\"", u"\"\""},
+};
 
-TEST(JoinCommandLine, JoinsBySingleBlanks) {
-  EXPECT_EQ(joinCommandLine({u"claude.exe", u"alpha", u"beta gamma"}),
-            u"claude.exe alpha \"beta gamma\"");
-  EXPECT_EQ(joinCommandLine({u"C:\\Program Files\\claude.exe", u"", u"x"}),
-            u"\"C:\\Program Files\\claude.exe\" \"\" x");
-  EXPECT_EQ(joinCommandLine({}), u"");
-}
-
-// Every argument of up to four code units from the units that matter to the rules (and a
-// few that must merely pass), an unpaired surrogate among them.
-std::vector<std::u16string> generatedArguments() {
-  constexpr char16_t units[] = {u'a', u' ', u'\t', u'"', u'\\', u'\u00e9', 0xD800};
-  return testing::generatedArguments(std::u16string_view(units, std::size(units)), 4);
-}
-
-TEST(JoinCommandLine, EveryArgumentAfterTheFirstComesBackUnchanged) {
-  for (const std::u16string& argument : generatedArguments()) {
-    const args list{u"p", argument, u"z"};
-    const std::u16string line = joinCommandLine(list);
-    ASSERT_EQ(splitCommandLine(line), list) << show(argument) << " written as " << show(line);
-  }
-}
-
-TEST(JoinCommandLine, NeighbouringArgumentsDoNotRunTogether) {
-  const std::u16string tricky[] = {u"", u"\\", u"a\\", u"\"", u"\\\"", u" \\", u"a b\\\\"};
-  for (const std::u16string& first : tricky) {
-    for (const std::u16string& second : tricky) {
-      const args list{u"p", first, second};
-      ASSERT_EQ(splitCommandLine(joinCommandLine(list)), list)
-          << show(first) << " then " << show(second);
+TEST(ChildCommandLine, IsArgumentZeroThenTheTailAsItCame) {
+  for (const auto& program : programs) {
+    for (const std::u16string& tail : tails) {
+      // An unterminated argument 0 takes the whole line, tail and all.
+      if (program.own == u"\"unterminated" && !tail.empty()) continue;
+      const std::u16string own = program.own + tail;
+      const std::u16string line = childLine(own);
+      EXPECT_EQ(line, program.written + tail) << show(own) << " gave " << show(line);
+      EXPECT_EQ(splitCommandLine(line), splitCommandLine(own)) << show(own);
     }
   }
 }
 
-// Argument 0 is read back without escapes: every argument 0 that the splitter can give
-// comes back unchanged, where the general quoting would add backslashes.
-TEST(JoinCommandLine, ArgumentZeroComesBackUnchanged) {
+TEST(ChildCommandLine, QuotesArgumentZeroThatArgumentOneFollowsDirectly) {
+  const struct {
+    std::u16string own;
+    std::u16string expected;
+  } cases[] = {
+      {u"\"claude.exe\"x y", u"\"claude.exe\"x y"},
+      {u"\"claude.exe\"\"x\"", u"\"claude.exe\"\"x\""},
+      {u"   a", u"\"\"   a"},  // blanks first: argument 0 is empty
+      {u"\t", u"\"\"\t"},
+      {u" ", u"\"\" "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(childLine(c.own), c.expected) << show(c.own);
+    EXPECT_EQ(splitCommandLine(c.expected), splitCommandLine(c.own)) << show(c.own);
+  }
+}
+
+TEST(ChildCommandLine, AnEmptyLineGetsTheOwnPathAsArgumentZero) {
+  EXPECT_EQ(childLine(u"", u"C:\\v\\claude.exe"), u"C:\\v\\claude.exe");
+  EXPECT_EQ(childLine(u"", u"C:\\Program Files\\v\\claude.exe"),
+            u"\"C:\\Program Files\\v\\claude.exe\"");
+  EXPECT_EQ(childLine(u"", u""), u"\"\"");
+}
+
+// Every argument 0 that a line can give is written so that it reads back unchanged, and a
+// line so written passes on as it is.
+TEST(ChildCommandLine, EveryArgumentZeroComesBackUnchanged) {
+  constexpr char16_t units[] = {u'a', u' ', u'\t', u'"', u'\\', u'\u00e9', 0xD800};
   size_t checked = 0;
-  for (const std::u16string& program : generatedArguments()) {
+  for (const std::u16string& program :
+       testing::generatedArguments(std::u16string_view(units, std::size(units)), 4)) {
     const bool blank = program.find_first_of(u" \t") != std::u16string::npos;
     const bool quote = program.find(u'"') != std::u16string::npos;
-    if ((blank && quote) || (!program.empty() && program[0] == u'"')) continue;  // unwritable
-    const args list{program, u"x"};
-    ASSERT_EQ(splitCommandLine(joinCommandLine(list)), list) << show(program);
+    if ((blank && quote) || (quote && program[0] == u'"')) continue;  // no line gives it
+    const std::u16string line = childLine(u"", program) + u" x";
+    ASSERT_EQ(splitCommandLine(line), (args{program, u"x"})) << show(program);
+    ASSERT_EQ(childLine(line), line) << show(program);
     ++checked;
   }
   EXPECT_GT(checked, 1000u);
-  EXPECT_EQ(joinCommandLine({u"a\"b"}), u"a\"b");
-  EXPECT_EQ(joinCommandLine({u"C:\\a b\\"}), u"\"C:\\a b\\\"");
+}
+
+TEST(ChildCommandLine, LongerThanWindowsCarriesIsAnErrorNotACut) {
+  // Doubling the backslashes before a quote made this one twice as long; as it came it fits.
+  const std::u16string backslashes = u"p " + std::u16string(17000, u'\\') + u"\" x";
+  EXPECT_EQ(childLine(backslashes), backslashes);
+
+  const std::u16string longest = u"p " + std::u16string(maxCommandLineUnits - 2, u'a');
+  EXPECT_EQ(childLine(longest).size(), maxCommandLineUnits);
+
+  // The empty argument 0 before the blanks, written as two quotes, makes this one too long.
+  const std::u16string over = u" " + std::u16string(maxCommandLineUnits - 1, u'a');
+  result<std::u16string> line = childCommandLine(over, u"");
+  ASSERT_FALSE(line.ok());
+  EXPECT_EQ(line.failure().message,
+            "its command line would be 32768 characters, more than the 32766 that Windows can "
+            "pass on");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ const std::string prefix = "murvo-desktop-trampoline: ";
 struct launchFixture : ::testing::Test {
   fakePlatform sys;
   launchFixture() {
-    sys.arguments = {u"claude.exe", u"alpha", u"beta gamma"};
+    sys.commandLine = u"\"claude.exe\"  alpha \"beta gamma\"";
     sys.env = {{"Path", "C:\\bin"}, {"SystemRoot", "C:\\windows"}};
   }
   std::u16string ownBlock() { return environmentView(sys, sys.environmentList()).block(); }
@@ -32,9 +32,26 @@ TEST_F(launchFixture, RunsTheChildWithOwnArgumentsAndEnvironment) {
   sys.childOutcome = waitOutcome{true, 0xC000013A, {}};
   EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 0xC000013Au);
   EXPECT_EQ(sys.startedProgram, program);
-  EXPECT_EQ(sys.startedCommandLine, u"claude.exe alpha \"beta gamma\"");
+  EXPECT_EQ(sys.startedCommandLine, u"claude.exe  alpha \"beta gamma\"");
   EXPECT_EQ(sys.startedEnvironment, u"Path=C:\\bin\0SystemRoot=C:\\windows\0\0"s);
   EXPECT_TRUE(sys.lines.empty());
+}
+
+TEST_F(launchFixture, AnEmptyCommandLineGivesTheOwnPathAsArgumentZero) {
+  sys.commandLine.clear();
+  sys.ownPathResult = std::string("C:\\Claude\\app 1.0\\claude.exe");
+  launchReal(sys, ownBlock(), program, false);
+  EXPECT_EQ(sys.startedCommandLine, u"\"C:\\Claude\\app 1.0\\claude.exe\"");
+}
+
+TEST_F(launchFixture, ALineTooLongToPassOnGives72AndStartsNothing) {
+  sys.commandLine = u" " + std::u16string(32765, u'a');
+  EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 72u);
+  EXPECT_EQ(sys.lines,
+            std::vector<std::string>{prefix + "could not start Claude Code at " + program +
+                                     ": its command line would be 32768 characters, "
+                                     "more than the 32766 that Windows can pass on\n"});
+  EXPECT_EQ(sys.indexOf(std::string("startSuspended ") + program), sys.events.size());
 }
 
 TEST_F(launchFixture, InterruptsAreIgnoredFromJustBeforeTheStart) {

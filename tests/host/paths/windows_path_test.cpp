@@ -24,9 +24,12 @@ TEST(CleanPath, FollowsWindowsRules) {
       {"C:..\\x", "C:..\\x"},
       {"\\\\server\\share\\a\\..\\..\\b", "\\\\server\\share\\b"},
       {"//server/share/a", "\\\\server\\share\\a"},
-      {"\\\\server\\share", "\\\\server\\share\\"},
+      {"\\\\server\\share", "\\\\server\\share"},
+      {"\\\\server\\share\\", "\\\\server\\share\\"},
+      {"\\\\srv", "\\\\srv"},
+      {"\\\\server\\share\\..", "\\\\server\\share\\"},
       {"\\\\server\\\\/share\\a", "\\\\server\\share\\a"},
-      {"\\\\server\\\\share", "\\\\server\\share\\"},
+      {"\\\\server\\\\share", "\\\\server\\share"},
       {"\\\\server\\\\", "\\\\server\\"},
       {"\\Users\\ann", "\\Users\\ann"},
       {"..\\..\\a\\..\\b", "..\\..\\b"},
@@ -36,7 +39,16 @@ TEST(CleanPath, FollowsWindowsRules) {
       {"\\..", "\\"},
       {".\\c:x", ".\\c:x"},
       {"a\\..\\c:", ".\\c:"},
-      {"a\\..\\1:", "1:"},
+      {"a\\..\\1:", ".\\1:"},
+      {"a\\..\\1:x", ".\\1:x"},
+      {"a\\..\\.:x", ".\\.:x"},
+      {"a\\..\\\xc3\xa9:x", ".\\\xc3\xa9:x"},
+      {"a\\..\\\xe2\x82\xac:", ".\\\xe2\x82\xac:"},
+      {"a\\..\\\xff:x", ".\\\xff:x"},
+      {"a\\..\\\xf0\x9f\x98\x80:x", "\xf0\x9f\x98\x80:x"},  // two UTF-16 units: no drive
+      {"a\\..\\ab:c", "ab:c"},                              // a stream name, not a drive
+      {"1:\\a\\..", "1:\\"},
+      {"\xc3\xa9:", "\xc3\xa9:."},
       {"..\\c:", "..\\c:"},
   };
   for (const cleanCase& c : cases) {
@@ -46,7 +58,7 @@ TEST(CleanPath, FollowsWindowsRules) {
 
 TEST(CleanPath, CleaningACleanPathChangesNothing) {
   const char* inputs[] = {"C:\\a\\b", "C:.",        "..\\x", "\\\\s\\h\\x", "C:\\",
-                          ".",        "\\\\s\\\\h", "\\\\s", "./n:"};
+                          ".",        "\\\\s\\\\h", "\\\\s", "./n:",        "a/../1:x"};
   for (const char* input : inputs) EXPECT_EQ(cleanPath(cleanPath(input)), cleanPath(input));
 }
 
@@ -66,6 +78,8 @@ TEST(JoinPath, AddsOneSeparatorUnlessTheBaseEndsInOneOrADrive) {
       {"C:\\Users\\.\\bob\\..\\ann\\.", "C:\\Users\\ann\\x\\y"},
       {"C:\\a\\..\\..\\..", "C:\\x\\y"},
       {"\\\\server\\share", "\\\\server\\share\\x\\y"},
+      {"\\\\server", "\\\\server\\x\\y"},
+      {"1:", "1:x\\y"},
       {"\\\\server\\share\\", "\\\\server\\share\\x\\y"},
       {"//server/share/home", "\\\\server\\share\\home\\x\\y"},
       {"\\\\server\\share\\..", "\\\\server\\share\\x\\y"},

@@ -77,19 +77,31 @@ TEST(SplitCommandLineOnWindows, AgreesWithTheSystemOnTrickyLines) {
   }
 }
 
-// Every generated argument, written by the project's quoting, is read back by the system
-// as it was, argument 0 included.
-TEST(JoinCommandLineOnWindows, TheSystemReadsEveryArgumentBack) {
-  for (const std::u16string& argument : testing::generatedArguments(u"a \t\"\\\u00e9", 4)) {
-    const std::vector<std::u16string> list{u"C:\\dir with space\\p.exe", argument, u"z"};
-    ASSERT_EQ(splitBySystem(joinCommandLine(list)), list) << shown(argument);
-    const bool writable = !(argument.find_first_of(u" \t") != std::u16string::npos &&
-                            argument.find(u'"') != std::u16string::npos) &&
-                          (argument.empty() || argument[0] != u'"');
-    if (writable) {
-      const std::vector<std::u16string> as_program{argument, u"z"};
-      ASSERT_EQ(splitBySystem(joinCommandLine(as_program)), as_program) << shown(argument);
+std::u16string childLine(std::u16string_view own, std::u16string_view own_path = u"") {
+  result<std::u16string> line = childCommandLine(own, own_path);
+  EXPECT_TRUE(line.ok()) << line.failure().message;
+  return line.value();
+}
+
+// Whatever follows argument 0, the system reads the child's line as it reads the
+// trampoline's own: every generated tail after a plain, a quoted and a glued argument 0.
+TEST(ChildCommandLineOnWindows, TheSystemReadsTheSameArguments) {
+  for (const std::u16string& tail : testing::generatedArguments(u"a \t\"\\\u00e9", 4)) {
+    for (const std::u16string program : {u"p.exe", u"\"C:\\dir with space\\p.exe\"", u"\"p\""}) {
+      const std::u16string own = program + tail;
+      ASSERT_EQ(splitBySystem(childLine(own)), splitBySystem(own)) << shown(own);
     }
+  }
+}
+
+// Every argument 0 that a line can give is written so that the system reads it back.
+TEST(ChildCommandLineOnWindows, TheSystemReadsEveryArgumentZeroBack) {
+  for (const std::u16string& program : testing::generatedArguments(u"a \t\"\\\u00e9", 4)) {
+    const bool blank = program.find_first_of(u" \t") != std::u16string::npos;
+    const bool quote = program.find(u'"') != std::u16string::npos;
+    if ((blank && quote) || (quote && program[0] == u'"')) continue;  // no line gives it
+    const std::vector<std::u16string> expected{program, u"z"};
+    ASSERT_EQ(splitBySystem(childLine(u"", program) + u" z"), expected) << shown(program);
   }
 }
 

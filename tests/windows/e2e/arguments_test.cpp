@@ -68,6 +68,53 @@ TEST(Arguments, HandWrittenCommandLinesSplitAsTheSystemSplitsThem) {
   }
 }
 
+// The child's command line ends with the trampoline's own after argument 0, unchanged: a
+// child that reads it by other rules than the system's (a C runtime's) reads the same.
+TEST(Arguments, TheTailReachesTheChildAsItCame) {
+  const std::wstring tails[] = {
+      L"",
+      L" \"a\"\"b c\"",
+      L" \"a\"\"\"b\" c \"\"\"\"",
+      L" a\"\"b c",
+      L" \"unterminated quote",
+      L" \\\\\\\"a b\\\\ c\\\\\"",
+      L"   several   blanks   ",
+      L"\ttabs\t\tand \t blanks\t",
+      L" \u00e9 \U0001F600",
+  };
+  for (const std::wstring& tail : tails) {
+    for (const std::wstring program : {L"claude.exe", L"\"claude.exe\""}) {
+      const std::wstring line = program + tail;
+      SCOPED_TRACE(utf8(line));
+      versionDirectory version;
+      launch how = version.trampoline();
+      how.commandLine = line;
+      const outcome result = version.run(how);
+      ASSERT_TRUE(result.record) << result.errors;
+      EXPECT_EQ(result.record->one("commandline"), L"claude.exe" + tail);
+      EXPECT_EQ(childArguments(result), splitBySystem(line));
+    }
+  }
+}
+
+// The empty argument 0 of a line that begins with a blank is written as two quotes, which
+// takes this line past what Windows passes on: the start fails whole, nothing is cut.
+TEST(Arguments, ALineTooLongToPassOnStartsNoChild) {
+  versionDirectory version;
+  version.writeConfig(routedConfig);
+  launch how = version.trampoline();
+  how.commandLine = L" " + std::wstring(32765, L'a');
+  const outcome result = version.run(how);
+  ASSERT_TRUE(result.ended);
+  EXPECT_EQ(result.exitCode, 72u);
+  EXPECT_FALSE(result.record);
+  EXPECT_EQ(result.errors,
+            "murvo-desktop-trampoline: could not start Claude Code at " +
+                utf8(finalPath(version.path())) +
+                "\\claude.vendor.exe: its command line would be 32768 characters, more than the "
+                "32766 that Windows can pass on\n");
+}
+
 TEST(Arguments, TheExampleKeepsItsBlankInsideQuotes) {
   versionDirectory version;
   launch how = version.trampoline();

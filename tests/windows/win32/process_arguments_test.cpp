@@ -1,9 +1,7 @@
-// The own argument list and environment as the system gives them.
+// The own command line and environment as the system gives them.
 #include <windows.h>
 
 #include <gtest/gtest.h>
-
-#include <shellapi.h>
 
 #include "win32/utf16.h"
 #include "win32/windows_platform.h"
@@ -11,14 +9,9 @@
 namespace trampoline {
 namespace {
 
-TEST(OwnArguments, AreTheSystemsSplitOfTheCommandLine) {
+TEST(OwnCommandLine, IsTheSystemsLineAsItStands) {
   win32::windowsPlatform sys;
-  int count = 0;
-  wchar_t** split = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::u16string> expected;
-  for (int i = 0; i < count; ++i) expected.push_back(win32::asU16(split[i]));
-  LocalFree(split);
-  EXPECT_EQ(sys.ownArguments(), expected);
+  EXPECT_EQ(sys.ownCommandLine(), win32::asU16(GetCommandLineW()));
 }
 
 TEST(EnvironmentList, HoldsWhatWasSetInTheSystemsOrder) {
