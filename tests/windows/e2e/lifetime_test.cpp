@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
+#include "support/process_list.h"
 
 namespace e2e {
 namespace {
@@ -70,6 +71,69 @@ TEST_F(Lifetime, TerminatingTheTrampolineEndsTheChildAndTheGrandchild) {
   EXPECT_TRUE(endsWithin(number(record->one("pid")), 3000));
   EXPECT_TRUE(endsWithin(number(record->one("grandchild")), 3000));
   EXPECT_FALSE(appearsWithin(version / L"grandchild-done", grandchildSleepMs + 400));
+}
+
+// Waits until no process of the directory runs; those still running then are ended, so
+// that nothing outlives the test, and counted.
+size_t leftAfter(const std::wstring& directory, DWORD timeout_ms) {
+  std::vector<DWORD> left;
+  for (DWORD waited = 0;; waited += 10) {
+    left = testsupport::processesIn(directory);
+    if (left.empty() || waited >= timeout_ms) break;
+    Sleep(10);
+  }
+  for (const DWORD id : left) endsWithin(id, 0);
+  return left.size();
+}
+
+// The moment of the trampoline's end is swept across the start of its child, from before
+// the child exists to after it has written its record: whenever it is ended, the child and
+// the grandchild it starts must go with it. The sweep is scaled to the time this machine
+// takes to bring up the child.
+TEST_F(Lifetime, TerminatedAtAnyMomentOfTheStartItLeavesNoProcessBehind) {
+  launch how = version.trampoline();
+  how.environment[L"STAND_IN_SLEEP_MS"] = L"60000";
+  how.environment[L"STAND_IN_GRANDCHILD"] = L"60000 " + (version / L"grandchild-done");
+
+  LARGE_INTEGER frequency, begin, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&begin);
+  HANDLE first = version.start(how);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(version.awaitRecord());
+  QueryPerformanceCounter(&now);
+  const double until_record_ms =
+      1000.0 * static_cast<double>(now.QuadPart - begin.QuadPart) / frequency.QuadPart;
+  TerminateProcess(first, 1);
+  CloseHandle(first);
+  ASSERT_EQ(leftAfter(version.path(), 5000), 0u) << "after the record";
+
+  constexpr int steps = 40;
+  std::string left_behind;
+  for (int step = 0; step < steps; ++step) {
+    const double delay_ms = until_record_ms * step / steps;
+    HANDLE trampoline = version.start(how);
+    ASSERT_NE(trampoline, nullptr);
+    QueryPerformanceCounter(&begin);
+    do {
+      QueryPerformanceCounter(&now);
+    } while (1000.0 * static_cast<double>(now.QuadPart - begin.QuadPart) / frequency.QuadPart <
+             delay_ms);
+    TerminateProcess(trampoline, 1);
+    WaitForSingleObject(trampoline, 5000);
+    CloseHandle(trampoline);
+    if (const size_t left = leftAfter(version.path(), 2000)) {
+      left_behind += std::to_string(left);
+      left_behind += " at ";
+      left_behind += std::to_string(delay_ms);
+      left_behind += " ms; ";
+    }
+  }
+  // A process that was still being created when the others were ended is ended here.
+  Sleep(200);
+  leftAfter(version.path(), 0);
+  EXPECT_EQ(left_behind, "") << "processes left by " << steps << " runs ended within "
+                             << until_record_ms << " ms of their start";
 }
 
 // Wine turns a SIGINT to a process into a CTRL_C_EVENT for it, the nearest it comes to a
