@@ -11,25 +11,47 @@
 namespace trampoline {
 
 uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::string& program) {
-  result<std::unique_ptr<childProcess>> started = sys.startSuspended(
-      program, joinCommandLine(command.arguments), environmentBlock(sys, command.environment));
-  if (!started.ok()) {
-    warnf(sys, "could not start Claude Code at %s: %v", program, started.failure());
-    return exitOsFile;
-  }
-  std::unique_ptr<childProcess> child = std::move(started.value());
+  const std::u16string line = joinCommandLine(command.arguments);
+  const std::u16string environment = environmentBlock(sys, command.environment);
 
-  // The child has not run yet, so nothing it starts can escape the job.
-  result<std::unique_ptr<jobRelease>> bound = sys.assignToKillOnCloseJob(child->id());
-  std::unique_ptr<jobRelease> job;
-  if (bound.ok()) {
-    job = std::move(bound.value());
-  } else if (diagnosticsOn(sys)) {
-    warnf(sys, "job binding off (child not tied to trampoline lifetime): %v", bound.failure());
+  // The job comes first so that the child can be created inside it: then there is no
+  // moment at which the child exists outside the job while the trampoline can be ended.
+  result<std::unique_ptr<killOnCloseJob>> made = sys.createKillOnCloseJob();
+  std::unique_ptr<killOnCloseJob> job;
+  maybeError unbound;
+  if (made.ok()) {
+    job = std::move(made.value());
+  } else {
+    unbound = made.failure();
+  }
+
+  std::unique_ptr<childProcess> child;
+  if (job) {
+    result<std::unique_ptr<childProcess>> in_job = sys.startInJob(program, line, environment, *job);
+    if (in_job.ok()) child = std::move(in_job.value());
+  }
+  // Without a job, or where the system refuses a start inside it (before Windows 10), the
+  // child starts suspended and is bound before its first instruction. A start that fails
+  // inside the job and again here fails for a reason of its own, reported as such.
+  const bool suspended = !child;
+  if (suspended) {
+    result<std::unique_ptr<childProcess>> started = sys.startSuspended(program, line, environment);
+    if (!started.ok()) {
+      warnf(sys, "could not start Claude Code at %s: %v", program, started.failure());
+      return exitOsFile;
+    }
+    child = std::move(started.value());
+    if (job) {
+      unbound = sys.assignToKillOnCloseJob(*job, child->id());
+      if (unbound) job.reset();
+    }
+  }
+  if (unbound && diagnosticsOn(sys)) {
+    warnf(sys, "job binding off (child not tied to trampoline lifetime): %v", *unbound);
   }
 
   uint32_t status;
-  if (maybeError resumed = child->resume()) {
+  if (maybeError resumed = suspended ? child->resume() : std::nullopt) {
     child->terminate();
     warnf(sys, "could not start Claude Code at %s: %v", program, *resumed);
     status = exitOsFile;

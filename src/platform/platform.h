@@ -19,7 +19,8 @@ struct waitOutcome {
   error failure;  // set when !exited; names the call that failed
 };
 
-// A child created suspended; owning it owns its process and thread handles.
+// A started child; owning it owns its process and thread handles. resume() is for a child
+// started suspended.
 class childProcess {
  public:
   virtual ~childProcess() = default;
@@ -30,10 +31,10 @@ class childProcess {
 };
 
 // Holds the only handle to a kill-on-close job; release() closes it, which ends
-// whatever is still running in the job.
-class jobRelease {
+// whatever is still running in the job. Destroying it without release() closes it too.
+class killOnCloseJob {
  public:
-  virtual ~jobRelease() = default;
+  virtual ~killOnCloseJob() = default;
   virtual void release() = 0;
 };
 
@@ -70,10 +71,19 @@ class platform : public messageSink {
 
   // From now on Ctrl+C and Ctrl+Break no longer end the process.
   virtual void ignoreConsoleInterrupts() = 0;
+  // A fresh, unnamed job that ends its processes when its handle is closed.
+  virtual result<std::unique_ptr<killOnCloseJob>> createKillOnCloseJob() = 0;
+  // Starts the program as a member of the job from its creation on; it runs at once.
+  virtual result<std::unique_ptr<childProcess>> startInJob(const std::string& program,
+                                                           const std::u16string& commandLine,
+                                                           const std::u16string& environment,
+                                                           killOnCloseJob& job) = 0;
+  // Starts the program suspended and in no job of the trampoline's.
   virtual result<std::unique_ptr<childProcess>> startSuspended(
       const std::string& program, const std::u16string& commandLine,
       const std::u16string& environment) = 0;
-  virtual result<std::unique_ptr<jobRelease>> assignToKillOnCloseJob(uint32_t processId) = 0;
+  // Puts the process into the job; it is opened by its id for this.
+  virtual maybeError assignToKillOnCloseJob(killOnCloseJob& job, uint32_t processId) = 0;
 };
 
 }  // namespace trampoline

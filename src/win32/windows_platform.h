@@ -26,10 +26,15 @@ class windowsPlatform final : public platform {
   std::u16string environmentNameKey(std::u16string_view name) override;
 
   void ignoreConsoleInterrupts() override;
+  result<std::unique_ptr<killOnCloseJob>> createKillOnCloseJob() override;
+  result<std::unique_ptr<childProcess>> startInJob(const std::string& program,
+                                                   const std::u16string& commandLine,
+                                                   const std::u16string& environment,
+                                                   killOnCloseJob& job) override;
   result<std::unique_ptr<childProcess>> startSuspended(const std::string& program,
                                                        const std::u16string& commandLine,
                                                        const std::u16string& environment) override;
-  result<std::unique_ptr<jobRelease>> assignToKillOnCloseJob(uint32_t processId) override;
+  maybeError assignToKillOnCloseJob(killOnCloseJob& job, uint32_t processId) override;
 };
 
 }  // namespace trampoline::win32

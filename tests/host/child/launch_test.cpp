@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_platform.h"
 
 namespace trampoline {
@@ -20,8 +22,8 @@ struct launchFixture : ::testing::Test {
     sys.arguments = {u"claude.exe", u"alpha", u"beta gamma"};
     sys.env = {{"Path", "C:\\bin"}, {"SystemRoot", "C:\\windows"}};
   }
-  std::vector<std::string> eventsAfterStart() const {
-    const size_t start = sys.indexOf(std::string("startSuspended ") + program);
+  static std::vector<std::string> eventsFromTheJob(const fakePlatform& sys) {
+    const size_t start = sys.indexOf("createKillOnCloseJob");
     return std::vector<std::string>(sys.events.begin() + static_cast<long>(start),
                                     sys.events.end());
   }
@@ -36,74 +38,102 @@ TEST_F(launchFixture, RunsTheChildWithOwnArgumentsAndEnvironment) {
   EXPECT_TRUE(sys.lines.empty());
 }
 
-TEST_F(launchFixture, InterruptsAreIgnoredFromJustBeforeTheStart) {
+TEST_F(launchFixture, InterruptsAreIgnoredFromJustBeforeTheJobAndTheStart) {
   launchReal(sys, program);
-  EXPECT_EQ(sys.indexOf("ignoreConsoleInterrupts") + 1,
-            sys.indexOf(std::string("startSuspended ") + program));
+  EXPECT_EQ(sys.indexOf("ignoreConsoleInterrupts") + 1, sys.indexOf("createKillOnCloseJob"));
+  EXPECT_EQ(sys.indexOf("createKillOnCloseJob") + 1,
+            sys.indexOf(std::string("startInJob ") + program));
 }
 
-TEST_F(launchFixture, BindsBeforeResumingAndReleasesAfterTheStatus) {
-  sys.childOutcome = waitOutcome{false, 0, error{"WaitForSingleObject: Access is denied."}};
-  EXPECT_EQ(launchReal(sys, program), 72u);
-  const std::string line = prefix + "Claude Code exited abnormally at " + program +
-                           ": WaitForSingleObject: Access is denied.\n";
-  EXPECT_EQ(eventsAfterStart(),
-            (std::vector<std::string>{std::string("startSuspended ") + program,
-                                      "assignToKillOnCloseJob 4242", "resume", "wait",
-                                      "line: " + line, "release", "child closed"}));
-}
-
-TEST_F(launchFixture, FailedStartGives72AndBindsNothing) {
-  sys.startFailure = error{std::string(program) + ": Access is denied."};
-  EXPECT_EQ(launchReal(sys, program), 72u);
-  EXPECT_EQ(sys.lines,
-            std::vector<std::string>{prefix + "could not start Claude Code at " + program + ": " +
-                                     program + ": Access is denied.\n"});
-  EXPECT_EQ(eventsAfterStart().size(), 2u);  // the start and its line
-}
-
-TEST_F(launchFixture, FailedBindingRunsUnboundAndSilentWithoutDiagnostics) {
-  sys.bindFailure = error{"OpenProcess: Access is denied."};
-  sys.childOutcome = waitOutcome{true, 3, {}};
-  EXPECT_EQ(launchReal(sys, program), 3u);
-  EXPECT_TRUE(sys.lines.empty());
-  EXPECT_EQ(eventsAfterStart(),
-            (std::vector<std::string>{
-                std::string("startSuspended ") + program, "assignToKillOnCloseJob 4242",
-                "getEnv CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "resume", "wait", "child closed"}));
-}
-
-TEST_F(launchFixture, FailedBindingIsReportedBeforeTheWaitWithDiagnostics) {
-  sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1");
-  sys.bindFailure = error{"OpenProcess: Access is denied."};
-  sys.childOutcome = waitOutcome{true, 1, {}};
-  EXPECT_EQ(launchReal(sys, program), 1u);
-  const std::string line =
-      prefix +
-      "job binding off (child not tied to trampoline lifetime): OpenProcess: Access is "
-      "denied.\n";
-  EXPECT_EQ(sys.lines, std::vector<std::string>{line});
-  EXPECT_LT(sys.indexOf("line: " + line), sys.indexOf("resume"));
-}
-
-TEST_F(launchFixture, FailedResumeEndsTheChildAndGives72) {
-  sys.resumeFailure = error{"ResumeThread: Access is denied."};
-  EXPECT_EQ(launchReal(sys, program), 72u);
-  const std::string line =
-      prefix + "could not start Claude Code at " + program + ": ResumeThread: Access is denied.\n";
-  EXPECT_EQ(eventsAfterStart(),
-            (std::vector<std::string>{std::string("startSuspended ") + program,
-                                      "assignToKillOnCloseJob 4242", "resume", "terminate",
-                                      "line: " + line, "release", "child closed"}));
-}
-
-TEST_F(launchFixture, FailedResumeOfAnUnboundChildStillEndsIt) {
-  sys.bindFailure = error{"CreateJobObject: Access is denied."};
-  sys.resumeFailure = error{"ResumeThread: Access is denied."};
-  EXPECT_EQ(launchReal(sys, program), 72u);
-  EXPECT_TRUE(sys.saw("terminate"));
-  EXPECT_FALSE(sys.saw("wait"));
-  EXPECT_EQ(sys.lines.size(), 1u);
+// Each way through a launch, from the making of the job on: which start is used, when the
+// child is bound and resumed, and that the job is released only after the status, or
+// closed at once when the child cannot be in it.
+TEST_F(launchFixture, EachWayThroughTheStartBindsTheChildBeforeItRuns) {
+  const std::string in_job = std::string("startInJob ") + program;
+  const std::string suspended = std::string("startSuspended ") + program;
+  const std::string diagnostics = "getEnv CLAUDE_DESKTOP_ENV_DIAGNOSTICS";
+  const std::string binding_off =
+      "line: " + prefix + "job binding off (child not tied to trampoline lifetime): ";
+  const std::string could_not_start =
+      "line: " + prefix + "could not start Claude Code at " + program + ": ";
+  const struct {
+    const char* what;
+    std::function<void(fakePlatform&)> arrange;
+    uint32_t status;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"inside the job",
+       [](fakePlatform&) {},
+       3,
+       {"createKillOnCloseJob", in_job, "wait", "release", "child closed", "job closed"}},
+      {"the start inside the job refused",
+       [](fakePlatform& s) { s.startInJobFailure = error{"UpdateProcThreadAttribute: x"}; },
+       3,
+       {"createKillOnCloseJob", in_job, suspended, "assignToKillOnCloseJob 4242", "resume", "wait",
+        "release", "child closed", "job closed"}},
+      {"no job, diagnostics off",
+       [](fakePlatform& s) { s.jobFailure = error{"CreateJobObject: Access is denied."}; },
+       3,
+       {"createKillOnCloseJob", suspended, diagnostics, "resume", "wait", "child closed"}},
+      {"no job, diagnostics on",
+       [](fakePlatform& s) {
+         s.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1");
+         s.jobFailure = error{"SetInformationJobObject: Access is denied."};
+       },
+       3,
+       {"createKillOnCloseJob", suspended, diagnostics,
+        binding_off + "SetInformationJobObject: Access is denied.\n", "resume", "wait",
+        "child closed"}},
+      {"the assignment refused, diagnostics on",
+       [](fakePlatform& s) {
+         s.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1");
+         s.startInJobFailure = error{"UpdateProcThreadAttribute: x"};
+         s.bindFailure = error{"OpenProcess: Access is denied."};
+       },
+       3,
+       {"createKillOnCloseJob", in_job, suspended, "assignToKillOnCloseJob 4242", "job closed",
+        diagnostics, binding_off + "OpenProcess: Access is denied.\n", "resume", "wait",
+        "child closed"}},
+      {"no start at all",
+       [](fakePlatform& s) { s.startFailure = error{"C:\\v: Access is denied."}; },
+       72,
+       {"createKillOnCloseJob", in_job, suspended, could_not_start + "C:\\v: Access is denied.\n",
+        "job closed"}},
+      {"the resume fails",
+       [](fakePlatform& s) {
+         s.startInJobFailure = error{"UpdateProcThreadAttribute: x"};
+         s.resumeFailure = error{"ResumeThread: Access is denied."};
+       },
+       72,
+       {"createKillOnCloseJob", in_job, suspended, "assignToKillOnCloseJob 4242", "resume",
+        "terminate", could_not_start + "ResumeThread: Access is denied.\n", "release",
+        "child closed", "job closed"}},
+      {"the resume of an unbound child fails",
+       [](fakePlatform& s) {
+         s.jobFailure = error{"CreateJobObject: Access is denied."};
+         s.resumeFailure = error{"ResumeThread: Access is denied."};
+       },
+       72,
+       {"createKillOnCloseJob", suspended, diagnostics, "resume", "terminate",
+        could_not_start + "ResumeThread: Access is denied.\n", "child closed"}},
+      {"the wait fails",
+       [](fakePlatform& s) {
+         s.childOutcome = waitOutcome{false, 0, error{"WaitForSingleObject: Access is denied."}};
+       },
+       72,
+       {"createKillOnCloseJob", in_job, "wait",
+        "line: " + prefix + "Claude Code exited abnormally at " + program +
+            ": WaitForSingleObject: Access is denied.\n",
+        "release", "child closed", "job closed"}},
+  };
+  for (const auto& c : cases) {
+    fakePlatform run;
+    run.env = sys.env;
+    run.childOutcome = waitOutcome{true, 3, {}};
+    c.arrange(run);
+    EXPECT_EQ(launchReal(run, program), c.status) << c.what;
+    EXPECT_EQ(eventsFromTheJob(run), c.events) << c.what;
+  }
 }
 
 TEST_F(launchFixture, TheLaunchLeavesTheOwnEnvironmentAlone) {

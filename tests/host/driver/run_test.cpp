@@ -52,7 +52,7 @@ TEST(RunTrampoline, RealExecutableThatIsADirectoryGives72AndTwoLines) {
   EXPECT_EQ(runTrampoline(sys), 72u);
   ASSERT_EQ(sys.lines.size(), 2u);
   EXPECT_EQ(sys.lines[1], repairHint);
-  EXPECT_FALSE(sys.saw("startSuspended " + std::string(realPath)));
+  EXPECT_FALSE(sys.saw("startInJob " + std::string(realPath)));
 }
 
 TEST(RunTrampoline, StatusFailureOtherThanMissingAlsoGives72) {
@@ -116,7 +116,7 @@ TEST(RunTrampoline, RoutedRunReportsBeforeTheChildStarts) {
             "murvo-desktop-trampoline: id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1\n");
   EXPECT_LT(sys.indexOf("setEnv ANTHROPIC_BASE_URL"), sys.indexOf("line: " + sys.lines[0]));
   EXPECT_LT(sys.indexOf("line: " + sys.lines[4]),
-            sys.indexOf(std::string("startSuspended ") + realPath));
+            sys.indexOf(std::string("startInJob ") + realPath));
 }
 
 TEST(RunTrampoline, AFailedChangeUnderAClosedPolicyEndsWith78AndStartsNothing) {
@@ -128,7 +128,7 @@ TEST(RunTrampoline, AFailedChangeUnderAClosedPolicyEndsWith78AndStartsNothing) {
   EXPECT_EQ(runTrampoline(sys), 78u);
   EXPECT_EQ(sys.lines, std::vector<std::string>{
                            "murvo-desktop-trampoline: could not set ANTHROPIC_BASE_URL: denied\n"});
-  EXPECT_FALSE(sys.saw(std::string("startSuspended ") + realPath));
+  EXPECT_FALSE(sys.saw(std::string("startInJob ") + realPath));
 }
 
 TEST(RunTrampoline, ARefusedRunEndsWith78AndStartsNothing) {
@@ -137,7 +137,7 @@ TEST(RunTrampoline, ARefusedRunEndsWith78AndStartsNothing) {
   sys.addRealExecutable();
   EXPECT_EQ(runTrampoline(sys), 78u);
   EXPECT_EQ(sys.lines.size(), 1u);
-  EXPECT_FALSE(sys.saw(std::string("startSuspended ") + realPath));
+  EXPECT_FALSE(sys.saw(std::string("startInJob ") + realPath));
 }
 
 TEST(RunTrampoline, AnUnroutedRunStartsWithTheEnvironmentUntouched) {
@@ -149,7 +149,7 @@ TEST(RunTrampoline, AnUnroutedRunStartsWithTheEnvironmentUntouched) {
   const auto before = sys.env;
   EXPECT_EQ(runTrampoline(sys), 0u);
   EXPECT_EQ(sys.env, before);
-  EXPECT_TRUE(sys.saw(std::string("startSuspended ") + realPath));
+  EXPECT_TRUE(sys.saw(std::string("startInJob ") + realPath));
 }
 
 }  // namespace

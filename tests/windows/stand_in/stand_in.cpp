@@ -1,6 +1,7 @@
 // Stands in for the real executable in the end-to-end tests: it records what it received
 // and, on request, exits with a given code, moves data through its standard handles,
-// probes a handle, starts a grandchild or sleeps. Requests come through environment
+// probes a handle, starts a grandchild or sleeps. Whether it runs in a job is looked at
+// before anything else. Requests come through environment
 // variables, so that the arguments under test stay untouched:
 //   STAND_IN_RECORD        file to write the record to (written whole, then renamed)
 //   STAND_IN_PROBE_HANDLE  a handle value whose validity is recorded
@@ -99,7 +100,8 @@ std::string narrow(const std::wstring& text) {
   return out;
 }
 
-void writeRecord(const std::wstring& path, int argc, wchar_t** argv, DWORD grandchild_id) {
+void writeRecord(const std::wstring& path, int argc, wchar_t** argv, DWORD grandchild_id,
+                 bool in_job) {
   std::string text;
   auto item = [&text](const char* key, const std::wstring& value) {
     text += key;
@@ -122,6 +124,7 @@ void writeRecord(const std::wstring& path, int argc, wchar_t** argv, DWORD grand
     item("probe", probe(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(number(probed)))));
   }
   item("pid", std::to_wstring(GetCurrentProcessId()));
+  item("injob", in_job ? L"yes" : L"no");
   if (grandchild_id != 0) item("grandchild", std::to_wstring(grandchild_id));
 
   const std::wstring partial = path + L".partial";
@@ -134,6 +137,8 @@ void writeRecord(const std::wstring& path, int argc, wchar_t** argv, DWORD grand
 }  // namespace
 
 int main() {
+  BOOL in_job = FALSE;
+  IsProcessInJob(GetCurrentProcess(), nullptr, &in_job);
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argc == 4 && std::wstring(argv[1]) == L"--grandchild") return grandchild(argv);
@@ -141,7 +146,7 @@ int main() {
   const std::wstring grandchild_request = env(L"STAND_IN_GRANDCHILD");
   const DWORD grandchild_id = grandchild_request.empty() ? 0 : startGrandchild(grandchild_request);
   const std::wstring record_path = env(L"STAND_IN_RECORD");
-  if (!record_path.empty()) writeRecord(record_path, argc, argv, grandchild_id);
+  if (!record_path.empty()) writeRecord(record_path, argc, argv, grandchild_id, in_job);
 
   if (!env(L"STAND_IN_ECHO_STDIN").empty()) {
     char buffer[4096];
