@@ -6,8 +6,6 @@
 namespace e2e {
 namespace {
 
-constexpr DWORD grandchildSleepMs = 600;
-
 // Gives true when the process has ended (or is gone) within the time.
 bool endsWithin(DWORD process_id, DWORD timeout_ms) {
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, process_id);
@@ -18,24 +16,17 @@ bool endsWithin(DWORD process_id, DWORD timeout_ms) {
   return ended;
 }
 
-bool appearsWithin(const std::wstring& path, DWORD timeout_ms) {
-  for (DWORD waited = 0; waited <= timeout_ms; waited += 10) {
-    if (testsupport::exists(path)) return true;
-    Sleep(10);
-  }
-  return false;
-}
-
 DWORD number(const std::wstring& text) {
   return wcstoul(text.c_str(), nullptr, 10);
 }
 
+// The child starts a grandchild that would sleep far longer than any test runs, so that
+// only being ended can end it: what a test sees does not depend on how busy the machine is.
 class Lifetime : public ::testing::Test {
  protected:
   void SetUp() override { version.writeConfig(routedConfig); }
   launch withGrandchild(launch how) {
-    how.environment[L"STAND_IN_GRANDCHILD"] =
-        std::to_wstring(grandchildSleepMs) + L" " + (version / L"grandchild-done");
+    how.environment[L"STAND_IN_GRANDCHILD"] = L"60000 " + (version / L"grandchild-done");
     return how;
   }
   versionDirectory version;
@@ -45,32 +36,33 @@ TEST_F(Lifetime, AGrandchildStillRunningWhenTheChildEndsIsEndedAtTheRelease) {
   launch direct;
   direct.program = version.realPath();
   direct.commandLine = quoteArgument(version.realPath());
-  ASSERT_TRUE(version.finish(version.start(withGrandchild(direct))).ended);
-  ASSERT_TRUE(appearsWithin(version / L"grandchild-done", 5000))
-      << "without the trampoline the grandchild should finish";
-  DeleteFileW((version / L"grandchild-done").c_str());
+  outcome result = version.run(withGrandchild(direct));
+  ASSERT_TRUE(result.ended);
+  ASSERT_TRUE(result.record);
+  EXPECT_EQ(result.record->one("injob"), L"no");
+  EXPECT_FALSE(endsWithin(number(result.record->one("grandchild")), 0))
+      << "without the trampoline the grandchild should outlive the child";
 
-  const outcome result = version.run(withGrandchild(version.trampoline()));
+  result = version.run(withGrandchild(version.trampoline()));
   ASSERT_TRUE(result.ended);
   EXPECT_EQ(result.exitCode, 0u) << result.errors;
   ASSERT_TRUE(result.record);
+  EXPECT_EQ(result.record->one("injob"), L"yes");
   ASSERT_FALSE(result.record->one("grandchild").empty());
-  EXPECT_TRUE(endsWithin(number(result.record->one("grandchild")), 2000));
-  EXPECT_FALSE(appearsWithin(version / L"grandchild-done", grandchildSleepMs + 400));
+  EXPECT_TRUE(endsWithin(number(result.record->one("grandchild")), 10000));
 }
 
 TEST_F(Lifetime, TerminatingTheTrampolineEndsTheChildAndTheGrandchild) {
   launch how = withGrandchild(version.trampoline());
-  how.environment[L"STAND_IN_SLEEP_MS"] = L"20000";
+  how.environment[L"STAND_IN_SLEEP_MS"] = L"60000";
   const HANDLE trampoline = version.start(how);
   ASSERT_NE(trampoline, nullptr);
   const std::optional<standin::record> record = version.awaitRecord();
   TerminateProcess(trampoline, 1);
   CloseHandle(trampoline);
   ASSERT_TRUE(record);
-  EXPECT_TRUE(endsWithin(number(record->one("pid")), 3000));
-  EXPECT_TRUE(endsWithin(number(record->one("grandchild")), 3000));
-  EXPECT_FALSE(appearsWithin(version / L"grandchild-done", grandchildSleepMs + 400));
+  EXPECT_TRUE(endsWithin(number(record->one("pid")), 10000));
+  EXPECT_TRUE(endsWithin(number(record->one("grandchild")), 10000));
 }
 
 // Waits until no process of the directory runs; those still running then are ended, so
@@ -91,9 +83,8 @@ size_t leftAfter(const std::wstring& directory, DWORD timeout_ms) {
 // the grandchild it starts must go with it. The sweep is scaled to the time this machine
 // takes to bring up the child.
 TEST_F(Lifetime, TerminatedAtAnyMomentOfTheStartItLeavesNoProcessBehind) {
-  launch how = version.trampoline();
+  launch how = withGrandchild(version.trampoline());
   how.environment[L"STAND_IN_SLEEP_MS"] = L"60000";
-  how.environment[L"STAND_IN_GRANDCHILD"] = L"60000 " + (version / L"grandchild-done");
 
   LARGE_INTEGER frequency, begin, now;
   QueryPerformanceFrequency(&frequency);
