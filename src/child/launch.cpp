@@ -9,6 +9,14 @@
 #include "driver/exit_status.h"
 
 namespace trampoline {
+namespace {
+
+uint32_t couldNotStart(platform& sys, const std::string& program, const error& why) {
+  warnf(sys, "could not start Claude Code at %s: %v", program, why);
+  return exitOsFile;
+}
+
+}  // namespace
 
 uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::string& program) {
   const std::u16string line = joinCommandLine(command.arguments);
@@ -17,13 +25,9 @@ uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::str
   // The job comes first so that the child can be created inside it: then there is no
   // moment at which the child exists outside the job while the trampoline can be ended.
   result<std::unique_ptr<killOnCloseJob>> made = sys.createKillOnCloseJob();
-  std::unique_ptr<killOnCloseJob> job;
+  std::unique_ptr<killOnCloseJob>& job = made.value();  // empty when none could be made
   maybeError unbound;
-  if (made.ok()) {
-    job = std::move(made.value());
-  } else {
-    unbound = made.failure();
-  }
+  if (!made.ok()) unbound = made.failure();
 
   std::unique_ptr<childProcess> child;
   if (job) {
@@ -33,13 +37,9 @@ uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::str
   // Without a job, or where the system refuses a start inside it (before Windows 10), the
   // child starts suspended and is bound before its first instruction. A start that fails
   // inside the job and again here fails for a reason of its own, reported as such.
-  const bool suspended = !child;
-  if (suspended) {
+  if (!child) {
     result<std::unique_ptr<childProcess>> started = sys.startSuspended(program, line, environment);
-    if (!started.ok()) {
-      warnf(sys, "could not start Claude Code at %s: %v", program, started.failure());
-      return exitOsFile;
-    }
+    if (!started.ok()) return couldNotStart(sys, program, started.failure());
     child = std::move(started.value());
     if (job) {
       unbound = sys.assignToKillOnCloseJob(*job, child->id());
@@ -50,11 +50,12 @@ uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::str
     warnf(sys, "job binding off (child not tied to trampoline lifetime): %v", *unbound);
   }
 
+  // A child started inside the job runs already, and resuming it changes nothing: one road
+  // serves both starts.
   uint32_t status;
-  if (maybeError resumed = suspended ? child->resume() : std::nullopt) {
+  if (maybeError resumed = child->resume()) {
     child->terminate();
-    warnf(sys, "could not start Claude Code at %s: %v", program, *resumed);
-    status = exitOsFile;
+    status = couldNotStart(sys, program, *resumed);
   } else {
     status = exitCodeFrom(sys, child->wait(), program);
   }

@@ -19,8 +19,8 @@ struct waitOutcome {
   error failure;  // set when !exited; names the call that failed
 };
 
-// A started child; owning it owns its process and thread handles. resume() is for a child
-// started suspended.
+// A started child; owning it owns its process and thread handles. resume() lets a child
+// started suspended run and leaves a running one as it is.
 class childProcess {
  public:
   virtual ~childProcess() = default;

@@ -65,7 +65,7 @@ TEST_F(launchFixture, EachWayThroughTheStartBindsTheChildBeforeItRuns) {
       {"inside the job",
        [](fakePlatform&) {},
        3,
-       {"createKillOnCloseJob", in_job, "wait", "release", "child closed", "job closed"}},
+       {"createKillOnCloseJob", in_job, "resume", "wait", "release", "child closed", "job closed"}},
       {"the start inside the job refused",
        [](fakePlatform& s) { s.startInJobFailure = error{"UpdateProcThreadAttribute: x"}; },
        3,
@@ -121,7 +121,7 @@ TEST_F(launchFixture, EachWayThroughTheStartBindsTheChildBeforeItRuns) {
          s.childOutcome = waitOutcome{false, 0, error{"WaitForSingleObject: Access is denied."}};
        },
        72,
-       {"createKillOnCloseJob", in_job, "wait",
+       {"createKillOnCloseJob", in_job, "resume", "wait",
         "line: " + prefix + "Claude Code exited abnormally at " + program +
             ": WaitForSingleObject: Access is denied.\n",
         "release", "child closed", "job closed"}},

@@ -51,6 +51,7 @@ TEST(StartInJob, TheChildIsInTheJobFromItsStartAndEndsWithItsGrandchildAtTheRele
   }
   ASSERT_TRUE(recorded);
   EXPECT_EQ(recorded->one("injob"), L"yes");
+  EXPECT_FALSE(started.value()->resume()) << "resuming a running child changes nothing";
   const DWORD grandchild_id = wcstoul(recorded->one("grandchild").c_str(), nullptr, 10);
   win32::handle grandchild(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, grandchild_id));
   ASSERT_TRUE(grandchild);
