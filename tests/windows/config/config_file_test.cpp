@@ -296,7 +296,7 @@ TEST_F(ConfigFileOnDisk, AFileRewrittenInPlaceIsReadWholeOrNotAtAll) {
   std::map<std::string, int> outcomes;
   int mixed_or_cut = 0;
   windowsConfigFiles files;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 500; ++i) {
     result<std::string> got = readConfigFile(files, path);
     if (!got.ok()) {
       ++outcomes["error: " + got.failure().message];

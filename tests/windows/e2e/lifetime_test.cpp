@@ -79,7 +79,7 @@ size_t leftAfter(const std::wstring& directory, DWORD timeout_ms) {
 }
 
 // The moment of the trampoline's end is swept across the start of its child, from before
-// the child exists to after it has written its record: whenever it is ended, the child and
+// the child exists to well after it has been created: whenever it is ended, the child and
 // the grandchild it starts must go with it. The sweep is scaled to the time this machine
 // takes to bring up the child.
 TEST_F(Lifetime, TerminatedAtAnyMomentOfTheStartItLeavesNoProcessBehind) {
@@ -99,10 +99,12 @@ TEST_F(Lifetime, TerminatedAtAnyMomentOfTheStartItLeavesNoProcessBehind) {
   CloseHandle(first);
   ASSERT_EQ(leftAfter(version.path(), 5000), 0u) << "after the record";
 
+  // The child is created about a third of the way to its record; the rest is its own start.
+  const double sweep_ms = until_record_ms * 0.6;
   constexpr int steps = 40;
   std::string left_behind;
   for (int step = 0; step < steps; ++step) {
-    const double delay_ms = until_record_ms * step / steps;
+    const double delay_ms = sweep_ms * step / steps;
     HANDLE trampoline = version.start(how);
     ASSERT_NE(trampoline, nullptr);
     QueryPerformanceCounter(&begin);
@@ -123,8 +125,8 @@ TEST_F(Lifetime, TerminatedAtAnyMomentOfTheStartItLeavesNoProcessBehind) {
   // A process that was still being created when the others were ended is ended here.
   Sleep(200);
   leftAfter(version.path(), 0);
-  EXPECT_EQ(left_behind, "") << "processes left by " << steps << " runs ended within "
-                             << until_record_ms << " ms of their start";
+  EXPECT_EQ(left_behind, "") << "processes left by " << steps << " runs ended within " << sweep_ms
+                             << " ms of their start";
 }
 
 // Wine turns a SIGINT to a process into a CTRL_C_EVENT for it, the nearest it comes to a
@@ -155,13 +157,17 @@ TEST_F(Lifetime, CtrlCDoesNotEndTheTrampolineWhichExitsWithTheChildsStatus) {
   ASSERT_TRUE(result.ended);
   DeleteFileW((version / L"record.txt").c_str());
 
+  // The child ends only once told to, so that however long the interrupts take to arrive,
+  // the trampoline is still waiting for it when they do.
   marker = uniqueMarker();
   launch how = version.trampoline({testsupport::widen(marker)});
-  how.environment[L"STAND_IN_SLEEP_MS"] = L"1500";
+  how.environment[L"STAND_IN_AWAIT_FILE"] = version / L"go";
   how.environment[L"STAND_IN_EXIT"] = L"7";
   process = version.start(how);
   ASSERT_TRUE(version.awaitRecord());
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(interrupt(marker, "claude.exe"));
+  Sleep(500);  // time for a trampoline that did not take the interrupts to end by them
+  ASSERT_TRUE(testsupport::writeFile(version / L"go", ""));
   result = version.finish(process, 10000);
   ASSERT_TRUE(result.ended);
   EXPECT_EQ(result.exitCode, 7u);

@@ -9,6 +9,7 @@
 //                          then creates the file MARKER
 //   STAND_IN_ECHO_STDIN    any value: copy standard input to standard output until its end
 //   STAND_IN_STDOUT, STAND_IN_STDERR   text written to standard output or error
+//   STAND_IN_AWAIT_FILE    wait until this file exists (at most a minute) before exiting
 //   STAND_IN_SLEEP_MS      sleep this long before exiting
 //   STAND_IN_EXIT          exit code (decimal or 0x hexadecimal), 0 when unset
 #include <windows.h>
@@ -158,6 +159,11 @@ int main() {
   }
   writeAll(GetStdHandle(STD_OUTPUT_HANDLE), narrow(env(L"STAND_IN_STDOUT")));
   writeAll(GetStdHandle(STD_ERROR_HANDLE), narrow(env(L"STAND_IN_STDERR")));
+  const std::wstring await_file = env(L"STAND_IN_AWAIT_FILE");
+  for (int waited = 0; !await_file.empty() && waited < 60000; waited += 5) {
+    if (GetFileAttributesW(await_file.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+    Sleep(5);
+  }
   const std::wstring sleep = env(L"STAND_IN_SLEEP_MS");
   if (!sleep.empty()) Sleep(number(sleep));
   ExitProcess(static_cast<UINT>(number(env(L"STAND_IN_EXIT"))));
