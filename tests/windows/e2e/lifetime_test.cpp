@@ -66,13 +66,14 @@ TEST_F(Lifetime, TerminatingTheTrampolineEndsTheChildAndTheGrandchild) {
 }
 
 // Waits until no process of the directory runs; those still running then are ended, so
-// that nothing outlives the test, and counted.
+// that nothing outlives the test, and counted. Processes ended by a job take a moment to
+// go, and each look at the list asks the system about every process, so looks are spaced.
 size_t leftAfter(const std::wstring& directory, DWORD timeout_ms) {
   std::vector<DWORD> left;
-  for (DWORD waited = 0;; waited += 10) {
+  for (DWORD waited = 0;; waited += 50) {
+    Sleep(waited == 0 ? 20 : 50);
     left = testsupport::processesIn(directory);
     if (left.empty() || waited >= timeout_ms) break;
-    Sleep(10);
   }
   for (const DWORD id : left) endsWithin(id, 0);
   return left.size();
@@ -125,6 +126,14 @@ TEST_F(Lifetime, TerminatedAtAnyMomentOfTheStartItLeavesNoProcessBehind) {
   // A process that was still being created when the others were ended is ended here.
   Sleep(200);
   leftAfter(version.path(), 0);
+  // Wine now and then leaves the Linux side of a process that it was ending while still
+  // bringing it up: gone for Windows, stuck before running any of its code, and holding the
+  // harness's pipes. Those are Wine's and are ended here.
+  const std::vector<unsigned long> stuck =
+      testsupport::linuxProcessesMentioning(utf8(version.path()));
+  std::string pids;
+  for (const unsigned long pid : stuck) pids.append(" ").append(std::to_string(pid));
+  if (!stuck.empty()) testsupport::runShell("kill -KILL" + pids);
   EXPECT_EQ(left_behind, "") << "processes left by " << steps << " runs ended within " << sweep_ms
                              << " ms of their start";
 }
