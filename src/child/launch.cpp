@@ -7,31 +7,54 @@
 #include "child/exit_code.h"
 
 namespace trampoline {
+namespace {
+
+uint32_t couldNotStart(platform& sys, const std::string& program, const error& why) {
+  warnf(sys, "could not start Claude Code at %s: %v", program, why);
+  return exitOsFile;
+}
+
+}  // namespace
 
 uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::string& program,
                       bool diagnostics) {
-  result<std::unique_ptr<childProcess>> started =
-      sys.startSuspended(program, command.commandLine, command.environment);
-  if (!started.ok()) {
-    warnf(sys, "could not start Claude Code at %s: %v", program, started.failure());
-    return exitOsFile;
-  }
-  std::unique_ptr<childProcess> child = std::move(started.value());
+  const std::u16string& line = command.commandLine;
+  const std::u16string& environment = command.environment;
 
-  // The child has not run yet, so nothing it starts can escape the job.
-  result<std::unique_ptr<killOnCloseJob>> bound = sys.assignToKillOnCloseJob(child->id());
-  std::unique_ptr<killOnCloseJob> job;
-  if (bound.ok()) {
-    job = std::move(bound.value());
-  } else if (diagnostics) {
-    warnf(sys, "job binding off (child not tied to trampoline lifetime): %v", bound.failure());
+  // The job comes first so that the child can be created inside it: then there is no
+  // moment at which the child exists outside the job while the trampoline can be ended.
+  result<std::unique_ptr<killOnCloseJob>> made = sys.createKillOnCloseJob();
+  std::unique_ptr<killOnCloseJob>& job = made.value();  // empty when none could be made
+  maybeError unbound;
+  if (!made.ok()) unbound = made.failure();
+
+  std::unique_ptr<childProcess> child;
+  if (job) {
+    result<std::unique_ptr<childProcess>> in_job = sys.startInJob(program, line, environment, *job);
+    if (in_job.ok()) child = std::move(in_job.value());
+  }
+  // Without a job, or where the system refuses a start inside it (before Windows 10), the
+  // child starts suspended and is bound before its first instruction. A start that fails
+  // inside the job and again here fails for a reason of its own, reported as such.
+  if (!child) {
+    result<std::unique_ptr<childProcess>> started = sys.startSuspended(program, line, environment);
+    if (!started.ok()) return couldNotStart(sys, program, started.failure());
+    child = std::move(started.value());
+    if (job) {
+      unbound = sys.assignToKillOnCloseJob(*job, child->id());
+      if (unbound) job.reset();
+    }
+  }
+  if (unbound && diagnostics) {
+    warnf(sys, "job binding off (child not tied to trampoline lifetime): %v", *unbound);
   }
 
+  // A child started inside the job runs already, and resuming it changes nothing: one road
+  // serves both starts.
   uint32_t status;
   if (maybeError resumed = child->resume()) {
     child->terminate();
-    warnf(sys, "could not start Claude Code at %s: %v", program, *resumed);
-    status = exitOsFile;
+    status = couldNotStart(sys, program, *resumed);
   } else {
     status = exitCodeFrom(sys, child->wait(), program);
   }
@@ -50,10 +73,7 @@ uint32_t launchReal(platform& sys, std::u16string environment, const std::string
     if (own.ok()) own_path = sys.utf16Of(own.value());
   }
   result<std::u16string> line = childCommandLine(own_line, own_path);
-  if (!line.ok()) {
-    warnf(sys, "could not start Claude Code at %s: %v", program, line.failure());
-    return exitOsFile;
-  }
+  if (!line.ok()) return couldNotStart(sys, program, line.failure());
   childCommand command;
   command.commandLine = std::move(line.value());
   command.environment = std::move(environment);

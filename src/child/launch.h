@@ -23,9 +23,9 @@ struct childCommand {
 uint32_t launchReal(platform& sys, std::u16string environment, const std::string& program,
                     bool diagnostics);
 
-// Starts the command suspended, binds it to a kill-on-close job, lets it run, waits for it
-// and releases the job once the status is known. The path serves the program name and the
-// messages.
+// Starts the command inside a kill-on-close job (or, where the system cannot, suspended and
+// then bound), waits for it and releases the job once the status is known. A job that
+// cannot be had leaves the run unbound. The path serves the program name and the messages.
 uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::string& program,
                       bool diagnostics);
 

@@ -11,6 +11,13 @@ constexpr std::string_view linkOrReparsePoint =
 constexpr std::string_view notRegularFile = "config is not a regular file";
 constexpr std::string_view tooLarge = "config is too large";
 constexpr std::string_view changedWhileOpening = "config changed while opening";
+constexpr std::string_view beingWritten = "config is being written";
+constexpr std::string_view changedWhileReading = "config changed while reading";
+
+// A writer that holds the file gets about 40 ms: enough for a program that saves a small
+// file in place, short enough not to hold up the start.
+constexpr int openTries = 5;
+constexpr uint32_t pauseBetweenTriesMs = 10;
 
 error refusal(std::string_view text) {
   return error{std::string(text)};
@@ -42,10 +49,15 @@ result<std::string> readConfigFile(configFileSystem& files, const std::string& p
   }
   if (before.size > maxConfigBytes) return refusal(tooLarge);
 
-  result<std::unique_ptr<openFile>> opened = files.openForReading(path);
-  if (!opened.ok()) return opened.failure();
   // Owning the file closes it on every way out below.
-  const std::unique_ptr<openFile> file = std::move(opened.value());
+  std::unique_ptr<openFile> file;
+  for (int tried = 0; !file; ++tried) {
+    if (tried == openTries) return refusal(beingWritten);
+    if (tried > 0) files.waitBriefly(pauseBetweenTriesMs);
+    result<std::unique_ptr<openFile>> opened = files.openForReading(path);
+    if (!opened.ok()) return opened.failure();
+    file = std::move(opened.value());
+  }
 
   result<fileStatus> now = file->status();
   if (!now.ok()) return now.failure();
@@ -58,6 +70,13 @@ result<std::string> readConfigFile(configFileSystem& files, const std::string& p
   result<std::string> text = file->read(configReadLimit);
   if (!text.ok()) return text.failure();
   if (text.value().size() > maxConfigBytes) return refusal(tooLarge);
+  // Where writers cannot be kept out, one that wrote during the read shows here.
+  result<fileStatus> after = file->contentStatus();
+  if (!after.ok()) return after.failure();
+  if (text.value().size() != now.value().size || after.value().size != now.value().size ||
+      after.value().lastWriteTime != now.value().lastWriteTime) {
+    return refusal(changedWhileReading);
+  }
   return std::move(text.value());
 }
 

@@ -27,6 +27,7 @@ struct fileStatus {
   uint32_t reparseTag = 0;
   uint32_t fileType = 0;  // as fileFacts::type*
   uint64_t size = 0;
+  uint64_t lastWriteTime = 0;  // in the file system's own units
   std::optional<fileIdentity> identity;
 };
 
@@ -35,6 +36,8 @@ class openFile {
  public:
   virtual ~openFile() = default;
   virtual result<fileStatus> status() = 0;
+  // The status as it is now, without the identity, which costs the most to ask for.
+  virtual result<fileStatus> contentStatus() = 0;
   // Reads to the end of the file, but never more than limit bytes in all.
   virtual result<std::string> read(size_t limit) = 0;
 };
@@ -46,15 +49,20 @@ class configFileSystem {
   // Status of the entry at the path, a link at its last element not followed. Nothing
   // when the entry or a directory on its way does not exist.
   virtual result<std::optional<fileStatus>> entryStatus(const std::string& path) = 0;
-  // Opens the path for reading only, following links.
+  // Opens the path for reading only, following links, and keeps writers out while it is
+  // open where the system can. No file and no error: a writer holds it open just now.
   virtual result<std::unique_ptr<openFile>> openForReading(const std::string& path) = 0;
+  // Lets a writer that holds the file finish.
+  virtual void waitBriefly(uint32_t milliseconds) = 0;
   // The identity of the entry at the path as it is now, a link at its last element not
   // followed; nothing when it cannot be obtained.
   virtual std::optional<fileIdentity> entryIdentity(const std::string& path) = 0;
 };
 
 // The bytes of the file at the path, unchanged, but only when it is a plain regular file of
-// at most 64 KiB that is still the same file once opened. The error texts carry no path.
+// at most 64 KiB that is still the same file once opened and did not change while it was
+// read. A writer that holds the file is given a few tries to finish. The error texts carry
+// no path.
 result<std::string> readConfigFile(configFileSystem& files, const std::string& path);
 
 }  // namespace trampoline

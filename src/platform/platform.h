@@ -19,7 +19,8 @@ struct waitOutcome {
   error failure;  // set when !exited; names the call that failed
 };
 
-// A child created suspended; owning it owns its process and thread handles.
+// A started child; owning it owns its process and thread handles. resume() lets a child
+// started suspended run and leaves a running one as it is.
 class childProcess {
  public:
   virtual ~childProcess() = default;
@@ -29,8 +30,8 @@ class childProcess {
   virtual waitOutcome wait() = 0;
 };
 
-// A kill-on-close job, owned through its only handle; release() closes it, which ends
-// whatever is still running in the job.
+// Holds the only handle to a kill-on-close job; release() closes it, which ends
+// whatever is still running in the job. Destroying it without release() closes it too.
 class killOnCloseJob {
  public:
   virtual ~killOnCloseJob() = default;
@@ -69,10 +70,19 @@ class platform : public messageSink {
 
   // From now on Ctrl+C and Ctrl+Break no longer end the process.
   virtual void ignoreConsoleInterrupts() = 0;
+  // A fresh, unnamed job that ends its processes when its handle is closed.
+  virtual result<std::unique_ptr<killOnCloseJob>> createKillOnCloseJob() = 0;
+  // Starts the program as a member of the job from its creation on; it runs at once.
+  virtual result<std::unique_ptr<childProcess>> startInJob(const std::string& program,
+                                                           const std::u16string& commandLine,
+                                                           const std::u16string& environment,
+                                                           killOnCloseJob& job) = 0;
+  // Starts the program suspended and in no job of the trampoline's.
   virtual result<std::unique_ptr<childProcess>> startSuspended(
       const std::string& program, const std::u16string& commandLine,
       const std::u16string& environment) = 0;
-  virtual result<std::unique_ptr<killOnCloseJob>> assignToKillOnCloseJob(uint32_t processId) = 0;
+  // Puts the process into the job; it is opened by its id for this.
+  virtual maybeError assignToKillOnCloseJob(killOnCloseJob& job, uint32_t processId) = 0;
 };
 
 }  // namespace trampoline

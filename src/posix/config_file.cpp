@@ -22,8 +22,12 @@ bool notFound(int code) {
 }
 
 fileStatus statusOf(const struct stat& s) {
-  return statusFromMode(static_cast<uint32_t>(s.st_mode), static_cast<uint64_t>(s.st_size),
-                        static_cast<uint64_t>(s.st_dev), static_cast<uint64_t>(s.st_ino));
+  fileStatus status =
+      statusFromMode(static_cast<uint32_t>(s.st_mode), static_cast<uint64_t>(s.st_size),
+                     static_cast<uint64_t>(s.st_dev), static_cast<uint64_t>(s.st_ino));
+  status.lastWriteTime = static_cast<uint64_t>(s.st_mtim.tv_sec) * 1000000000u +
+                         static_cast<uint64_t>(s.st_mtim.tv_nsec);
+  return status;
 }
 
 class posixOpenFile final : public openFile {
@@ -37,6 +41,12 @@ class posixOpenFile final : public openFile {
     struct stat s;
     if (fstat(fd_, &s) != 0) return systemError("fstat", errno);
     return statusOf(s);
+  }
+
+  result<fileStatus> contentStatus() override {
+    result<fileStatus> now = status();
+    if (now.ok()) now.value().identity.reset();
+    return now;
   }
 
   result<std::string> read(size_t limit) override {
@@ -108,6 +118,12 @@ result<std::unique_ptr<openFile>> posixConfigFiles::openForReading(const std::st
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return systemError("open", errno);
   return std::unique_ptr<openFile>(new posixOpenFile(fd));
+}
+
+// POSIX has no share modes to keep a writer out, so no open waits for one: a change while
+// the file is read is caught by the size and time checks after it.
+void posixConfigFiles::waitBriefly(uint32_t milliseconds) {
+  usleep(static_cast<useconds_t>(milliseconds) * 1000);
 }
 
 std::optional<fileIdentity> posixConfigFiles::entryIdentity(const std::string& path) {

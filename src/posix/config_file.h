@@ -7,11 +7,13 @@ namespace trampoline::posix {
 // The guarded read's file operations on POSIX, told in the Windows terms the guards take:
 // a symbolic link is a reparse point with the symlink tag, a directory has the directory
 // attribute, character and block devices are of the character type, FIFOs and sockets of
-// the pipe type; the identity is the device and inode numbers.
+// the pipe type; the identity is the device and inode numbers, the last-write time the
+// modification time in nanoseconds.
 class posixConfigFiles final : public configFileSystem {
  public:
   result<std::optional<fileStatus>> entryStatus(const std::string& path) override;
   result<std::unique_ptr<openFile>> openForReading(const std::string& path) override;
+  void waitBriefly(uint32_t milliseconds) override;
   std::optional<fileIdentity> entryIdentity(const std::string& path) override;
 };
 

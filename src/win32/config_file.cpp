@@ -27,8 +27,11 @@ static_assert(fileFacts::typeDisk == FILE_TYPE_DISK);
 static_assert(fileFacts::typeChar == FILE_TYPE_CHAR);
 static_assert(fileFacts::typePipe == FILE_TYPE_PIPE);
 
-// Others may read, write, rename or delete the file meanwhile; the guards catch the result.
+// A handle without access rights, for status only, keeps nobody out.
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The open file keeps writers out until it is closed; renaming or deleting it stays
+// possible, and the identity guard catches that.
+constexpr DWORD shareWithoutWriters = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 bool notFound(DWORD code) {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_BAD_NETPATH;
@@ -59,23 +62,32 @@ result<fileIdentity> identityOf(HANDLE file) {
   return fileIdentity{serial, static_cast<uint32_t>(number >> 32), static_cast<uint32_t>(number)};
 }
 
+// Which facts a status is taken for: the reparse tag is of use only for a handle to the
+// entry itself, and the identity, the costliest fact, not for a look after the read.
+enum class facts { ofEntry, ofOpenFile, ofContent };
+
 // The status of a handle. Devices and pipes have no file information: their type alone
-// refuses them. The reparse tag is of use only for a handle to the entry itself.
-result<fileStatus> statusOf(HANDLE file, bool entry) {
+// refuses them.
+result<fileStatus> statusOf(HANDLE file, facts wanted) {
   fileStatus status;
   status.fileType = GetFileType(file);
   if (status.fileType != FILE_TYPE_DISK) return status;
-  FILE_ATTRIBUTE_TAG_INFO tag;
+  FILE_BASIC_INFO basic;
   FILE_STANDARD_INFO standard;
-  if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
-      !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) ||
+      (wanted == facts::ofEntry &&
+       !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))) {
     return lastError("GetFileInformationByHandleEx");
   }
+  status.attributes = basic.FileAttributes;
+  status.reparseTag = tag.ReparseTag;
+  status.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+  status.lastWriteTime = static_cast<uint64_t>(basic.LastWriteTime.QuadPart);
+  if (wanted == facts::ofContent) return status;
   result<fileIdentity> identity = identityOf(file);
   if (!identity.ok()) return identity.failure();
-  status.attributes = tag.FileAttributes;
-  if (entry) status.reparseTag = tag.ReparseTag;
-  status.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
   status.identity = identity.value();
   return status;
 }
@@ -84,7 +96,8 @@ class windowsOpenFile final : public openFile {
  public:
   explicit windowsOpenFile(handle file) : file_(std::move(file)) {}
 
-  result<fileStatus> status() override { return statusOf(file_.get(), false); }
+  result<fileStatus> status() override { return statusOf(file_.get(), facts::ofOpenFile); }
+  result<fileStatus> contentStatus() override { return statusOf(file_.get(), facts::ofContent); }
 
   result<std::string> read(size_t limit) override {
     std::string text(limit, '\0');
@@ -117,16 +130,24 @@ result<std::optional<fileStatus>> windowsConfigFiles::entryStatus(const std::str
     if (notFound(code)) return std::optional<fileStatus>();
     return systemError("CreateFileW", code);
   }
-  result<fileStatus> status = statusOf(entry.get(), true);
+  result<fileStatus> status = statusOf(entry.get(), facts::ofEntry);
   if (!status.ok()) return status.failure();
   return std::optional<fileStatus>(status.value());
 }
 
 result<std::unique_ptr<openFile>> windowsConfigFiles::openForReading(const std::string& path) {
-  handle file(CreateFileW(toWide(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return lastError("CreateFileW");
+  handle file(CreateFileW(toWide(path).c_str(), GENERIC_READ, shareWithoutWriters, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION) return std::unique_ptr<openFile>();
+    return systemError("CreateFileW", code);
+  }
   return std::unique_ptr<openFile>(new windowsOpenFile(std::move(file)));
+}
+
+void windowsConfigFiles::waitBriefly(uint32_t milliseconds) {
+  Sleep(milliseconds);
 }
 
 std::optional<fileIdentity> windowsConfigFiles::entryIdentity(const std::string& path) {

@@ -10,6 +10,7 @@ class windowsConfigFiles : public configFileSystem {
  public:
   result<std::optional<fileStatus>> entryStatus(const std::string& path) override;
   result<std::unique_ptr<openFile>> openForReading(const std::string& path) override;
+  void waitBriefly(uint32_t milliseconds) override;
   std::optional<fileIdentity> entryIdentity(const std::string& path) override;
 };
 

@@ -1,10 +1,12 @@
 // Ties the child, and everything it starts, to the trampoline's lifetime: a kill-on-close
-// job whose only handle the trampoline holds until the child has been waited for.
+// job whose only handle the trampoline holds until the child has been waited for. The child
+// is started inside it (spawn.cpp) or, where the system cannot do that, assigned here.
 #include <windows.h>
 
 #include <cstddef>
 
 #include "win32/handle.h"
+#include "win32/job.h"
 #include "win32/system_message.h"
 #include "win32/windows_platform.h"
 
@@ -107,21 +109,11 @@ error missingFunction(const char* step, const char* name) {
   return systemError(std::string(step) + ": kernel32.dll has no " + name, GetLastError());
 }
 
-class windowsKillOnCloseJob final : public killOnCloseJob {
- public:
-  explicit windowsKillOnCloseJob(handle job) : job_(std::move(job)) {}
-  void release() override { job_.reset(); }
-
- private:
-  handle job_;
-};
-
 }  // namespace
 
-// Every handle opened here is closed on the way out of a failure (the process handle
-// before the job's); on success only the job handle stays, inside the release.
-result<std::unique_ptr<killOnCloseJob>> windowsPlatform::assignToKillOnCloseJob(
-    uint32_t processId) {
+// A failure closes the job again; on success the job handle is the only one, inside the
+// returned job.
+result<std::unique_ptr<killOnCloseJob>> windowsPlatform::createKillOnCloseJob() {
   createJobObjectW* createJob = createJobObjectProcedure.find();
   if (createJob == nullptr)
     return missingFunction("CreateJobObject", createJobObjectProcedure.name);
@@ -137,7 +129,11 @@ result<std::unique_ptr<killOnCloseJob>> windowsPlatform::assignToKillOnCloseJob(
   if (!setInformation(job.get(), jobObjectExtendedLimitInformation, &limits, sizeof limits)) {
     return lastError("SetInformationJobObject");
   }
+  return std::unique_ptr<killOnCloseJob>(new windowsJob(std::move(job)));
+}
 
+// The process handle opened here is closed before returning, whatever the outcome.
+maybeError windowsPlatform::assignToKillOnCloseJob(killOnCloseJob& job, uint32_t processId) {
   openProcess* open = openProcessProcedure.find();
   if (open == nullptr) return missingFunction("OpenProcess", openProcessProcedure.name);
   handle process(open(processTerminateAndSetQuota, FALSE, processId));
@@ -147,12 +143,10 @@ result<std::unique_ptr<killOnCloseJob>> windowsPlatform::assignToKillOnCloseJob(
   if (assign == nullptr) {
     return missingFunction("AssignProcessToJobObject", assignProcessToJobObjectProcedure.name);
   }
-  const BOOL assigned = assign(job.get(), process.get());
-  const DWORD code = GetLastError();
-  process.reset();
-  if (!assigned) return systemError("AssignProcessToJobObject", code);
-
-  return std::unique_ptr<killOnCloseJob>(new windowsKillOnCloseJob(std::move(job)));
+  if (!assign(static_cast<windowsJob&>(job).get(), process.get())) {
+    return lastError("AssignProcessToJobObject");
+  }
+  return std::nullopt;
 }
 
 }  // namespace trampoline::win32

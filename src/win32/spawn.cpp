@@ -1,11 +1,11 @@
-// Starting the child: suspended, with the trampoline's standard handles as the only handles
-// it inherits.
+// Starting the child: inside the kill-on-close job or suspended, with the trampoline's
+// standard handles as the only handles it inherits.
 #include <windows.h>
 
 #include <array>
-#include <optional>
 
 #include "win32/handle.h"
+#include "win32/job.h"
 #include "win32/system_message.h"
 #include "win32/utf16.h"
 #include "win32/windows_platform.h"
@@ -79,27 +79,35 @@ void duplicateStandardHandles(inheritedHandles& handles) {
   }
 }
 
-// The attribute list that names the handles the child may inherit.
-class handleListAttribute {
+// The attribute list that names the handles the child may inherit and, when there is one,
+// the job it is created in.
+class attributeList {
  public:
-  explicit handleListAttribute(inheritedHandles& handles) {
+  attributeList(inheritedHandles& handles, HANDLE job) : job_(job) {
+    const DWORD count = (handles.count > 0 ? 1 : 0) + (job != nullptr ? 1 : 0);
+    if (count == 0) return;
     SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    InitializeProcThreadAttributeList(nullptr, count, 0, &size);
     storage_.reset(new unsigned char[size]);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get());
-    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+    if (!InitializeProcThreadAttributeList(list, count, 0, &size)) {
       failure_ = lastError("InitializeProcThreadAttributeList");
       return;
     }
     list_ = list;
-    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.list.data(),
+    if (handles.count > 0 &&
+        !UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.list.data(),
                                    handles.count * sizeof(HANDLE), nullptr, nullptr)) {
+      failure_ = lastError("UpdateProcThreadAttribute");
+    } else if (job != nullptr &&
+               !UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job_,
+                                          sizeof job_, nullptr, nullptr)) {
       failure_ = lastError("UpdateProcThreadAttribute");
     }
   }
-  handleListAttribute(const handleListAttribute&) = delete;
-  handleListAttribute& operator=(const handleListAttribute&) = delete;
-  ~handleListAttribute() {
+  attributeList(const attributeList&) = delete;
+  attributeList& operator=(const attributeList&) = delete;
+  ~attributeList() {
     if (list_ != nullptr) DeleteProcThreadAttributeList(list_);
   }
 
@@ -107,16 +115,16 @@ class handleListAttribute {
   const maybeError& failure() const { return failure_; }
 
  private:
+  HANDLE job_;  // read by the system when the child is created
   std::unique_ptr<unsigned char[]> storage_;
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
   maybeError failure_;
 };
 
-}  // namespace
-
-result<std::unique_ptr<childProcess>> windowsPlatform::startSuspended(
-    const std::string& program, const std::u16string& commandLine,
-    const std::u16string& environment) {
+// A child inside the job runs at once; without a job it is created suspended.
+result<std::unique_ptr<childProcess>> start(const std::string& program,
+                                            const std::u16string& commandLine,
+                                            const std::u16string& environment, HANDLE job) {
   inheritedHandles handles;
   duplicateStandardHandles(handles);
 
@@ -129,27 +137,38 @@ result<std::unique_ptr<childProcess>> windowsPlatform::startSuspended(
 
   // With no standard handle at all there is nothing to inherit, and an empty handle list
   // would be refused: then the child inherits nothing.
-  std::optional<handleListAttribute> attribute;
-  if (handles.count > 0) {
-    attribute.emplace(handles);
-    if (attribute->failure()) {
-      return error{program + ": " + attribute->failure()->message};
-    }
-    startup.lpAttributeList = attribute->get();
-  }
+  const attributeList attributes(handles, job);
+  if (attributes.failure()) return error{program + ": " + attributes.failure()->message};
+  startup.lpAttributeList = attributes.get();
 
   const std::wstring application = toWide(program);
   // CreateProcessW may write into the command line, so it gets a copy of its own.
   std::u16string line = commandLine;
   PROCESS_INFORMATION started{};
-  const BOOL created = CreateProcessW(
-      application.c_str(), reinterpret_cast<wchar_t*>(line.data()), nullptr, nullptr,
-      handles.count > 0 ? TRUE : FALSE,
-      CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
-      const_cast<char16_t*>(environment.c_str()), nullptr, &startup.StartupInfo, &started);
+  const BOOL created = CreateProcessW(application.c_str(), reinterpret_cast<wchar_t*>(line.data()),
+                                      nullptr, nullptr, handles.count > 0 ? TRUE : FALSE,
+                                      CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
+                                          (job != nullptr ? 0 : CREATE_SUSPENDED),
+                                      const_cast<char16_t*>(environment.c_str()), nullptr,
+                                      &startup.StartupInfo, &started);
   if (!created) return fileError(program, GetLastError());
   // The duplicates are closed here as `handles` goes; the child holds its own.
   return std::unique_ptr<childProcess>(new windowsChild(started));
+}
+
+}  // namespace
+
+result<std::unique_ptr<childProcess>> windowsPlatform::startInJob(const std::string& program,
+                                                                  const std::u16string& commandLine,
+                                                                  const std::u16string& environment,
+                                                                  killOnCloseJob& job) {
+  return start(program, commandLine, environment, static_cast<windowsJob&>(job).get());
+}
+
+result<std::unique_ptr<childProcess>> windowsPlatform::startSuspended(
+    const std::string& program, const std::u16string& commandLine,
+    const std::u16string& environment) {
+  return start(program, commandLine, environment, nullptr);
 }
 
 }  // namespace trampoline::win32

@@ -25,15 +25,22 @@ std::string systemMessage(DWORD code) {
 
 error systemError(std::string_view what, DWORD code) {
   if (what.empty()) return error{systemMessage(code)};
-  return error{formatMessage("%s: %s", {fmtArg(what), fmtArg(systemMessage(code))})};
+  std::string message = systemMessage(code);
+  message.insert(0, ": ");
+  message.insert(0, what);
+  return error{std::move(message)};
 }
 
 error fileError(std::string_view path, DWORD code) {
   std::string message = systemMessage(code);
   const size_t insert = message.find("%1");
-  if (insert == std::string::npos) return systemError(path, code);
-  message.replace(insert, 2, path);
-  return error{message};
+  if (insert == std::string::npos) {
+    message.insert(0, ": ");
+    message.insert(0, path);
+  } else {
+    message.replace(insert, 2, path);
+  }
+  return error{std::move(message)};
 }
 
 }  // namespace trampoline::win32

@@ -29,12 +29,17 @@ class windowsPlatform final : public platform {
 
   // console_control.cpp
   void ignoreConsoleInterrupts() override;
+  // job.cpp
+  result<std::unique_ptr<killOnCloseJob>> createKillOnCloseJob() override;
+  maybeError assignToKillOnCloseJob(killOnCloseJob& job, uint32_t processId) override;
   // spawn.cpp
+  result<std::unique_ptr<childProcess>> startInJob(const std::string& program,
+                                                   const std::u16string& commandLine,
+                                                   const std::u16string& environment,
+                                                   killOnCloseJob& job) override;
   result<std::unique_ptr<childProcess>> startSuspended(const std::string& program,
                                                        const std::u16string& commandLine,
                                                        const std::u16string& environment) override;
-  // job.cpp
-  result<std::unique_ptr<killOnCloseJob>> assignToKillOnCloseJob(uint32_t processId) override;
 };
 
 }  // namespace trampoline::win32

@@ -98,8 +98,10 @@ class fakePlatform : public platform {
   std::optional<std::vector<std::u16string>> environmentListOverride;
 
   // Injected failures, one per operation.
-  std::optional<error> startFailure;
-  std::optional<error> bindFailure;
+  std::optional<error> jobFailure;         // making the job
+  std::optional<error> startInJobFailure;  // only the start inside the job
+  std::optional<error> startFailure;       // every start
+  std::optional<error> bindFailure;        // assigning a suspended child
   std::optional<error> resumeFailure;
   waitOutcome childOutcome{true, 0, {}};
   uint32_t childId = 4242;
@@ -187,20 +189,25 @@ class fakePlatform : public platform {
 
   void ignoreConsoleInterrupts() override { events.emplace_back("ignoreConsoleInterrupts"); }
 
+  result<std::unique_ptr<killOnCloseJob>> createKillOnCloseJob() override {
+    events.emplace_back("createKillOnCloseJob");
+    if (jobFailure) return *jobFailure;
+    return std::unique_ptr<killOnCloseJob>(new fakeJob(*this));
+  }
+  result<std::unique_ptr<childProcess>> startInJob(const std::string& program,
+                                                   const std::u16string& commandLine,
+                                                   const std::u16string& environment,
+                                                   killOnCloseJob&) override {
+    return start("startInJob " + program, program, commandLine, environment, startInJobFailure);
+  }
   result<std::unique_ptr<childProcess>> startSuspended(const std::string& program,
                                                        const std::u16string& commandLine,
                                                        const std::u16string& environment) override {
-    events.push_back("startSuspended " + program);
-    startedProgram = program;
-    startedCommandLine = commandLine;
-    startedEnvironment = environment;
-    if (startFailure) return *startFailure;
-    return std::unique_ptr<childProcess>(new fakeChild(*this));
+    return start("startSuspended " + program, program, commandLine, environment, std::nullopt);
   }
-  result<std::unique_ptr<killOnCloseJob>> assignToKillOnCloseJob(uint32_t processId) override {
+  maybeError assignToKillOnCloseJob(killOnCloseJob&, uint32_t processId) override {
     events.push_back("assignToKillOnCloseJob " + std::to_string(processId));
-    if (bindFailure) return *bindFailure;
-    return std::unique_ptr<killOnCloseJob>(new fakeJob(*this));
+    return bindFailure;
   }
 
  private:
@@ -226,11 +233,25 @@ class fakePlatform : public platform {
   class fakeJob : public killOnCloseJob {
    public:
     explicit fakeJob(fakePlatform& owner) : owner_(owner) {}
+    ~fakeJob() override { owner_.events.emplace_back("job closed"); }
     void release() override { owner_.events.emplace_back("release"); }
 
    private:
     fakePlatform& owner_;
   };
+
+  result<std::unique_ptr<childProcess>> start(std::string event, const std::string& program,
+                                              const std::u16string& commandLine,
+                                              const std::u16string& environment,
+                                              const std::optional<error>& failure) {
+    events.push_back(std::move(event));
+    startedProgram = program;
+    startedCommandLine = commandLine;
+    startedEnvironment = environment;
+    if (startFailure) return *startFailure;
+    if (failure) return *failure;
+    return std::unique_ptr<childProcess>(new fakeChild(*this));
+  }
 };
 
 }  // namespace trampoline::testing

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_platform.h"
 
 namespace trampoline {
@@ -20,9 +22,11 @@ struct launchFixture : ::testing::Test {
     sys.commandLine = u"\"claude.exe\"  alpha \"beta gamma\"";
     sys.env = {{"Path", "C:\\bin"}, {"SystemRoot", "C:\\windows"}};
   }
-  std::u16string ownBlock() { return environmentView(sys, sys.environmentList()).block(); }
-  std::vector<std::string> eventsAfterStart() const {
-    const size_t start = sys.indexOf(std::string("startSuspended ") + program);
+  static std::u16string ownBlock(fakePlatform& sys) {
+    return environmentView(sys, sys.environmentList()).block();
+  }
+  static std::vector<std::string> eventsFromTheJob(const fakePlatform& sys) {
+    const size_t start = sys.indexOf("createKillOnCloseJob");
     return std::vector<std::string>(sys.events.begin() + static_cast<long>(start),
                                     sys.events.end());
   }
@@ -30,7 +34,7 @@ struct launchFixture : ::testing::Test {
 
 TEST_F(launchFixture, RunsTheChildWithOwnArgumentsAndEnvironment) {
   sys.childOutcome = waitOutcome{true, 0xC000013A, {}};
-  EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 0xC000013Au);
+  EXPECT_EQ(launchReal(sys, ownBlock(sys), program, false), 0xC000013Au);
   EXPECT_EQ(sys.startedProgram, program);
   EXPECT_EQ(sys.startedCommandLine, u"claude.exe  alpha \"beta gamma\"");
   EXPECT_EQ(sys.startedEnvironment, u"Path=C:\\bin\0SystemRoot=C:\\windows\0\0"s);
@@ -40,86 +44,121 @@ TEST_F(launchFixture, RunsTheChildWithOwnArgumentsAndEnvironment) {
 TEST_F(launchFixture, AnEmptyCommandLineGivesTheOwnPathAsArgumentZero) {
   sys.commandLine.clear();
   sys.ownPathResult = std::string("C:\\Claude\\app 1.0\\claude.exe");
-  launchReal(sys, ownBlock(), program, false);
+  launchReal(sys, ownBlock(sys), program, false);
   EXPECT_EQ(sys.startedCommandLine, u"\"C:\\Claude\\app 1.0\\claude.exe\"");
 }
 
 TEST_F(launchFixture, ALineTooLongToPassOnGives72AndStartsNothing) {
   sys.commandLine = u" " + std::u16string(32765, u'a');
-  EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 72u);
+  EXPECT_EQ(launchReal(sys, ownBlock(sys), program, false), 72u);
   EXPECT_EQ(sys.lines,
             std::vector<std::string>{prefix + "could not start Claude Code at " + program +
                                      ": its command line would be 32768 characters, "
                                      "more than the 32766 that Windows can pass on\n"});
-  EXPECT_EQ(sys.indexOf(std::string("startSuspended ") + program), sys.events.size());
+  EXPECT_FALSE(sys.saw("createKillOnCloseJob"));
+  EXPECT_EQ(sys.startedProgram, "");
 }
 
-TEST_F(launchFixture, InterruptsAreIgnoredFromJustBeforeTheStart) {
-  launchReal(sys, ownBlock(), program, false);
-  EXPECT_EQ(sys.indexOf("ignoreConsoleInterrupts") + 1,
-            sys.indexOf(std::string("startSuspended ") + program));
+TEST_F(launchFixture, InterruptsAreIgnoredFromJustBeforeTheJobAndTheStart) {
+  launchReal(sys, ownBlock(sys), program, false);
+  EXPECT_EQ(sys.indexOf("ignoreConsoleInterrupts") + 1, sys.indexOf("createKillOnCloseJob"));
+  EXPECT_EQ(sys.indexOf("createKillOnCloseJob") + 1,
+            sys.indexOf(std::string("startInJob ") + program));
 }
 
-TEST_F(launchFixture, BindsBeforeResumingAndReleasesAfterTheStatus) {
-  sys.childOutcome = waitOutcome{false, 0, error{"WaitForSingleObject: Access is denied."}};
-  EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 72u);
-  const std::string line = prefix + "Claude Code exited abnormally at " + program +
-                           ": WaitForSingleObject: Access is denied.\n";
-  EXPECT_EQ(eventsAfterStart(),
-            (std::vector<std::string>{std::string("startSuspended ") + program,
-                                      "assignToKillOnCloseJob 4242", "resume", "wait",
-                                      "line: " + line, "release", "child closed"}));
-}
-
-TEST_F(launchFixture, FailedStartGives72AndBindsNothing) {
-  sys.startFailure = error{std::string(program) + ": Access is denied."};
-  EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 72u);
-  EXPECT_EQ(sys.lines,
-            std::vector<std::string>{prefix + "could not start Claude Code at " + program + ": " +
-                                     program + ": Access is denied.\n"});
-  EXPECT_EQ(eventsAfterStart().size(), 2u);  // the start and its line
-}
-
-TEST_F(launchFixture, FailedBindingRunsUnboundAndSilentWithoutDiagnostics) {
-  sys.bindFailure = error{"OpenProcess: Access is denied."};
-  sys.childOutcome = waitOutcome{true, 3, {}};
-  EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 3u);
-  EXPECT_TRUE(sys.lines.empty());
-  EXPECT_EQ(eventsAfterStart(), (std::vector<std::string>{std::string("startSuspended ") + program,
-                                                          "assignToKillOnCloseJob 4242", "resume",
-                                                          "wait", "child closed"}));
-}
-
-TEST_F(launchFixture, FailedBindingIsReportedBeforeTheWaitWithDiagnostics) {
-  sys.bindFailure = error{"OpenProcess: Access is denied."};
-  sys.childOutcome = waitOutcome{true, 1, {}};
-  EXPECT_EQ(launchReal(sys, ownBlock(), program, true), 1u);
-  const std::string line =
-      prefix +
-      "job binding off (child not tied to trampoline lifetime): OpenProcess: Access is "
-      "denied.\n";
-  EXPECT_EQ(sys.lines, std::vector<std::string>{line});
-  EXPECT_LT(sys.indexOf("line: " + line), sys.indexOf("resume"));
-}
-
-TEST_F(launchFixture, FailedResumeEndsTheChildAndGives72) {
-  sys.resumeFailure = error{"ResumeThread: Access is denied."};
-  EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 72u);
-  const std::string line =
-      prefix + "could not start Claude Code at " + program + ": ResumeThread: Access is denied.\n";
-  EXPECT_EQ(eventsAfterStart(),
-            (std::vector<std::string>{std::string("startSuspended ") + program,
-                                      "assignToKillOnCloseJob 4242", "resume", "terminate",
-                                      "line: " + line, "release", "child closed"}));
-}
-
-TEST_F(launchFixture, FailedResumeOfAnUnboundChildStillEndsIt) {
-  sys.bindFailure = error{"CreateJobObject: Access is denied."};
-  sys.resumeFailure = error{"ResumeThread: Access is denied."};
-  EXPECT_EQ(launchReal(sys, ownBlock(), program, false), 72u);
-  EXPECT_TRUE(sys.saw("terminate"));
-  EXPECT_FALSE(sys.saw("wait"));
-  EXPECT_EQ(sys.lines.size(), 1u);
+// Each way through a launch, from the making of the job on: which start is used, when the
+// child is bound and resumed, and that the job is released only after the status, or
+// closed at once when the child cannot be in it.
+TEST_F(launchFixture, EachWayThroughTheStartBindsTheChildBeforeItRuns) {
+  const std::string in_job = std::string("startInJob ") + program;
+  const std::string suspended = std::string("startSuspended ") + program;
+  const std::string binding_off =
+      "line: " + prefix + "job binding off (child not tied to trampoline lifetime): ";
+  const std::string could_not_start =
+      "line: " + prefix + "could not start Claude Code at " + program + ": ";
+  const struct {
+    const char* what;
+    bool diagnostics;
+    std::function<void(fakePlatform&)> arrange;
+    uint32_t status;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"inside the job",
+       false,
+       [](fakePlatform&) {},
+       3,
+       {"createKillOnCloseJob", in_job, "resume", "wait", "release", "child closed", "job closed"}},
+      {"the start inside the job refused",
+       false,
+       [](fakePlatform& s) { s.startInJobFailure = error{"UpdateProcThreadAttribute: x"}; },
+       3,
+       {"createKillOnCloseJob", in_job, suspended, "assignToKillOnCloseJob 4242", "resume", "wait",
+        "release", "child closed", "job closed"}},
+      {"no job, diagnostics off",
+       false,
+       [](fakePlatform& s) { s.jobFailure = error{"CreateJobObject: Access is denied."}; },
+       3,
+       {"createKillOnCloseJob", suspended, "resume", "wait", "child closed"}},
+      {"no job, diagnostics on",
+       true,
+       [](fakePlatform& s) { s.jobFailure = error{"SetInformationJobObject: Access is denied."}; },
+       3,
+       {"createKillOnCloseJob", suspended,
+        binding_off + "SetInformationJobObject: Access is denied.\n", "resume", "wait",
+        "child closed"}},
+      {"the assignment refused, diagnostics on",
+       true,
+       [](fakePlatform& s) {
+         s.startInJobFailure = error{"UpdateProcThreadAttribute: x"};
+         s.bindFailure = error{"OpenProcess: Access is denied."};
+       },
+       3,
+       {"createKillOnCloseJob", in_job, suspended, "assignToKillOnCloseJob 4242", "job closed",
+        binding_off + "OpenProcess: Access is denied.\n", "resume", "wait", "child closed"}},
+      {"no start at all",
+       false,
+       [](fakePlatform& s) { s.startFailure = error{"C:\\v: Access is denied."}; },
+       72,
+       {"createKillOnCloseJob", in_job, suspended, could_not_start + "C:\\v: Access is denied.\n",
+        "job closed"}},
+      {"the resume fails",
+       false,
+       [](fakePlatform& s) {
+         s.startInJobFailure = error{"UpdateProcThreadAttribute: x"};
+         s.resumeFailure = error{"ResumeThread: Access is denied."};
+       },
+       72,
+       {"createKillOnCloseJob", in_job, suspended, "assignToKillOnCloseJob 4242", "resume",
+        "terminate", could_not_start + "ResumeThread: Access is denied.\n", "release",
+        "child closed", "job closed"}},
+      {"the resume of an unbound child fails",
+       false,
+       [](fakePlatform& s) {
+         s.jobFailure = error{"CreateJobObject: Access is denied."};
+         s.resumeFailure = error{"ResumeThread: Access is denied."};
+       },
+       72,
+       {"createKillOnCloseJob", suspended, "resume", "terminate",
+        could_not_start + "ResumeThread: Access is denied.\n", "child closed"}},
+      {"the wait fails",
+       false,
+       [](fakePlatform& s) {
+         s.childOutcome = waitOutcome{false, 0, error{"WaitForSingleObject: Access is denied."}};
+       },
+       72,
+       {"createKillOnCloseJob", in_job, "resume", "wait",
+        "line: " + prefix + "Claude Code exited abnormally at " + program +
+            ": WaitForSingleObject: Access is denied.\n",
+        "release", "child closed", "job closed"}},
+  };
+  for (const auto& c : cases) {
+    fakePlatform run;
+    run.env = sys.env;
+    run.childOutcome = waitOutcome{true, 3, {}};
+    c.arrange(run);
+    EXPECT_EQ(launchReal(run, ownBlock(run), program, c.diagnostics), c.status) << c.what;
+    EXPECT_EQ(eventsFromTheJob(run), c.events) << c.what;
+  }
 }
 
 TEST_F(launchFixture, TheChildGetsTheGivenBlockAndNotTheOwnEnvironment) {

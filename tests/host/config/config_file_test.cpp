@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "config/entry_kind.h"
 
@@ -30,8 +32,13 @@ struct script {
   result<fileStatus> opened = regular(5);
   std::optional<fileIdentity> entryNow = fileA;
   result<std::string> content = std::string("hello");
+  std::optional<result<fileStatus>> afterRead;  // the status once read; `opened` when unset
+  int heldByWriter = 0;                         // opens that find a writer holding the file
 
   int opens = 0;
+  int tries = 0;
+  int contentStatuses = 0;
+  std::vector<uint32_t> pauses;
   int closes = 0;
   int reads = 0;
   size_t readLimit = 0;
@@ -42,6 +49,10 @@ class fakeOpenFile final : public openFile {
   explicit fakeOpenFile(script& s) : s_(s) {}
   ~fakeOpenFile() override { ++s_.closes; }
   result<fileStatus> status() override { return s_.opened; }
+  result<fileStatus> contentStatus() override {
+    ++s_.contentStatuses;
+    return s_.afterRead ? *s_.afterRead : s_.opened;
+  }
   result<std::string> read(size_t limit) override {
     ++s_.reads;
     s_.readLimit = limit;
@@ -57,10 +68,13 @@ class fakeFiles final : public configFileSystem {
   explicit fakeFiles(script& s) : s_(s) {}
   result<std::optional<fileStatus>> entryStatus(const std::string&) override { return s_.entry; }
   result<std::unique_ptr<openFile>> openForReading(const std::string&) override {
+    ++s_.tries;
     if (s_.openFails) return *s_.openFails;
+    if (s_.tries <= s_.heldByWriter) return std::unique_ptr<openFile>();
     ++s_.opens;
     return std::unique_ptr<openFile>(new fakeOpenFile(s_));
   }
+  void waitBriefly(uint32_t milliseconds) override { s_.pauses.push_back(milliseconds); }
   std::optional<fileIdentity> entryIdentity(const std::string&) override { return s_.entryNow; }
 
  private:
@@ -73,6 +87,8 @@ TEST(ReadConfigFile, ReturnsTheBytesOfAPlainSmallFile) {
       "\xEF\xBB\xBF"
       "a\r\n\0b",
       8);
+  s.entry = std::optional<fileStatus>(regular(8));
+  s.opened = regular(8);
   fakeFiles files(s);
   result<std::string> got = readConfigFile(files, "C:\\g.conf");
   ASSERT_TRUE(got.ok()) << got.failure().message;
@@ -80,6 +96,7 @@ TEST(ReadConfigFile, ReturnsTheBytesOfAPlainSmallFile) {
                                      "a\r\n\0b",
                                      8));
   EXPECT_EQ(s.readLimit, 65537u);
+  EXPECT_EQ(s.contentStatuses, 1);  // after the read
   EXPECT_EQ(s.opens, 1);
   EXPECT_EQ(s.closes, 1);
 }
@@ -158,6 +175,24 @@ TEST(ReadConfigFile, EachGuardGivesItsOwnErrorAndClosesWhatItOpened) {
        "ReadFile: I/O error", true, true},
       {"grew while read", [](script& s) { s.content = std::string(65537, 'x'); },
        "config is too large", true, true},
+      {"held by a writer throughout", [](script& s) { s.heldByWriter = 5; },
+       "config is being written", false, false},
+      {"fewer bytes read than the size", [](script& s) { s.content = std::string("hell"); },
+       "config changed while reading", true, true},
+      {"size changed while read", [](script& s) { s.afterRead = result<fileStatus>(regular(6)); },
+       "config changed while reading", true, true},
+      {"written while read, size unchanged",
+       [](script& s) {
+         fileStatus later = regular(5);
+         later.lastWriteTime = 1;
+         s.afterRead = result<fileStatus>(later);
+       },
+       "config changed while reading", true, true},
+      {"status after the read fails",
+       [](script& s) {
+         s.afterRead = result<fileStatus>(error{"GetFileInformationByHandleEx: x"});
+       },
+       "GetFileInformationByHandleEx: x", true, true},
   };
   for (const auto& c : cases) {
     script s;
@@ -169,6 +204,26 @@ TEST(ReadConfigFile, EachGuardGivesItsOwnErrorAndClosesWhatItOpened) {
     EXPECT_EQ(s.opens, c.opens ? 1 : 0) << c.what;
     EXPECT_EQ(s.closes, s.opens) << c.what;
     EXPECT_EQ(s.reads, c.reads ? 1 : 0) << c.what;
+  }
+}
+
+// A writer that holds the file gets a few short pauses, about 40 ms in all, and no more.
+TEST(ReadConfigFile, AWriterHoldingTheFileIsWaitedForBriefly) {
+  for (int held = 0; held <= 5; ++held) {
+    script s;
+    s.heldByWriter = held;
+    fakeFiles files(s);
+    result<std::string> got = readConfigFile(files, "g.conf");
+    if (held < 5) {
+      ASSERT_TRUE(got.ok()) << held << ": " << got.failure().message;
+      EXPECT_EQ(got.value(), "hello");
+    } else {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.failure().message, "config is being written");
+    }
+    EXPECT_EQ(s.tries, std::min(held + 1, 5)) << held;
+    EXPECT_EQ(s.pauses, std::vector<uint32_t>(static_cast<size_t>(std::min(held, 4)), 10u)) << held;
+    EXPECT_EQ(s.closes, s.opens);
   }
 }
 

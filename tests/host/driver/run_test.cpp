@@ -52,7 +52,7 @@ TEST(RunTrampoline, RealExecutableThatIsADirectoryGives72AndTwoLines) {
   EXPECT_EQ(runTrampoline(sys), 72u);
   ASSERT_EQ(sys.lines.size(), 2u);
   EXPECT_EQ(sys.lines[1], repairHint);
-  EXPECT_FALSE(sys.saw("startSuspended " + std::string(realPath)));
+  EXPECT_FALSE(sys.saw("startInJob " + std::string(realPath)));
 }
 
 TEST(RunTrampoline, StatusFailureOtherThanMissingAlsoGives72) {
@@ -115,7 +115,7 @@ TEST(RunTrampoline, RoutedRunReportsBeforeTheChildStarts) {
   EXPECT_EQ(sys.lines[4],
             "murvo-desktop-trampoline: id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1\n");
   EXPECT_LT(sys.indexOf("line: " + sys.lines[4]),
-            sys.indexOf(std::string("startSuspended ") + realPath));
+            sys.indexOf(std::string("startInJob ") + realPath));
 }
 
 TEST(RunTrampoline, AFailedChangeUnderAClosedPolicyEndsWith78AndStartsNothing) {
@@ -131,7 +131,7 @@ TEST(RunTrampoline, AFailedChangeUnderAClosedPolicyEndsWith78AndStartsNothing) {
   ASSERT_EQ(sys.lines.size(), 1u);
   EXPECT_TRUE(sys.lines[0].starts_with(
       "murvo-desktop-trampoline: could not set ANTHROPIC_CUSTOM_HEADERS: "));
-  EXPECT_FALSE(sys.saw(std::string("startSuspended ") + realPath));
+  EXPECT_FALSE(sys.saw(std::string("startInJob ") + realPath));
 }
 
 TEST(RunTrampoline, ARefusedRunEndsWith78AndStartsNothing) {
@@ -140,7 +140,7 @@ TEST(RunTrampoline, ARefusedRunEndsWith78AndStartsNothing) {
   sys.addRealExecutable();
   EXPECT_EQ(runTrampoline(sys), 78u);
   EXPECT_EQ(sys.lines.size(), 1u);
-  EXPECT_FALSE(sys.saw(std::string("startSuspended ") + realPath));
+  EXPECT_FALSE(sys.saw(std::string("startInJob ") + realPath));
 }
 
 TEST(RunTrampoline, AnUnroutedRunStartsWithTheEnvironmentUntouched) {
@@ -150,7 +150,7 @@ TEST(RunTrampoline, AnUnroutedRunStartsWithTheEnvironmentUntouched) {
   sys.env.emplace_back("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL", "");
   sys.addRealExecutable();
   EXPECT_EQ(runTrampoline(sys), 0u);
-  EXPECT_TRUE(sys.saw(std::string("startSuspended ") + realPath));
+  EXPECT_TRUE(sys.saw(std::string("startInJob ") + realPath));
   EXPECT_EQ(testing::entriesOfBlock(sys.startedEnvironment),
             (std::vector<std::u16string>{
                 u"USERPROFILE=C:\\Users\\ann", u"ANTHROPIC_BASE_URL=https://inherited",

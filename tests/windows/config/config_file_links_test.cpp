@@ -27,6 +27,7 @@ class linkedBeforeOpen final : public configFileSystem {
     act_();
     return real_.openForReading(path);
   }
+  void waitBriefly(uint32_t milliseconds) override { real_.waitBriefly(milliseconds); }
   std::optional<fileIdentity> entryIdentity(const std::string& path) override {
     return real_.entryIdentity(path);
   }

@@ -1,6 +1,7 @@
 // Stands in for the real executable in the end-to-end tests: it records what it received
 // and, on request, exits with a given code, moves data through its standard handles,
-// probes a handle, starts a grandchild or sleeps. Requests come through environment
+// probes a handle, starts a grandchild or sleeps. Whether it runs in a job is looked at
+// before anything else. Requests come through environment
 // variables, so that the arguments under test stay untouched:
 //   STAND_IN_RECORD        file to write the record to (written whole, then renamed)
 //   STAND_IN_PROBE_HANDLE  a handle value whose validity is recorded
@@ -11,6 +12,7 @@
 //   STAND_IN_KEEP_ON_CTRL  any value: Ctrl+C and Ctrl+Break do not end it
 //   STAND_IN_ECHO_STDIN    any value: copy standard input to standard output until its end
 //   STAND_IN_STDOUT, STAND_IN_STDERR   text written to standard output or error
+//   STAND_IN_AWAIT_FILE    wait until this file exists (at most a minute) before exiting
 //   STAND_IN_SLEEP_MS      sleep this long before exiting
 //   STAND_IN_EXIT          exit code (decimal or 0x hexadecimal), 0 when unset
 #include <windows.h>
@@ -107,7 +109,8 @@ std::string narrow(const std::wstring& text) {
   return out;
 }
 
-void writeRecord(const std::wstring& path, int argc, wchar_t** argv, DWORD grandchild_id) {
+void writeRecord(const std::wstring& path, int argc, wchar_t** argv, DWORD grandchild_id,
+                 bool in_job) {
   std::string text;
   auto item = [&text](const char* key, const std::wstring& value) {
     text += key;
@@ -130,6 +133,7 @@ void writeRecord(const std::wstring& path, int argc, wchar_t** argv, DWORD grand
     item("probe", probe(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(number(probed)))));
   }
   item("pid", std::to_wstring(GetCurrentProcessId()));
+  item("injob", in_job ? L"yes" : L"no");
   if (grandchild_id != 0) item("grandchild", std::to_wstring(grandchild_id));
 
   const std::wstring partial = path + L".partial";
@@ -142,6 +146,8 @@ void writeRecord(const std::wstring& path, int argc, wchar_t** argv, DWORD grand
 }  // namespace
 
 int main() {
+  BOOL in_job = FALSE;
+  IsProcessInJob(GetCurrentProcess(), nullptr, &in_job);
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argc == 4 && std::wstring(argv[1]) == L"--grandchild") return grandchild(argv);
@@ -150,7 +156,7 @@ int main() {
   const std::wstring grandchild_request = env(L"STAND_IN_GRANDCHILD");
   const DWORD grandchild_id = grandchild_request.empty() ? 0 : startGrandchild(grandchild_request);
   const std::wstring record_path = env(L"STAND_IN_RECORD");
-  if (!record_path.empty()) writeRecord(record_path, argc, argv, grandchild_id);
+  if (!record_path.empty()) writeRecord(record_path, argc, argv, grandchild_id, in_job);
 
   if (!env(L"STAND_IN_ECHO_STDIN").empty()) {
     char buffer[4096];
@@ -162,6 +168,11 @@ int main() {
   }
   writeAll(GetStdHandle(STD_OUTPUT_HANDLE), narrow(env(L"STAND_IN_STDOUT")));
   writeAll(GetStdHandle(STD_ERROR_HANDLE), narrow(env(L"STAND_IN_STDERR")));
+  const std::wstring await_file = env(L"STAND_IN_AWAIT_FILE");
+  for (int waited = 0; !await_file.empty() && waited < 60000; waited += 5) {
+    if (GetFileAttributesW(await_file.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+    Sleep(5);
+  }
   const std::wstring sleep = env(L"STAND_IN_SLEEP_MS");
   if (!sleep.empty()) Sleep(number(sleep));
   ExitProcess(static_cast<UINT>(number(env(L"STAND_IN_EXIT"))));

@@ -105,6 +105,25 @@ inline std::vector<unsigned long> linuxProcessesWith(const std::string& marker,
   return found;
 }
 
+// The Linux process ids whose command line holds the text, in whatever form Wine has left
+// it: a process that Wine was still bringing up shows only its program's path there.
+inline std::vector<unsigned long> linuxProcessesMentioning(const std::string& text) {
+  std::vector<unsigned long> found;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &entry);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    wchar_t* end = nullptr;
+    const unsigned long pid = wcstoul(entry.cFileName, &end, 10);
+    if (pid == 0 || *end != L'\0') continue;
+    const std::optional<std::string> command =
+        readFile(L"Z:\\proc\\" + std::wstring(entry.cFileName) + L"\\cmdline");
+    if (command && command->find(text) != std::string::npos) found.push_back(pid);
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return found;
+}
+
 // Sends SIGINT, which Wine turns into a CTRL_C_EVENT for the process's handlers.
 inline bool sendInterrupt(unsigned long pid) {
   return runShell("kill -INT " + std::to_string(pid)) == 0;

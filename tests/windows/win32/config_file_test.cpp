@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 
+#include "win32/handle.h"
 #include "win32/utf16.h"
 
 namespace trampoline::win32 {
@@ -58,6 +61,8 @@ class actingFiles final : public configFileSystem {
  public:
   std::function<void()> beforeOpen = [] {};
   std::function<void()> beforeRead = [] {};
+  std::function<void()> duringPause = [] {};
+  int pauses = 0;
 
   result<std::optional<fileStatus>> entryStatus(const std::string& path) override {
     return real_.entryStatus(path);
@@ -65,8 +70,13 @@ class actingFiles final : public configFileSystem {
   result<std::unique_ptr<openFile>> openForReading(const std::string& path) override {
     beforeOpen();
     result<std::unique_ptr<openFile>> opened = real_.openForReading(path);
-    if (!opened.ok()) return opened.failure();
+    if (!opened.ok() || !opened.value()) return opened;
     return std::unique_ptr<openFile>(new actingOpenFile(std::move(opened.value()), beforeRead));
+  }
+  void waitBriefly(uint32_t milliseconds) override {
+    ++pauses;
+    duringPause();
+    real_.waitBriefly(milliseconds);
   }
   std::optional<fileIdentity> entryIdentity(const std::string& path) override {
     return real_.entryIdentity(path);
@@ -78,6 +88,7 @@ class actingFiles final : public configFileSystem {
     actingOpenFile(std::unique_ptr<openFile> inner, std::function<void()> act)
         : inner_(std::move(inner)), act_(std::move(act)) {}
     result<fileStatus> status() override { return inner_->status(); }
+    result<fileStatus> contentStatus() override { return inner_->contentStatus(); }
     result<std::string> read(size_t limit) override {
       act_();
       return inner_->read(limit);
@@ -192,20 +203,123 @@ TEST_F(ConfigFileOnDisk, AFileRemovedBeforeTheOpenGivesTheSystemError) {
   EXPECT_EQ(got.rfind("error: CreateFileW: ", 0), 0u) << got;
 }
 
-TEST_F(ConfigFileOnDisk, AFileThatGrowsAfterTheSizeTestsIsTooLarge) {
-  const std::string path = pathOf("gateway.conf");
-  write(path, "base_url = https://x\n");
-  actingFiles files;
-  files.beforeRead = [&] { write(path, std::string(70000, '#'), OPEN_EXISTING); };
-  EXPECT_EQ(readResult(files, path), "error: config is too large");
+// A handle open for writing, as an editor saving the file holds one.
+handle openForWriting(const std::string& path) {
+  return handle(CreateFileW(toWide(path).c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-TEST_F(ConfigFileOnDisk, AFileThatGrowsToTheBoundIsStillRead) {
+TEST_F(ConfigFileOnDisk, NoWriterGetsInWhileTheFileIsReadButARenameDoes) {
   const std::string path = pathOf("gateway.conf");
-  write(path, "a");
+  const std::string moved = pathOf("moved.conf");
+  write(path, "base_url = https://x\n");
   actingFiles files;
-  files.beforeRead = [&] { write(path, std::string(65535, 'b'), OPEN_EXISTING); };
-  EXPECT_EQ(readResult(files, path), "ok: a" + std::string(65535, 'b'));
+  DWORD writer_error = 0;
+  BOOL renamed = FALSE;
+  files.beforeRead = [&] {
+    writer_error = openForWriting(path) ? 0 : GetLastError();
+    renamed = MoveFileExW(toWide(path).c_str(), toWide(moved).c_str(), 0);
+  };
+  EXPECT_EQ(readResult(files, path), "ok: base_url = https://x\n");
+  EXPECT_EQ(writer_error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(renamed) << GetLastError();
+}
+
+TEST_F(ConfigFileOnDisk, AWriterThatHoldsTheFileIsWaitedForBriefly) {
+  const std::string path = pathOf("gateway.conf");
+  write(path, "base_url = https://x\n");
+
+  handle writer = openForWriting(path);
+  ASSERT_TRUE(writer) << GetLastError();
+  actingFiles held;
+  EXPECT_EQ(readResult(held, path), "error: config is being written");
+  EXPECT_EQ(held.pauses, 4);
+
+  actingFiles released;
+  released.duringPause = [&] {
+    if (released.pauses == 2) writer.reset();
+  };
+  EXPECT_EQ(readResult(released, path), "ok: base_url = https://x\n");
+  EXPECT_EQ(released.pauses, 2);
+}
+
+// One version of the file, made of lines that name it, so that a mix of two shows.
+std::string version(char name, size_t lines) {
+  std::string text = std::string("base_url = https://") + name + ".invalid\n";
+  for (size_t i = 0; i < lines; ++i) text += "# " + std::string(60, name) + "\n";
+  return text;
+}
+
+// Rewrites the file in place, as editors and scripts do, until told to stop: the two
+// versions in turn, either written over the old bytes and then cut to length, or cut to
+// nothing first and then written in 4 KiB pieces. A read that comes in between sees the
+// file whole or is told that it is being written, never a mix or a part.
+TEST_F(ConfigFileOnDisk, AFileRewrittenInPlaceIsReadWholeOrNotAtAll) {
+  const std::string path = pathOf("gateway.conf");
+  const std::string a = version('a', 150), b = version('b', 90);
+  write(path, a);
+
+  struct writerState {
+    std::wstring path;
+    const std::string* versions[2];
+    volatile LONG stop = 0;
+    LONG rewrites = 0;
+  } state{toWide(path), {&a, &b}};
+  auto rewriteLoop = [](void* raw) -> DWORD {
+    auto& w = *static_cast<writerState*>(raw);
+    for (unsigned n = 0; !w.stop; ++n) {
+      const std::string& text = *w.versions[n % 2];
+      const bool in_chunks = (n / 2) % 2 == 1;
+      HANDLE file = CreateFileW(w.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                in_chunks ? TRUNCATE_EXISTING : OPEN_EXISTING, 0, nullptr);
+      if (file == INVALID_HANDLE_VALUE) {  // the reader has it: come back
+        Sleep(0);
+        continue;
+      }
+      for (size_t at = 0; at < text.size(); at += 4096) {
+        DWORD written = 0;
+        const DWORD piece = static_cast<DWORD>(std::min<size_t>(4096, text.size() - at));
+        WriteFile(file, text.data() + at, piece, &written, nullptr);
+        if (in_chunks) Sleep(0);
+      }
+      SetEndOfFile(file);
+      CloseHandle(file);
+      ++w.rewrites;
+      Sleep(1);
+    }
+    return 0;
+  };
+  HANDLE writer = CreateThread(nullptr, 0, rewriteLoop, &state, 0, nullptr);
+  ASSERT_NE(writer, nullptr);
+
+  std::map<std::string, int> outcomes;
+  int mixed_or_cut = 0;
+  windowsConfigFiles files;
+  for (int i = 0; i < 500; ++i) {
+    result<std::string> got = readConfigFile(files, path);
+    if (!got.ok()) {
+      ++outcomes["error: " + got.failure().message];
+    } else if (got.value() == a || got.value() == b) {
+      ++outcomes[got.value() == a ? "whole a" : "whole b"];
+    } else {
+      ++mixed_or_cut;
+    }
+  }
+  state.stop = 1;
+  WaitForSingleObject(writer, INFINITE);
+  CloseHandle(writer);
+
+  std::string seen;
+  for (const auto& [what, count] : outcomes) seen += what + ": " + std::to_string(count) + "; ";
+  EXPECT_EQ(mixed_or_cut, 0) << seen;
+  EXPECT_GT(outcomes["whole a"] + outcomes["whole b"], 0) << seen;
+  EXPECT_GT(state.rewrites, 10) << seen;
+  for (const auto& [what, count] : outcomes) {
+    if (what.rfind("error: ", 0) == 0) {
+      EXPECT_EQ(what, "error: config is being written") << seen;
+    }
+  }
 }
 
 }  // namespace

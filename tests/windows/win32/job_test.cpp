@@ -29,24 +29,28 @@ TEST(KillOnCloseJob, ReleaseEndsTheProcessInTheJob) {
   win32::handle process(started.hProcess), thread(started.hThread);
   win32::windowsPlatform sys;
 
-  result<std::unique_ptr<killOnCloseJob>> bound = sys.assignToKillOnCloseJob(started.dwProcessId);
-  ASSERT_TRUE(bound.ok()) << bound.failure().message;
+  result<std::unique_ptr<killOnCloseJob>> job = sys.createKillOnCloseJob();
+  ASSERT_TRUE(job.ok()) << job.failure().message;
+  const maybeError bound = sys.assignToKillOnCloseJob(*job.value(), started.dwProcessId);
+  ASSERT_FALSE(bound) << bound->message;
   BOOL in_job = FALSE;
   EXPECT_TRUE(IsProcessInJob(process.get(), nullptr, &in_job));
   EXPECT_TRUE(in_job);
   EXPECT_EQ(WaitForSingleObject(process.get(), 0), WAIT_TIMEOUT);
 
-  bound.value()->release();
+  job.value()->release();
   EXPECT_EQ(WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
   TerminateProcess(process.get(), 1);
 }
 
 TEST(KillOnCloseJob, ProcessThatCannotBeOpenedIsAnOpenProcessError) {
   win32::windowsPlatform sys;
-  result<std::unique_ptr<killOnCloseJob>> bound = sys.assignToKillOnCloseJob(0x7FFFFFFC);
-  ASSERT_FALSE(bound.ok());
-  EXPECT_EQ(bound.failure().message.rfind("OpenProcess: ", 0), 0u) << bound.failure().message;
-  EXPECT_GT(bound.failure().message.size(), std::string("OpenProcess: ").size());
+  result<std::unique_ptr<killOnCloseJob>> job = sys.createKillOnCloseJob();
+  ASSERT_TRUE(job.ok()) << job.failure().message;
+  const maybeError bound = sys.assignToKillOnCloseJob(*job.value(), 0x7FFFFFFC);
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(bound->message.rfind("OpenProcess: ", 0), 0u) << bound->message;
+  EXPECT_GT(bound->message.size(), std::string("OpenProcess: ").size());
 }
 
 }  // namespace

@@ -1,24 +1,65 @@
-// Starting a child for real: suspended until resumed, its status read whole, and a start
-// that fails named by its program.
+// Starting a child for real: inside the job or suspended until resumed, its status read
+// whole, and a start that fails named by its program.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include "child/environment_view.h"
 #include "e2e/process.h"
+#include "win32/handle.h"
 #include "win32/utf16.h"
 #include "win32/windows_platform.h"
 
 namespace trampoline {
 namespace {
 
-// The stand-in with this process's environment and one request added.
+// This process's environment with requests to the stand-in added.
+std::u16string environmentWith(win32::windowsPlatform& sys,
+                               const std::vector<std::u16string>& requests) {
+  std::vector<std::u16string> entries = sys.environmentList();
+  entries.insert(entries.end(), requests.begin(), requests.end());
+  return environmentView(sys, entries).block();
+}
+
+// The stand-in, suspended, with one request added.
 result<std::unique_ptr<childProcess>> startStandIn(win32::windowsPlatform& sys,
                                                    const std::u16string& request) {
-  std::vector<std::u16string> entries = sys.environmentList();
-  entries.push_back(request);
   const std::string program = win32::toUtf8(e2e::standInProgram());
-  return sys.startSuspended(program, u"claude.vendor.exe", environmentView(sys, entries).block());
+  return sys.startSuspended(program, u"claude.vendor.exe", environmentWith(sys, {request}));
+}
+
+// The stand-in records whether it is in a job as the first thing it does; it then starts a
+// grandchild and sleeps. Both are gone once the job is released.
+TEST(StartInJob, TheChildIsInTheJobFromItsStartAndEndsWithItsGrandchildAtTheRelease) {
+  win32::windowsPlatform sys;
+  testsupport::temporaryDirectory directory;
+  const std::wstring record = directory / L"record.txt";
+  result<std::unique_ptr<killOnCloseJob>> job = sys.createKillOnCloseJob();
+  ASSERT_TRUE(job.ok()) << job.failure().message;
+  const std::u16string environment =
+      environmentWith(sys, {u"STAND_IN_SLEEP_MS=60000", u"STAND_IN_GRANDCHILD=60000 x",
+                            u"STAND_IN_RECORD=" + win32::asU16(record)});
+  result<std::unique_ptr<childProcess>> started = sys.startInJob(
+      win32::toUtf8(e2e::standInProgram()), u"claude.vendor.exe", environment, *job.value());
+  ASSERT_TRUE(started.ok()) << started.failure().message;
+
+  std::optional<standin::record> recorded;
+  for (int waited = 0; waited < 10000 && !recorded; waited += 5) {
+    if (testsupport::exists(record))
+      recorded = standin::record::parse(*testsupport::readFile(record));
+    Sleep(5);
+  }
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->one("injob"), L"yes");
+  EXPECT_FALSE(started.value()->resume()) << "resuming a running child changes nothing";
+  const DWORD grandchild_id = wcstoul(recorded->one("grandchild").c_str(), nullptr, 10);
+  win32::handle grandchild(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, grandchild_id));
+  ASSERT_TRUE(grandchild);
+
+  job.value()->release();
+  EXPECT_TRUE(started.value()->wait().exited);
+  EXPECT_EQ(WaitForSingleObject(grandchild.get(), 10000), WAIT_OBJECT_0);
+  TerminateProcess(grandchild.get(), 1);
 }
 
 TEST(StartSuspended, ResumedChildEndsWithItsWholeStatus) {
