@@ -3,10 +3,12 @@
 // text report of every line.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "checker/check.h"
 #include "checker/output.h"
+#include "checker/report.h"
 #include "config/config.h"
 #include "worst_case_config.h"
 
@@ -17,6 +19,16 @@ class nullSink final : public messageSink {
  public:
   void writeLine(std::string_view) override {}
 };
+
+// Both benchmarks carry the same counters: the CSV report takes its columns from whichever
+// runs first, and the two run in random order.
+void describeInput(benchmark::State& state, const worstcase::config& input, int64_t refused) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.text.size()));
+  state.counters["header_lines"] = input.headerLines;
+  state.counters["longest_lines"] = input.longestLines;
+  state.counters["env_lines"] = input.envLines;
+  state.counters["headers_refused"] = static_cast<double>(refused);
+}
 
 void parseWorstCase(benchmark::State& state) {
   const worstcase::config input;
@@ -29,23 +41,23 @@ void parseWorstCase(benchmark::State& state) {
     refused = record.headers.dropped;
     benchmark::DoNotOptimize(record);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  state.counters["header_lines"] = input.headerLines;
-  state.counters["longest_lines"] = input.longestLines;
-  state.counters["env_lines"] = input.envLines;
-  state.counters["headers_refused"] = static_cast<double>(refused);
+  describeInput(state, input, refused);
 }
 BENCHMARK(parseWorstCase)->Unit(benchmark::kMicrosecond);
 
 void checkWorstCase(benchmark::State& state) {
   const worstcase::config input;
   const checker::source from{"gateway.conf", true, {}, {}};
+  int64_t refused = 0;
   for (auto _ : state) {
     const checker::report r = checker::checkText(input.text);
     const std::string output = checker::textReport(from, r, checker::exitStatus(from, r));
+    refused = std::count_if(r.lines.begin(), r.lines.end(), [](const checker::lineReport& l) {
+      return l.what == checker::verdict::refused && l.key == "header";
+    });
     benchmark::DoNotOptimize(output);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.text.size()));
+  describeInput(state, input, refused);
 }
 BENCHMARK(checkWorstCase)->Unit(benchmark::kMicrosecond);
 

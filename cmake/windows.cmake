@@ -4,6 +4,10 @@
 # nothing ever thrown, nothing is unwound either, so no unwind tables are kept.
 set(PRODUCT_FLAGS -Os -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections
   -fno-asynchronous-unwind-tables -fno-unwind-tables)
+# In C++20 libstdc++ no longer declares std::string's members as instantiated in the
+# library, so every file compiles its own; those the linker would fold into one, but
+# IPA-SRA turns them into private clones, a copy in every file (about 2.5 KB in all).
+list(APPEND PRODUCT_FLAGS -fno-ipa-sra)
 # The same sources give the same bytes wherever and whenever they are built: no path of the
 # build machine in any text the compiler makes (__FILE__ and the like), no link time stamp.
 list(APPEND PRODUCT_FLAGS -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=

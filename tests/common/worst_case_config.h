@@ -1,39 +1,40 @@
 #pragma once
 
-// The costliest 64 KiB gateway.conf for the parser: the header set is full from the start,
-// so that every further "header" line has a new name of multi-byte characters that is read,
-// folded, compared with all 32 held names and then refused and reported. The names are
-// short, so that there are thousands of such lines, and all of the same folded length, so
-// that no length test settles a comparison. Every 512th line is a header line of the
-// maximum length (a 4096-byte value, almost all of it a multi-byte name as long as the one
-// held line of that kind); every 16th line is an "env" line that is refused and reported.
+// The costliest 64 KiB gateway.conf for the parser under the rules of today, where a header
+// name is an ASCII token: the first 32 header lines fill the set, and every later one is
+// refused as late as a line can be, for want of room, once it has been read, checked,
+// folded, compared and found new. Those later lines are short, so that there are thousands
+// of them, and all carry one name whose folded hash is that of the last held name, so that
+// each is compared by hash with all 32 and by bytes with one of them. One line, right after
+// the set is full, is of the maximum length: a 4096-byte line whose value of two-byte
+// Latin-1 characters is decoded to its end before the refusal. Every 16th line is an "env"
+// line that is refused and reported.
 #include <string>
 
 namespace worstcase {
 
 inline constexpr size_t textBytes = 65536;
 inline constexpr size_t headerLineBytes = 4096;
+inline constexpr int heldLines = 32;
 
-// n in three base-16 digits written as the three-byte fullwidth capitals U+FF21 to U+FF30,
-// which all fold and are the costliest kind of character to read, fold and quote. Three
-// digits name 4096 lines, more than 64 KiB can hold.
-inline std::string distinctName(int n) {
-  std::string digits;
-  for (int shift = 8; shift >= 0; shift -= 4) {
-    digits += "\xEF\xBC";
-    digits += static_cast<char>(0xA1 + (n >> shift & 0xF));
-  }
-  return digits;
+// Two names of one FNV-1a hash once folded; capitals, so that folding has work to do.
+inline constexpr const char* lastHeldName = "RH2TJBFXNE0GH";
+inline constexpr const char* refusedName = "XC4X4SXF1Q2GE";
+
+// The held names, all 13 bytes like the two above, so that no length settles a comparison.
+inline std::string heldName(int n) {
+  if (n == heldLines - 1) return lastHeldName;
+  const std::string digits = std::to_string(n);
+  return std::string(13 - digits.size(), 'H') + digits;
 }
 
-// Per byte, two-byte capitals (here U+00C0 to U+00CF, which all fold) cost the most.
-inline std::string longestLine(int n) {
-  std::string line;
-  for (int i = 0; line.size() < headerLineBytes - 16; ++i) {
+// U+00C0 to U+00FF, which need decoding and are the most a value may hold.
+inline std::string longestLine() {
+  std::string line = std::string(refusedName) + ": ";
+  for (int i = 0; line.size() + 2 <= headerLineBytes; ++i) {
     line += '\xC3';
-    line += static_cast<char>(0x80 + i % 16);
+    line += static_cast<char>(0x80 + i % 64);
   }
-  line += distinctName(n) + ": ";
   line.resize(headerLineBytes, 'v');
   return line;
 }
@@ -49,9 +50,13 @@ struct config {
         ++envLines;
         continue;
       }
-      const bool longest = i % 512 == 1;
+      const bool longest = headerLines == heldLines;
       text += "header = ";
-      text += longest ? longestLine(i) : distinctName(i) + ": v";
+      if (headerLines < heldLines) {
+        text += heldName(headerLines) + ": v";
+      } else {
+        text += longest ? longestLine() : std::string(refusedName) + ": v";
+      }
       text += "\r\n";
       ++headerLines;
       longestLines += longest;

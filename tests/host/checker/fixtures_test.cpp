@@ -26,16 +26,22 @@ TEST(CheckFixtures, EachFileGivesItsExpectedReportsAndStatus) {
   }
 }
 
-// The costliest file: every line is looked at and reported, and all of it is refused but
-// the last, which the cut at 64 KiB may leave without its "=".
+// The costliest file: every line is looked at and reported; the first 32 header lines are
+// admitted and all the rest refused but the last, which the cut at 64 KiB may leave without
+// its "=".
 TEST(CheckFixtures, TheWorstCaseIsReportedLineByLine) {
   const worstcase::config input;
   const report r = checkText(input.text);
-  size_t refused = 0;
-  for (const lineReport& line : r.lines) refused += line.what == verdict::refused;
+  size_t refused = 0, admitted = 0;
+  for (const lineReport& line : r.lines) {
+    refused += line.what == verdict::refused;
+    admitted += line.what == verdict::admitted;
+  }
   EXPECT_EQ(r.lines.size(), static_cast<size_t>(input.headerLines + input.envLines));
+  EXPECT_EQ(admitted, static_cast<size_t>(worstcase::heldLines));
+  EXPECT_EQ(r.headerNames.size(), static_cast<size_t>(worstcase::heldLines));
   const bool cut_short = r.lines.back().what == verdict::noEquals;
-  EXPECT_EQ(refused + cut_short, r.lines.size());
+  EXPECT_EQ(admitted + refused + cut_short, r.lines.size());
   EXPECT_EQ(r.outcome, route::unrouted);
   EXPECT_EQ(exitStatus(source{}, r), statusAttention);
   const std::string text = textReport(source{"gateway.conf", true, {}, {}}, r, 1);
