@@ -1,6 +1,7 @@
 // One parse of the costliest 64 KiB configuration (tests/common/worst_case_config.h), and one
 // check of it by murvo-desktop-gateway-check: the same parse, observed line by line, and the
-// text report of every line.
+// text report of every line; and both for the file of short replacing lines, the parse's
+// cheapest lines and so the checker's largest share.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -60,6 +61,38 @@ void checkWorstCase(benchmark::State& state) {
   describeInput(state, input, refused);
 }
 BENCHMARK(checkWorstCase)->Unit(benchmark::kMicrosecond);
+
+// Short lines that each replace one of 32 held names: the parse's cheapest kind of line, and
+// the one for which the checker does the most beside it.
+std::string replacementLines() {
+  std::string text;
+  for (int i = 0; text.size() < 65536 - 32; ++i) {
+    text += "header = X-R" + std::to_string(i % 32 + 10) + ": v\n";
+  }
+  return text;
+}
+
+void parseReplacements(benchmark::State& state) {
+  const std::string text = replacementLines();
+  nullSink sink;
+  for (auto _ : state) {
+    config record;
+    record.parse(text, sink);
+    benchmark::DoNotOptimize(record);
+  }
+}
+BENCHMARK(parseReplacements)->Unit(benchmark::kMicrosecond);
+
+void checkReplacements(benchmark::State& state) {
+  const std::string text = replacementLines();
+  const checker::source from{"gateway.conf", true, {}, {}};
+  for (auto _ : state) {
+    const checker::report r = checker::checkText(text);
+    const std::string output = checker::textReport(from, r, checker::exitStatus(from, r));
+    benchmark::DoNotOptimize(output);
+  }
+}
+BENCHMARK(checkReplacements)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace trampoline

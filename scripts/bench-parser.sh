@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the parser benchmark in its own Release tree without sanitizers, runs it, and
 # prints the time of one parse of the 64 KiB worst case, beside the time the checker takes for
-# the same file (parse, verdicts and text report), which is held to at most twice as long.
+# the same file (parse, verdicts and text report), which is held to at most twice as long, and
+# both for a file of short replacing lines, on which the checker spends the most beside the parse.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/bench
@@ -18,9 +19,13 @@ cmake --build "$build" -j "$(nproc)" --target parser_bench
 awk -F, '
   $1 ~ /parseWorstCase_median"?$/ { parse = $3; unit = $5 }
   $1 ~ /checkWorstCase_median"?$/ { check = $3 }
+  $1 ~ /parseReplacements_median"?$/ { parse_r = $3 }
+  $1 ~ /checkReplacements_median"?$/ { check_r = $3 }
   END {
     printf "parser: one parse of the 64 KiB worst case: %s %s (median of 9)\n", parse, unit
     printf "checker: one check of the same file: %s %s (median of 9), %.2f times the parse\n",
       check, unit, check / parse
+    printf "replacements: 64 KiB of short lines replacing 32 held names: parse %s %s, check %s %s, %.2f times\n",
+      parse_r, unit, check_r, unit, check_r / parse_r
     if (check > 2 * parse) { print "checker: more than twice the parse" > "/dev/stderr"; exit 1 }
   }' "$build/parser_bench.csv"

@@ -113,12 +113,14 @@ class recorder final : public lineObserver {
       headerLines_.push_back(r.number);
       return;
     }
-    // The line took the place of the one of the same name, which now holds its text.
+    // The line took the place of the one of the same name, which now holds its text; no
+    // other held line can, since each holds a name of its own.
     for (size_t i = 0; i < held.lines.size(); ++i) {
       if (held.lines[i] == line.value) {
         r.what = verdict::replaced;
         r.replacesLine = headerLines_[i];
         headerLines_[i] = r.number;
+        return;
       }
     }
   }
@@ -142,6 +144,7 @@ class recorder final : public lineObserver {
         r.what = verdict::replaced;
         r.replacesLine = envLines_[i];
         envLines_[i] = r.number;
+        return;
       }
     }
   }
