@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "messages/warn.h"
+#include "platform/config_file_system.h"
 
 namespace trampoline {
 
@@ -54,8 +55,8 @@ class platform : public messageSink {
   // Status of what the path leads to, links followed.
   virtual result<pathStatus> statusFollowingLinks(const std::string& path) = 0;
 
-  // The guarded read of the configuration file.
-  virtual result<std::string> readConfigFile(const std::string& path) = 0;
+  // The file-system operations the guarded read of the configuration file rests on.
+  virtual configFileSystem& configFiles() = 0;
 
   // The trampoline's own command line exactly as the system holds it.
   virtual std::u16string ownCommandLine() = 0;
