@@ -31,7 +31,8 @@ size_t environmentNameEnd(std::u16string_view entry) {
   return entry.find(u'=', !entry.empty() && entry[0] == u'=' ? 1 : 0);
 }
 
-environmentView::environmentView(platform& sys, std::vector<std::u16string> entries) : sys_(sys) {
+environmentView::environmentView(environmentText& sys, std::vector<std::u16string> entries)
+    : sys_(sys) {
   std::vector<std::u16string> keys(entries.size());
   std::vector<const std::u16string*> named;
   named.reserve(entries.size());

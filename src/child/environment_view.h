@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "environment/env_lookup.h"
-#include "platform/platform.h"
+#include "platform/environment_text.h"
 
 namespace trampoline {
 
@@ -22,7 +23,7 @@ size_t environmentNameEnd(std::u16string_view entry);
 // and after a change the child gets exactly one entry of that name, or none.
 class environmentView final : public envLookup {
  public:
-  environmentView(platform& sys, std::vector<std::u16string> entries);
+  environmentView(environmentText& sys, std::vector<std::u16string> entries);
 
   // The value of the entry of the name; nothing when there is none.
   std::optional<std::string> get(std::string_view name) override;
@@ -44,7 +45,7 @@ class environmentView final : public envLookup {
   // Index of the entry whose name has this key, or npos.
   size_t find(std::u16string_view key) const;
 
-  platform& sys_;
+  environmentText& sys_;
   std::vector<std::u16string> entries_;
   // The name of each entry as the system compares it, at the same index; asked for once
   // per entry. Empty for an entry without a name, so it never matches.
