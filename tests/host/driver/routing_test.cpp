@@ -35,6 +35,12 @@ struct routingCase {
 TEST(DecideRouting, ReasonsPoliciesAndTheirLines) {
   const std::string conf_line =
       std::string("murvo-desktop-trampoline: config path: ") + confPath + "\n";
+  const std::string refusedHeader =
+      "murvo-desktop-trampoline: ignoring configured header \"Authorization\" (malformed, "
+      "auth-bearing, or too many)\n";
+  const std::string refusedEnv =
+      "murvo-desktop-trampoline: ignoring configured env \"OTHER\" (not allowlisted, "
+      "malformed, or too many)\n";
   const routingCase cases[] = {
       {"valid gateway", true, "base_url = https://gw.example\n", "1", route::routed, {}},
       {"loopback gateway", true, "base_url=http://127.0.0.1:8080/v1", nullptr, route::routed, {}},
@@ -99,11 +105,20 @@ TEST(DecideRouting, ReasonsPoliciesAndTheirLines) {
        "header=Authorization: x\nenv=OTHER=1\nfailure_policy=closed",
        nullptr,
        route::refused,
-       {"murvo-desktop-trampoline: ignoring configured header \"Authorization\" (malformed, "
-        "auth-bearing, or too many)\n",
-        "murvo-desktop-trampoline: ignoring configured env \"OTHER\" (not allowlisted, "
-        "malformed, or too many)\n",
-        refusalLine("no gateway url configured")}},
+       {refusedHeader, refusedEnv, refusalLine("no gateway url configured")}},
+      {"refused lines come first on an unrouted run",
+       true,
+       "header=Authorization: x\nenv=OTHER=1\nbase_url=ftp://gw",
+       "1",
+       route::unrouted,
+       {refusedHeader, refusedEnv,
+        offLine("gateway url must be https:// or a loopback http:// url"), conf_line}},
+      {"refused lines are the only lines of a routed run",
+       true,
+       "header=Authorization: x\nenv=OTHER=1\nbase_url=https://gw",
+       nullptr,
+       route::routed,
+       {refusedHeader, refusedEnv}},
   };
   for (const routingCase& c : cases) {
     fakePlatform sys;
