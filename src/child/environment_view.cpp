@@ -52,7 +52,10 @@ void keepLaterEntryOfEachName(std::vector<std::u16string>& entries,
 std::u16string_view systemRootWhenMissing(const std::vector<std::u16string>& keys) {
   // The list is the whole process environment: when it names no SYSTEMROOT, the process
   // has no value for it either, so the entry added is empty.
-  return indexOfKey(keys, u"SYSTEMROOT") == std::u16string::npos ? u"SYSTEMROOT=" : u"";
+  constexpr std::u16string_view emptyEntry = u"SYSTEMROOT=";
+  // The name is the entry without its "=", so that the program holds the text once.
+  const std::u16string_view name = emptyEntry.substr(0, emptyEntry.size() - 1);
+  return indexOfKey(keys, name) == std::u16string::npos ? emptyEntry : std::u16string_view();
 }
 
 std::u16string environmentBlock(const std::vector<std::u16string>& entries,

@@ -41,7 +41,6 @@ class openFile {
 // The few file-system operations the guarded read needs.
 class configFileSystem {
  public:
-  virtual ~configFileSystem() = default;
   // Status of the entry at the path, a link at its last element not followed. Nothing
   // when the entry or a directory on its way does not exist.
   virtual result<std::optional<fileStatus>> entryStatus(const std::string& path) = 0;
@@ -53,6 +52,10 @@ class configFileSystem {
   // The identity of the entry at the path as it is now, a link at its last element not
   // followed; nothing when it cannot be obtained.
   virtual std::optional<fileIdentity> entryIdentity(const std::string& path) = 0;
+
+ protected:
+  // Never owned through this interface: no virtual destructor to carry.
+  ~configFileSystem() = default;
 };
 
 }  // namespace trampoline
