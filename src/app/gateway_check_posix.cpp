@@ -13,7 +13,7 @@ class posixChecker final : public trampoline::checker::checkerSystem {
   std::optional<std::string> getEnv(std::string_view name) override {
     return trampoline::posix::environmentValue(name);
   }
-  trampoline::configFileSystem& files() override { return files_; }
+  trampoline::configFileSystem& configFiles() override { return files_; }
   // The trampoline finds a Windows path; here its backslashes separate as slashes do.
   std::string openable(const std::string& path) override {
     std::string native = path;

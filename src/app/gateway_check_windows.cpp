@@ -4,7 +4,6 @@
 #include "checker/program.h"
 #include "child/command_line.h"
 #include "child/environment_view.h"
-#include "win32/config_file.h"
 #include "win32/standard_stream.h"
 #include "win32/utf16.h"
 #include "win32/windows_platform.h"
@@ -17,7 +16,7 @@ class windowsChecker final : public checker::checkerSystem {
  public:
   // Read through the run's own view, so that case variants of a name count as they do there.
   std::optional<std::string> getEnv(std::string_view name) override { return env_.get(name); }
-  configFileSystem& files() override { return files_; }
+  configFileSystem& configFiles() override { return sys_.configFiles(); }
   std::string openable(const std::string& path) override { return path; }
   void writeOutput(std::string_view text) override {
     win32::writeStandardStream(STD_OUTPUT_HANDLE, text);
@@ -37,7 +36,6 @@ class windowsChecker final : public checker::checkerSystem {
  private:
   win32::windowsPlatform sys_;
   environmentView env_{sys_, sys_.environmentList()};
-  win32::windowsConfigFiles files_;
 };
 
 }  // namespace

@@ -105,7 +105,7 @@ int runChecker(checkerSystem& sys, const std::vector<std::string>& arguments) {
     // The trampoline's words for it, which a test of the two programs side by side holds to.
     from.readError = "could not resolve %USERPROFILE%";
   } else {
-    text = readConfigFile(sys.files(), from.path);
+    text = readConfigFile(sys.configFiles(), from.path);
     if (text.ok()) {
       r = checkText(text.value());
     } else {

@@ -17,7 +17,7 @@ class checkerSystem {
   virtual ~checkerSystem() = default;
   // A variable of the environment, nothing when it is not set.
   virtual std::optional<std::string> getEnv(std::string_view name) = 0;
-  virtual configFileSystem& files() = 0;
+  virtual configFileSystem& configFiles() = 0;
   // A path found as the trampoline finds it (a Windows path), in the form this system opens.
   virtual std::string openable(const std::string& path) = 0;
   virtual void writeOutput(std::string_view text) = 0;

@@ -5,10 +5,29 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "environment/env_lookup.h"
-#include "platform/platform.h"
+#include "platform/environment_text.h"
 
 namespace trampoline {
+
+// The rules that make the child's environment of the process listing. An entry's key is its
+// name as the system compares names, empty for an entry without a name; keys[i] belongs to
+// entries[i].
+
+// Of entries whose keys are equal, only the last keeps its text, in its own place; the
+// earlier ones are emptied. Entries without a name are left as they are.
+void keepLaterEntryOfEachName(std::vector<std::u16string>& entries,
+                              const std::vector<std::u16string>& keys);
+
+// An empty "SYSTEMROOT=" when no entry has that key, as some programs cannot start without
+// the name; nothing when one has.
+std::u16string_view systemRootWhenMissing(const std::vector<std::u16string>& keys);
+
+// The block to create a process with (CREATE_UNICODE_ENVIRONMENT): each entry, then `added`
+// unless it is empty, each ending with a NUL, and one more NUL after them.
+std::u16string environmentBlock(const std::vector<std::u16string>& entries,
+                                std::u16string_view added);
 
 // Where the name of a "name=value" entry ends (the name of an entry that begins with "="
 // runs to its second "="), or npos for an entry that has no "=" to end it.
@@ -22,7 +41,7 @@ size_t environmentNameEnd(std::u16string_view entry);
 // and after a change the child gets exactly one entry of that name, or none.
 class environmentView final : public envLookup {
  public:
-  environmentView(platform& sys, std::vector<std::u16string> entries);
+  environmentView(environmentText& sys, std::vector<std::u16string> entries);
 
   // The value of the entry of the name; nothing when there is none.
   std::optional<std::string> get(std::string_view name) override;
@@ -35,16 +54,12 @@ class environmentView final : public envLookup {
 
   const std::vector<std::u16string>& entries() const { return entries_; }
 
-  // The block to create the child with (CREATE_UNICODE_ENVIRONMENT): every entry ending
-  // with a NUL and one more NUL after them. When no entry is named SYSTEMROOT, an empty
-  // "SYSTEMROOT=" comes last, as some programs cannot start without the name.
+  // The block to create the child with: every entry, and an empty "SYSTEMROOT=" last when
+  // no entry has that name.
   std::u16string block() const;
 
  private:
-  // Index of the entry whose name has this key, or npos.
-  size_t find(std::u16string_view key) const;
-
-  platform& sys_;
+  environmentText& sys_;
   std::vector<std::u16string> entries_;
   // The name of each entry as the system compares it, at the same index; asked for once
   // per entry. Empty for an entry without a name, so it never matches.

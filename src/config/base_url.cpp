@@ -1,5 +1,7 @@
 #include "config/base_url.h"
 
+#include "config/value_bytes.h"
+
 namespace trampoline {
 namespace {
 
@@ -7,11 +9,6 @@ constexpr std::string_view securePrefix = "https://";
 constexpr std::string_view plainPrefix = "http://";
 constexpr std::string_view loopbackHosts[] = {"localhost", "127.0.0.1", "[::1]"};
 constexpr size_t maxPortDigits = 5;
-
-// Bytes that could break out of the value where Claude Code or a shell puts it.
-bool forbiddenURLByte(unsigned char c) {
-  return c <= 0x20 || c == 0x7F || c == '"' || c == '\'' || c == '\\';
-}
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -55,9 +52,8 @@ shownURL withHiddenUserinfo(std::string_view url) {
 urlVerdict judgeBaseURL(std::string_view url) {
   if (url.empty()) return {urlFault::empty};
   if (url.size() > maxBaseURLBytes) return {urlFault::tooLong};
-  for (size_t i = 0; i < url.size(); ++i) {
-    if (forbiddenURLByte(static_cast<unsigned char>(url[i])))
-      return {urlFault::forbiddenByte, static_cast<uint32_t>(i)};
+  if (const size_t at = firstForbiddenByte(url); at != std::string_view::npos) {
+    return {urlFault::forbiddenByte, static_cast<uint32_t>(at)};
   }
   if (url.starts_with(securePrefix)) {
     return url.size() > securePrefix.size() ? urlVerdict{} : urlVerdict{urlFault::noHost};

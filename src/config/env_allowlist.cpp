@@ -1,16 +1,9 @@
 #include "config/env_allowlist.h"
 
 #include "config/config.h"
+#include "config/value_bytes.h"
 
 namespace trampoline {
-namespace {
-
-// Bytes that would let a value escape its quoting where Claude Code passes it on.
-bool forbiddenValueByte(unsigned char c) {
-  return c <= 0x20 || c == 0x7F || c == '"' || c == '\'' || c == '\\';
-}
-
-}  // namespace
 
 bool envAllowed(std::string_view name) {
   for (std::string_view allowed : envAllowlist) {
@@ -22,9 +15,8 @@ bool envAllowed(std::string_view name) {
 envAssignmentFault envValueFaultOf(std::string_view value) {
   if (value.empty()) return {envFaultKind::valueEmpty, 0};
   if (value.size() > maxEnvValueBytes) return {envFaultKind::valueTooLong, maxEnvValueBytes};
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (forbiddenValueByte(static_cast<unsigned char>(value[i])))
-      return {envFaultKind::forbiddenByte, i};
+  if (const size_t at = firstForbiddenByte(value); at != std::string_view::npos) {
+    return {envFaultKind::forbiddenByte, at};
   }
   return {};
 }

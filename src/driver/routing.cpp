@@ -1,5 +1,6 @@
 #include "driver/routing.h"
 
+#include "config/config_file.h"
 #include "config/config_path.h"
 #include "environment/diagnostics.h"
 
@@ -19,7 +20,7 @@ routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
   if (decision.configPath.empty()) {
     load_error = error{formatMessage("could not resolve %%USERPROFILE%%", {})};
   } else {
-    result<std::string> text = sys.readConfigFile(decision.configPath);
+    result<std::string> text = readConfigFile(sys.configFiles(), decision.configPath);
     if (text.ok()) {
       cfg.parse(text.value(), sys);
     } else {

@@ -12,9 +12,12 @@ inline constexpr std::string_view messagePrefix = "murvo-desktop-trampoline: ";
 // Where the program's messages go: standard error in the product, a recorder in tests.
 class messageSink {
  public:
-  virtual ~messageSink() = default;
   // Writes one whole line in one request; the outcome is ignored by design.
   virtual void writeLine(std::string_view line) = 0;
+
+ protected:
+  // Never owned through this interface: no virtual destructor to carry.
+  ~messageSink() = default;
 };
 
 // One message line: prefix, the filled format, a line feed, written in one piece.

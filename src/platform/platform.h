@@ -9,6 +9,8 @@
 
 #include "base/error.h"
 #include "messages/warn.h"
+#include "platform/config_file_system.h"
+#include "platform/environment_text.h"
 
 namespace trampoline {
 
@@ -45,7 +47,7 @@ struct pathStatus {
 // Everything a run needs of the operating system. Texts are UTF-8 here; the Windows
 // implementation converts at its border. The command line and the environment block stay
 // UTF-16 so that they reach the child exactly as they came.
-class platform : public messageSink {
+class platform : public messageSink, public environmentText {
  public:
   // The running executable's path as the system reports it.
   virtual result<std::string> ownPath() = 0;
@@ -54,19 +56,13 @@ class platform : public messageSink {
   // Status of what the path leads to, links followed.
   virtual result<pathStatus> statusFollowingLinks(const std::string& path) = 0;
 
-  // The guarded read of the configuration file.
-  virtual result<std::string> readConfigFile(const std::string& path) = 0;
+  // The file-system operations the guarded read of the configuration file rests on.
+  virtual configFileSystem& configFiles() = 0;
 
   // The trampoline's own command line exactly as the system holds it.
   virtual std::u16string ownCommandLine() = 0;
   // A fresh listing of the process environment, hidden "=" entries included.
   virtual std::vector<std::u16string> environmentList() = 0;
-  // Upper-case form of an environment name, as the system compares names.
-  virtual std::u16string environmentNameKey(std::u16string_view name) = 0;
-  // Texts across the UTF-16 border, as the system converts them: invalid UTF-8 bytes and
-  // unpaired surrogates become U+FFFD.
-  virtual std::u16string utf16Of(std::string_view text) = 0;
-  virtual std::string utf8Of(std::u16string_view text) = 0;
 
   // From now on Ctrl+C and Ctrl+Break no longer end the process.
   virtual void ignoreConsoleInterrupts() = 0;

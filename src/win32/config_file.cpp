@@ -158,9 +158,8 @@ std::optional<fileIdentity> windowsConfigFiles::entryIdentity(const std::string&
   return identity.value();
 }
 
-result<std::string> windowsPlatform::readConfigFile(const std::string& path) {
-  windowsConfigFiles files;
-  return trampoline::readConfigFile(files, path);
+configFileSystem& windowsPlatform::configFiles() {
+  return configFiles_;
 }
 
 }  // namespace trampoline::win32

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/config_file.h"
+#include "platform/config_file_system.h"
 
 namespace trampoline::win32 {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "win32/config_file.h"
 
 namespace trampoline::win32 {
 
@@ -16,7 +17,7 @@ class windowsPlatform final : public platform {
   result<pathStatus> statusFollowingLinks(const std::string& path) override;
 
   // config_file.cpp
-  result<std::string> readConfigFile(const std::string& path) override;
+  configFileSystem& configFiles() override;
 
   // process_arguments.cpp
   std::u16string ownCommandLine() override;
@@ -40,6 +41,9 @@ class windowsPlatform final : public platform {
   result<std::unique_ptr<childProcess>> startSuspended(const std::string& program,
                                                        const std::u16string& commandLine,
                                                        const std::u16string& environment) override;
+
+ private:
+  windowsConfigFiles configFiles_;
 };
 
 }  // namespace trampoline::win32

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "child/environment_view.h"
+#include "config/entry_kind.h"
 #include "platform/platform.h"
 #include "unicode/utf8.h"
 
@@ -92,7 +93,9 @@ class fakePlatform : public platform {
   std::map<std::string, result<pathStatus>> statuses;
   // The process environment in its order, case variants of a name included.
   std::vector<std::pair<std::string, std::string>> env;
-  std::map<std::string, result<std::string>> configFiles;
+  // The bytes of gateway.conf and its like, by path: each a plain regular file that stays as
+  // it is; a path not listed does not exist.
+  std::map<std::string, std::string> files;
   std::u16string commandLine = u"claude.exe";
   // When set, environmentList gives this instead of `env` in UTF-16.
   std::optional<std::vector<std::u16string>> environmentListOverride;
@@ -157,12 +160,7 @@ class fakePlatform : public platform {
     return found->second;
   }
 
-  result<std::string> readConfigFile(const std::string& path) override {
-    events.push_back("readConfigFile " + path);
-    auto found = configFiles.find(path);
-    if (found == configFiles.end()) return error{"The system cannot find the file specified."};
-    return found->second;
-  }
+  configFileSystem& configFiles() override { return configFiles_; }
 
   std::u16string ownCommandLine() override {
     events.emplace_back("ownCommandLine");
@@ -211,6 +209,57 @@ class fakePlatform : public platform {
   }
 
  private:
+  // The files of `files`, each with the same identity, size and time whenever it is looked at.
+  class fakeConfigFiles final : public configFileSystem {
+   public:
+    explicit fakeConfigFiles(fakePlatform& owner) : owner_(owner) {}
+    result<std::optional<fileStatus>> entryStatus(const std::string& path) override {
+      owner_.events.push_back("entryStatus " + path);
+      const std::string* text = find(path);
+      if (!text) return std::optional<fileStatus>();
+      return std::optional<fileStatus>(statusOf(*text));
+    }
+    result<std::unique_ptr<openFile>> openForReading(const std::string& path) override {
+      owner_.events.push_back("openForReading " + path);
+      const std::string* text = find(path);
+      if (!text) return error{"The system cannot find the file specified."};
+      return std::unique_ptr<openFile>(new fakeOpenFile(*text));
+    }
+    void waitBriefly(uint32_t) override {}
+    std::optional<fileIdentity> entryIdentity(const std::string& path) override {
+      if (!find(path)) return std::nullopt;
+      return sameFile;
+    }
+
+   private:
+    static constexpr fileIdentity sameFile{1, 0, 1};
+    static fileStatus statusOf(const std::string& text) {
+      fileStatus status;
+      status.fileType = fileFacts::typeDisk;
+      status.size = text.size();
+      status.identity = sameFile;
+      return status;
+    }
+    class fakeOpenFile final : public openFile {
+     public:
+      explicit fakeOpenFile(std::string text) : text_(std::move(text)) {}
+      result<fileStatus> status() override { return statusOf(text_); }
+      result<fileStatus> contentStatus() override { return statusOf(text_); }
+      result<std::string> read(size_t limit) override { return text_.substr(0, limit); }
+
+     private:
+      std::string text_;
+    };
+    const std::string* find(const std::string& path) const {
+      auto found = owner_.files.find(path);
+      return found == owner_.files.end() ? nullptr : &found->second;
+    }
+
+    fakePlatform& owner_;
+  };
+
+  fakeConfigFiles configFiles_{*this};
+
   class fakeChild : public childProcess {
    public:
     explicit fakeChild(fakePlatform& owner) : owner_(owner) {}

@@ -58,7 +58,7 @@ class recordingSystem final : public trampoline::checker::checkerSystem {
     if (found == env.end()) return std::nullopt;
     return found->second;
   }
-  trampoline::configFileSystem& files() override { return files_; }
+  trampoline::configFileSystem& configFiles() override { return files_; }
   std::string openable(const std::string& path) override {
     std::string native = path;
     for (char& c : native) c = c == '\\' ? '/' : c;

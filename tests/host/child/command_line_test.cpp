@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "command_lines.h"
 #include "generated_arguments.h"
 
 namespace trampoline {
@@ -30,62 +31,11 @@ std::string show(const args& list) {
   return out;
 }
 
-struct splitCase {
-  std::u16string line;
-  args expected;
-};
-
 // Each line is read as CommandLineToArgvW reads it (the Windows tests hold the same lines
 // against the system's own function).
 TEST(SplitCommandLine, FollowsTheSystemRules) {
-  const splitCase cases[] = {
-      {u"", {}},
-      {u"p", {u"p"}},
-      {u"p a b", {u"p", u"a", u"b"}},
-      {u"p  \t a\t\tb  ", {u"p", u"a", u"b"}},
-      {u"   ", {u""}},
-      {u" \t p", {u"", u"p"}},
-      // Argument 0 has no escapes and may end at a closing quote in mid-word.
-      {u"\"C:\\Program Files\\claude.exe\" x", {u"C:\\Program Files\\claude.exe", u"x"}},
-      {u"\"p q\"r s", {u"p q", u"r", u"s"}},
-      {u"\"p\\\"q r", {u"p\\", u"q", u"r"}},
-      {u"p\\\"q r", {u"p\\\"q", u"r"}},
-      {u"\"p", {u"p"}},
-      {u"\"\"", {u""}},
-      {u"\"\" a", {u"", u"a"}},
-      // Quoted parts, empty arguments, unterminated quotes.
-      {u"p alpha \"beta gamma\"", {u"p", u"alpha", u"beta gamma"}},
-      {u"p \"\" \"\"", {u"p", u"", u""}},
-      {u"p \"", {u"p", u""}},
-      {u"p \"a b", {u"p", u"a b"}},
-      {u"p \"a\"b\"c d\"", {u"p", u"abc d"}},
-      // Backslashes: literal unless before a quote.
-      {u"p a\\\\b\\", {u"p", u"a\\\\b\\"}},
-      {u"p a\\", {u"p", u"a\\"}},
-      {u"p \\\\\"a b\" c", {u"p", u"\\a b", u"c"}},
-      {u"p a\\\\\\\"b", {u"p", u"a\\\"b"}},
-      {u"p \"\\\"\"", {u"p", u"\""}},
-      {u"p \"a\\\\\"", {u"p", u"a\\"}},
-      {u"p \"\\\\\\\"a\"b", {u"p", u"\\\"ab"}},
-      // Two quotes inside a quoted part: one literal quote, and the quoted part ends.
-      {u"p a\"b\"\"c\"d e", {u"p", u"ab\"cd e"}},
-      {u"p \"a\"\"b\" c", {u"p", u"a\"b c"}},
-      {u"p \"a\"\"\"b\" c", {u"p", u"a\"b", u"c"}},
-      {u"p \"a\"\"", {u"p", u"a\""}},
-      {u"p a\"\"b c", {u"p", u"ab", u"c"}},
-      {u"p a\"\"\"b c", {u"p", u"a\"b", u"c"}},
-      {u"p \"\"\"\" c", {u"p", u"\" c"}},
-      {u"p \"\"\"\"\" c", {u"p", u"\"", u"c"}},
-      {u"p \"\"\"\"\"\" c", {u"p", u"\"\"", u"c"}},
-      {u"p \"\"\"\"\"\"\" c", {u"p", u"\"\" c"}},
-      {u"p \"\"\"a\"\"\" b", {u"p", u"\"a\"", u"b"}},
-      {u"p \"a b\"\"\" c", {u"p", u"a b\" c"}},
-      // Only blank and tab separate; code units beyond ASCII pass as they are.
-      {u"p\nq r", {u"p\nq", u"r"}},
-      {u"p \u00e9\u3000x \xd800 \U0001F600", {u"p", u"\u00e9\u3000x", u"\xd800", u"\U0001F600"}},
-  };
-  for (const splitCase& c : cases) {
-    EXPECT_EQ(splitCommandLine(c.line), c.expected)
+  for (const testing::splitCase& c : testing::splitCases) {
+    EXPECT_EQ(splitCommandLine(c.line), c.arguments)
         << show(c.line) << " gave " << show(splitCommandLine(c.line));
   }
 }

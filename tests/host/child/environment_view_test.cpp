@@ -10,6 +10,8 @@ namespace {
 using testing::fakePlatform;
 using entries = std::vector<std::u16string>;
 
+using namespace std::string_literals;
+
 // The block split back at its NULs; the final NUL must be there, and nothing after it.
 entries entriesOf(const std::u16string& block) {
   entries out;
@@ -174,6 +176,73 @@ TEST(EnvironmentView, RefusesWhatNoEntryCanHoldAndChangesNothing) {
   fakePlatform sys;
   environmentView env(sys, {});
   EXPECT_EQ(env.set("X", std::string(32766, 'v')), std::nullopt);  // the longest that fits
+}
+
+TEST(KeepLaterEntryOfEachName, EmptiesEveryEarlierEntryOfAKey) {
+  const struct {
+    const char* what;
+    entries listing;
+    entries keys;
+    entries expected;
+  } cases[] = {
+      {"distinct keys stay", {u"B=2", u"a=1"}, {u"B", u"A"}, {u"B=2", u"a=1"}},
+      {"the later of two wins in its own place",
+       {u"Path=one", u"X=1", u"PATH=two"},
+       {u"PATH", u"X", u"PATH"},
+       {u"", u"X=1", u"PATH=two"}},
+      {"three of one key leave the last",
+       {u"x=1", u"X=2", u"x=3"},
+       {u"X", u"X", u"X"},
+       {u"", u"", u"x=3"}},
+      {"entries without a name stay, even twice",
+       {u"loose", u"loose", u"=1"},
+       {u"", u"", u""},
+       {u"loose", u"loose", u"=1"}},
+      {"keys decide, not the entries",
+       {u"\u00e9=1", u"\u00c9=2"},
+       {u"\u00c9", u"\u00c9"},
+       {u"", u"\u00c9=2"}},
+      {"nothing to keep", {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    entries listing = c.listing;
+    keepLaterEntryOfEachName(listing, c.keys);
+    EXPECT_EQ(listing, c.expected) << c.what;
+  }
+}
+
+TEST(SystemRootWhenMissing, AddsAnEmptyEntryOnlyWhenNoKeyIsSystemRoot) {
+  const struct {
+    const char* what;
+    entries keys;
+    std::u16string_view expected;
+  } cases[] = {
+      {"present", {u"A", u"SYSTEMROOT"}, u""},
+      {"missing", {u"A", u"B"}, u"SYSTEMROOT="},
+      {"an empty listing", {}, u"SYSTEMROOT="},
+      {"an entry without a name names nothing", {u""}, u"SYSTEMROOT="},
+      {"keys are compared whole", {u"SYSTEMROOTX", u"SYSTEMROO"}, u"SYSTEMROOT="},
+  };
+  for (const auto& c : cases) EXPECT_EQ(systemRootWhenMissing(c.keys), c.expected) << c.what;
+}
+
+TEST(EnvironmentBlock, EndsEachEntryAndTheBlockWithANul) {
+  const struct {
+    const char* what;
+    entries listing;
+    std::u16string_view added;
+    std::u16string expected;
+  } cases[] = {
+      {"entries in their order", {u"B=2", u"a=1"}, u"", u"B=2\0a=1\0\0"s},
+      {"the added entry last", {u"A=1"}, u"SYSTEMROOT=", u"A=1\0SYSTEMROOT=\0\0"s},
+      {"nothing at all", {}, u"", u"\0"s},
+      {"only the added entry", {}, u"SYSTEMROOT=", u"SYSTEMROOT=\0\0"s},
+      {"code units beyond ASCII unchanged",
+       {u"\u00e9=\xd800\U0001F600"},
+       u"",
+       u"\u00e9=\xd800\U0001F600\0\0"s},
+  };
+  for (const auto& c : cases) EXPECT_EQ(environmentBlock(c.listing, c.added), c.expected) << c.what;
 }
 
 }  // namespace

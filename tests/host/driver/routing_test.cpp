@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/config_file.h"
 #include "fake_platform.h"
 
 namespace trampoline {
@@ -25,7 +26,7 @@ std::string refusalLine(const std::string& reason) {
 struct routingCase {
   const char* name;
   bool profile;                     // USERPROFILE set
-  std::optional<std::string> file;  // gateway.conf text; nothing: the read fails
+  std::optional<std::string> file;  // gateway.conf text; nothing: there is no such file
   const char* diagnostics;          // CLAUDE_DESKTOP_ENV_DIAGNOSTICS, nullptr: unset
   route outcome;
   std::vector<std::string> lines;
@@ -34,6 +35,12 @@ struct routingCase {
 TEST(DecideRouting, ReasonsPoliciesAndTheirLines) {
   const std::string conf_line =
       std::string("murvo-desktop-trampoline: config path: ") + confPath + "\n";
+  const std::string refusedHeader =
+      "murvo-desktop-trampoline: ignoring configured header \"Authorization\" (malformed, "
+      "auth-bearing, or too many)\n";
+  const std::string refusedEnv =
+      "murvo-desktop-trampoline: ignoring configured env \"OTHER\" (not allowlisted, "
+      "malformed, or too many)\n";
   const routingCase cases[] = {
       {"valid gateway", true, "base_url = https://gw.example\n", "1", route::routed, {}},
       {"loopback gateway", true, "base_url=http://127.0.0.1:8080/v1", nullptr, route::routed, {}},
@@ -98,19 +105,26 @@ TEST(DecideRouting, ReasonsPoliciesAndTheirLines) {
        "header=Authorization: x\nenv=OTHER=1\nfailure_policy=closed",
        nullptr,
        route::refused,
-       {"murvo-desktop-trampoline: ignoring configured header \"Authorization\" (malformed, "
-        "auth-bearing, or too many)\n",
-        "murvo-desktop-trampoline: ignoring configured env \"OTHER\" (not allowlisted, "
-        "malformed, or too many)\n",
-        refusalLine("no gateway url configured")}},
+       {refusedHeader, refusedEnv, refusalLine("no gateway url configured")}},
+      {"refused lines come first on an unrouted run",
+       true,
+       "header=Authorization: x\nenv=OTHER=1\nbase_url=ftp://gw",
+       "1",
+       route::unrouted,
+       {refusedHeader, refusedEnv,
+        offLine("gateway url must be https:// or a loopback http:// url"), conf_line}},
+      {"refused lines are the only lines of a routed run",
+       true,
+       "header=Authorization: x\nenv=OTHER=1\nbase_url=https://gw",
+       nullptr,
+       route::routed,
+       {refusedHeader, refusedEnv}},
   };
   for (const routingCase& c : cases) {
     fakePlatform sys;
     if (c.profile) sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
     if (c.diagnostics) sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", c.diagnostics);
-    sys.configFiles.insert_or_assign(confPath, c.file
-                                                   ? result<std::string>(*c.file)
-                                                   : result<std::string>(error{"no config file"}));
+    if (c.file) sys.files.insert_or_assign(confPath, *c.file);
     config cfg;
     environmentView env(sys, sys.environmentList());
     const routingDecision decision = decideRouting(sys, env, cfg);
@@ -152,7 +166,7 @@ TEST(DecideRouting, ReadsTheDiagnosticsSwitchOnceAfterTheFileAndBeforeTheDecisio
     fakePlatform sys;
     sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
     sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1");
-    sys.configFiles.insert_or_assign(confPath, result<std::string>(std::string(c.file)));
+    sys.files.insert_or_assign(confPath, c.file);
     config cfg;
     environmentView view(sys, sys.environmentList());
     loggedLookup env(view, sys);
@@ -165,7 +179,7 @@ TEST(DecideRouting, ReadsTheDiagnosticsSwitchOnceAfterTheFileAndBeforeTheDecisio
     for (const std::string& event : sys.events) reads += event == read_switch;
     EXPECT_EQ(reads, 1u) << c.name;
     const size_t at = sys.indexOf(read_switch);
-    EXPECT_LT(sys.indexOf(std::string("readConfigFile ") + confPath), at) << c.name;
+    EXPECT_LT(sys.indexOf(std::string("openForReading ") + confPath), at) << c.name;
     // The file's own report of the refused header comes before; the decision's line after.
     ASSERT_FALSE(sys.lines.empty()) << c.name;
     EXPECT_LT(sys.indexOf("line: " + sys.lines.front()), at) << c.name;
@@ -177,7 +191,8 @@ TEST(DecideRouting, AnUnreadableFileIsNeverRefused) {
   // The policy lives in the file: when the file cannot be read it cannot close anything.
   fakePlatform sys;
   sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
-  sys.configFiles.insert_or_assign(confPath, result<std::string>(error{"config is too large"}));
+  sys.files.insert_or_assign(confPath,
+                             "failure_policy=closed\n" + std::string(maxConfigBytes, '#'));
   config cfg;
   environmentView env(sys, sys.environmentList());
   EXPECT_EQ(decideRouting(sys, env, cfg).outcome, route::unrouted);
@@ -189,7 +204,7 @@ TEST(DecideRouting, WithoutALocationNothingIsRead) {
   config cfg;
   environmentView env(sys, sys.environmentList());
   decideRouting(sys, env, cfg);
-  for (const std::string& event : sys.events) EXPECT_NE(event.rfind("readConfigFile", 0), 0u);
+  for (const std::string& event : sys.events) EXPECT_NE(event.rfind("entryStatus", 0), 0u);
 }
 
 TEST(OrUnresolved, NamesTheMissingPath) {

@@ -18,8 +18,7 @@ constexpr const char* repairHint =
 // A routed run without diagnostics writes nothing of its own, so the launch's lines stand alone.
 void configureGateway(fakePlatform& sys, const std::string& text = "base_url=https://gw\n") {
   sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
-  sys.configFiles.insert_or_assign("C:\\Users\\ann\\.murvo\\desktop\\gateway.conf",
-                                   result<std::string>(text));
+  sys.files.insert_or_assign("C:\\Users\\ann\\.murvo\\desktop\\gateway.conf", text);
 }
 
 TEST(RunTrampoline, OwnPathUnknownEndsWith78AndItsLine) {

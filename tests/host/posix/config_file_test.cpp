@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "checker/support.h"
+#include "config/config_file.h"
 #include "config/entry_kind.h"
 
 // The guarded read over the POSIX seam, on real files.

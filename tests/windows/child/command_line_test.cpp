@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "child/command_line.h"
+#include "command_lines.h"
 #include "generated_arguments.h"
 #include "win32/utf16.h"
 
@@ -30,50 +31,11 @@ std::string shown(const std::u16string& text) {
 }
 
 TEST(SplitCommandLineOnWindows, AgreesWithTheSystemOnTrickyLines) {
-  const std::u16string lines[] = {
-      u"p",
-      u"p a b",
-      u"p  \t a\t\tb  ",
-      u"   ",
-      u"\t",
-      u" \t p",
-      u"\"C:\\Program Files\\claude.exe\" --flag \"two words\"",
-      u"\"p q\"r s",
-      u"\"p\\\"q r",
-      u"p\\\"q r",
-      u"\"p",
-      u"\"\"",
-      u"\"\" a",
-      u"p alpha \"beta gamma\"",
-      u"p \"\" \"\"",
-      u"p \"",
-      u"p \"a b",
-      u"p \"a\"b\"c d\"",
-      u"p a\\\\b\\",
-      u"p a\\",
-      u"p \\\\\"a b\" c",
-      u"p a\\\\\\\"b",
-      u"p \"\\\"\"",
-      u"p \"a\\\\\"",
-      u"p \"\\\\\\\"a\"b",
-      u"p a\"b\"\"c\"d e",
-      u"p \"a\"\"b\" c",
-      u"p \"a\"\"\"b\" c",
-      u"p \"a\"\"",
-      u"p a\"\"b c",
-      u"p a\"\"\"b c",
-      u"p \"\"\"\" c",
-      u"p \"\"\"\"\" c",
-      u"p \"\"\"\"\"\" c",
-      u"p \"\"\"\"\"\"\" c",
-      u"p \"\"\"a\"\"\" b",
-      u"p \"a b\"\"\" c",
-      u"p \\\\server\\share\\dir\\ \"\\\\server\\share\\a b\\\\\"",
-      u"p\nq r",
-      u"p \u00e9\u3000x \U0001F600 \xd800",
-  };
-  for (const std::u16string& line : lines) {
-    EXPECT_EQ(splitCommandLine(line), splitBySystem(line)) << shown(line);
+  for (const testing::splitCase& c : testing::splitCases) {
+    // For an empty line the system gives the path of the running program instead.
+    if (c.line.empty()) continue;
+    EXPECT_EQ(splitBySystem(c.line), c.arguments) << shown(c.line);
+    EXPECT_EQ(splitCommandLine(c.line), c.arguments) << shown(c.line);
   }
 }
 

@@ -4,28 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "win32/utf16.h"
+#include "child/environment_view.h"
+#include "win32/windows_platform.h"
 
 namespace trampoline::win32 {
 namespace {
-
-// The process environment as the system holds it, read through the UTF-16 API.
-class processEnv final : public envLookup {
- public:
-  std::optional<std::string> get(std::string_view name) override {
-    const std::wstring wide = toWide(name);
-    SetLastError(0);
-    DWORD needed = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
-    if (needed == 0) {
-      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-      return std::string();
-    }
-    std::wstring value(needed, L'\0');
-    const DWORD length = GetEnvironmentVariableW(wide.c_str(), value.data(), needed);
-    value.resize(length);
-    return toUtf8(value);
-  }
-};
 
 class ConfigPathFromWindows : public ::testing::Test {
  protected:
@@ -69,7 +52,9 @@ TEST_F(ConfigPathFromWindows, FollowsTheVariablesSetOnTheWindowsSide) {
   for (const auto& c : cases) {
     const wchar_t* values[] = {c.conf, c.profile, c.drive, c.homePath, c.home};
     for (size_t i = 0; i < std::size(names); ++i) SetEnvironmentVariableW(names[i], values[i]);
-    processEnv env;
+    // Read as a run reads it: the listing of the process environment, through the view.
+    windowsPlatform sys;
+    environmentView env(sys, sys.environmentList());
     EXPECT_EQ(configPath(env), c.expected) << c.expected;
   }
 }

@@ -31,12 +31,6 @@ std::wstring joined(const std::vector<std::wstring>& lines) {
   return text;
 }
 
-std::vector<std::wstring> numberedLines(int count, const std::wstring& value) {
-  std::vector<std::wstring> lines;
-  for (int i = 0; i < count; ++i) lines.push_back(L"H" + std::to_wstring(i) + L": " + value);
-  return lines;
-}
-
 struct mergeCase {
   const char* title;
   std::optional<std::wstring> inherited;
@@ -47,53 +41,9 @@ struct mergeCase {
 };
 
 std::vector<mergeCase> mergeCases() {
-  std::vector<std::wstring> full = numberedLines(32, L"v");
-  std::vector<std::wstring> replaced = full;
-  replaced[5] = L"h5: replaced";
+  // Only what crosses the UTF-16 border of a real process; the merge rules themselves are
+  // the host's hand-off tests.
   return {
-      {"nothing inherited, nothing configured", std::nullopt, {}, std::nullopt, 0, 0},
-      {"configured lines alone",
-       std::nullopt,
-       {"X-Team: a", "X-Env: b"},
-       L"X-Team: a\nX-Env: b",
-       2,
-       0},
-      {"every inherited line refused: left as inherited",
-       L"Authorization: Bearer a\nx-api-key: b",
-       {},
-       L"Authorization: Bearer a\nx-api-key: b",
-       0,
-       2},
-      {"an inherited credential dropped",
-       L"Authorization: Bearer a\nX-Ok: 1",
-       {},
-       L"X-Ok: 1",
-       1,
-       1},
-      {"a configured line in the place of an inherited one of another letter case",
-       L"X-A: 1\nx-team: inherited\nX-B: 2",
-       {"X-Team: configured"},
-       L"X-A: 1\nX-Team: configured\nX-B: 2",
-       3,
-       0},
-      {"32 inherited lines: a new name refused, a known one replaced",
-       joined(full),
-       {"X-New: 1", "h5: replaced"},
-       joined(replaced),
-       32,
-       1},
-      {"CR LF and blank pieces",
-       L"A: 1\r\n\r\n  B: 2 \t\r\n\t \n\n",
-       {"C: 3"},
-       L"A: 1\nB: 2\nC: 3",
-       3,
-       0},
-      {"one inherited line rewritten without CR and final LF",
-       L"X-In: 1\r\n",
-       {},
-       L"X-In: 1",
-       1,
-       0},
       {"Latin-1 letters in values",
        L"X-City: Zoë",
        {"X-Other: ü"},

@@ -13,7 +13,6 @@ const std::string routingOff = "Murvo routing is off for this session (";
 const std::string unrouted = "); starting Claude Code unrouted";
 const std::string refusing = "refusing to start Claude Code: ";
 const std::string closed = " (failure_policy=closed)";
-const std::string badURL = "gateway url must be https:// or a loopback http:// url";
 
 // A gateway.conf of 65537 bytes, one more than is read, whose text would route the run
 // under a closed policy if it were read.
@@ -63,42 +62,15 @@ struct notRoutedCase {
 
 const environmentChanges noLocation = {{L"MURVO_DESKTOP_CONF", std::nullopt},
                                        {L"CLAUDE_DESKTOP_ENV_DIAGNOSTICS", L"1"}};
-const environmentChanges emptyLocation = {
-    {L"MURVO_DESKTOP_CONF", L""}, {L"USERPROFILE", L""}, {L"HOMEDRIVE", L""},
-    {L"HOMEPATH", L""},           {L"HOME", L""},        {L"CLAUDE_DESKTOP_ENV_DIAGNOSTICS", L"1"}};
-const environmentChanges halfAPair = {{L"MURVO_DESKTOP_CONF", std::nullopt},
-                                      {L"HOMEDRIVE", L"C:"},
-                                      {L"CLAUDE_DESKTOP_ENV_DIAGNOSTICS", L"1"}};
 const environmentChanges diagnostics = {{L"CLAUDE_DESKTOP_ENV_DIAGNOSTICS", L"1"}};
 
-const std::string refusedLines =
-    "header = Authorization: Bearer secret-value\n"
-    "env = PATH=C:\\elsewhere\n";
-const std::string refusedHeader =
-    "ignoring configured header \"Authorization\" (malformed, auth-bearing, or too many)";
-const std::string refusedEnv =
-    "ignoring configured env \"PATH\" (not allowlisted, malformed, or too many)";
-
+// Only what the real file system, environment and process show: the reasons, policies and
+// line orders the file alone decides are the host's driver tests.
 const notRoutedCase notRoutedCases[] = {
     {"no file", std::nullopt, {}, {routingOff + "no config file" + unrouted}, false},
-    {"no file, diagnostics on",
-     std::nullopt,
-     diagnostics,
-     {routingOff + "no config file" + unrouted, "config path: {conf}"},
-     false},
     {"no location variable set",
      std::nullopt,
      noLocation,
-     {routingOff + "could not resolve %USERPROFILE%" + unrouted, "config path: (unresolved)"},
-     false},
-    {"every location variable empty",
-     std::nullopt,
-     emptyLocation,
-     {routingOff + "could not resolve %USERPROFILE%" + unrouted, "config path: (unresolved)"},
-     false},
-    {"a drive without its path",
-     std::nullopt,
-     halfAPair,
      {routingOff + "could not resolve %USERPROFILE%" + unrouted, "config path: (unresolved)"},
      false},
     {"a folder at the path",
@@ -111,51 +83,11 @@ const notRoutedCase notRoutedCases[] = {
      diagnostics,
      {routingOff + "config is too large" + unrouted, "config path: {conf}"},
      false},
-    {"no gateway url",
-     "# only a header\nheader = X-Team: a\n",
-     {},
-     {routingOff + "no gateway url configured" + unrouted},
-     false},
-    {"a gateway url cleared again",
-     "base_url = https://gateway.example\nbase_url =\n",
-     {},
-     {routingOff + "no gateway url configured" + unrouted},
-     false},
-    {"plain http to another host",
-     "base_url = http://gateway.example\n",
-     {},
-     {routingOff + badURL + unrouted},
-     false},
     {"no gateway url under a closed policy, diagnostics on",
      "failure_policy = Closed\n",
      diagnostics,
      {refusing + "no gateway url configured" + closed},
      true},
-    {"a refused gateway url under a closed policy",
-     "failure_policy = closed\nbase_url = HTTPS://gateway.example\n",
-     diagnostics,
-     {refusing + badURL + closed},
-     true},
-    {"a closed policy taken back by a later line",
-     "failure_policy = closed\nfailure_policy = open\n",
-     {},
-     {routingOff + "no gateway url configured" + unrouted},
-     false},
-    {"refused lines come first on an unrouted run",
-     refusedLines + "base_url = ftp://gateway.example\n",
-     diagnostics,
-     {refusedHeader, refusedEnv, routingOff + badURL + unrouted, "config path: {conf}"},
-     false},
-    {"refused lines come first on a refused run",
-     refusedLines + "failure_policy = closed\n",
-     diagnostics,
-     {refusedHeader, refusedEnv, refusing + "no gateway url configured" + closed},
-     true},
-    {"refused lines are the only lines of a routed run",
-     refusedLines + routedConfig,
-     {},
-     {refusedHeader, refusedEnv},
-     false},
 };
 
 TEST(Routing, ReasonsOrderAndOutcomeOfEachRun) {

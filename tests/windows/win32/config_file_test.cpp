@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "config/config_file.h"
 #include "win32/handle.h"
 #include "win32/utf16.h"
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "config/config_file.h"
 #include "support/links.h"
 #include "support/temporary_directory.h"
 #include "support/wine.h"
