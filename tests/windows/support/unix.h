@@ -82,11 +82,9 @@ inline bool makeUnixSymlink(const std::wstring& target, const std::wstring& link
   return runShell("ln -s '" + *from + "' '" + *at + "'") == 0;
 }
 
-// The Linux process ids whose command line holds the marker and which run the program of
-// that file name. A child gets the same command line as its parent, so only the files
-// mapped into a process (/proc/PID/maps) tell them apart.
-inline std::vector<unsigned long> linuxProcessesWith(const std::string& marker,
-                                                     const std::string& program) {
+// The Linux process ids, each with its folder under /proc, for which `keep` answers true.
+template <class Keep>
+std::vector<unsigned long> linuxProcessesWhere(Keep keep) {
   std::vector<unsigned long> found;
   WIN32_FIND_DATAW entry;
   HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &entry);
@@ -95,33 +93,32 @@ inline std::vector<unsigned long> linuxProcessesWith(const std::string& marker,
     wchar_t* end = nullptr;
     const unsigned long pid = wcstoul(entry.cFileName, &end, 10);
     if (pid == 0 || *end != L'\0') continue;
-    const std::wstring folder = L"Z:\\proc\\" + std::wstring(entry.cFileName);
-    const std::optional<std::string> command = readFile(folder + L"\\cmdline");
-    if (!command || command->find(marker) == std::string::npos) continue;
-    const std::optional<std::string> maps = readFile(folder + L"\\maps");
-    if (maps && maps->find("/" + program + "\n") != std::string::npos) found.push_back(pid);
+    if (keep(L"Z:\\proc\\" + std::wstring(entry.cFileName))) found.push_back(pid);
   } while (FindNextFileW(search, &entry));
   FindClose(search);
   return found;
 }
 
+// The Linux process ids whose command line holds the marker and which run the program of
+// that file name. A child gets the same command line as its parent, so only the files
+// mapped into a process (/proc/PID/maps) tell them apart.
+inline std::vector<unsigned long> linuxProcessesWith(const std::string& marker,
+                                                     const std::string& program) {
+  return linuxProcessesWhere([&](const std::wstring& folder) {
+    const std::optional<std::string> command = readFile(folder + L"\\cmdline");
+    if (!command || command->find(marker) == std::string::npos) return false;
+    const std::optional<std::string> maps = readFile(folder + L"\\maps");
+    return maps && maps->find("/" + program + "\n") != std::string::npos;
+  });
+}
+
 // The Linux process ids whose command line holds the text, in whatever form Wine has left
 // it: a process that Wine was still bringing up shows only its program's path there.
 inline std::vector<unsigned long> linuxProcessesMentioning(const std::string& text) {
-  std::vector<unsigned long> found;
-  WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &entry);
-  if (search == INVALID_HANDLE_VALUE) return found;
-  do {
-    wchar_t* end = nullptr;
-    const unsigned long pid = wcstoul(entry.cFileName, &end, 10);
-    if (pid == 0 || *end != L'\0') continue;
-    const std::optional<std::string> command =
-        readFile(L"Z:\\proc\\" + std::wstring(entry.cFileName) + L"\\cmdline");
-    if (command && command->find(text) != std::string::npos) found.push_back(pid);
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
-  return found;
+  return linuxProcessesWhere([&](const std::wstring& folder) {
+    const std::optional<std::string> command = readFile(folder + L"\\cmdline");
+    return command && command->find(text) != std::string::npos;
+  });
 }
 
 // Sends SIGINT, which Wine turns into a CTRL_C_EVENT for the process's handlers.
