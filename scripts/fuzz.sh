@@ -83,7 +83,9 @@ for i in "${!targets[@]}"; do
     [ "${failure%%.*}" = "$name" ] || continue
     log=$work/${failure%%:*}.log
     echo "  FINDING (exit ${failure##*:}), log $log:"
-    grep -E '(broken:|==[0-9]+==ERROR|SUMMARY|runtime error)' "$log" | head -n 5 | sed 's/^/    /'
+    # A worker may stop without a sanitizer's report (killed, say): nothing then to show.
+    { grep -E '(broken:|==[0-9]+==ERROR|SUMMARY|runtime error)' "$log" || true; } |
+      head -n 5 | sed 's/^/    /'
     sed -n 's/^.*Test unit written to /    input: /p' "$log"
   done
 done
