@@ -4,8 +4,8 @@
 # for FUZZ_SECONDS (default 60) on its share of the cores, then prints per target the
 # inputs executed, the executions per second and any finding.
 #   FUZZ_SECONDS=300 make fuzz          FUZZ_TARGETS="header_set quote" make fuzz
-# Each target gets cores / targets worker processes (at least one); the cores left over go
-# one each to the targets listed first. A target's workers share its corpus as libFuzzer's
+# Each target gets worker processes in proportion to the share tests/fuzz/CMakeLists.txt
+# gives it (at least one); the cores left over go one each to the targets listed first. A target's workers share its corpus as libFuzzer's
 # -jobs does: each writes what it finds there and reloads what the others wrote. A target's
 # figures are its workers' summed, and the number of workers is printed beside them.
 # The growing corpus and the findings stay in .fuzz/ (not committed); the committed seeds
@@ -28,20 +28,39 @@ fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 cores=$(nproc)
-pids=()
-workers=()
-for i in "${!targets[@]}"; do
-  name=${targets[i]}
-  read -r _ program seeds flags <<<"$(grep "^$name " "$list")" || {
+entries=()
+weights=0
+for name in "${targets[@]}"; do
+  entry=$(grep "^$name " "$list") || {
     echo "error: no fuzz target named $name" >&2
     exit 1
   }
-  share=$((cores / ${#targets[@]} + (i < cores % ${#targets[@]} ? 1 : 0)))
-  share=$((share > 0 ? share : 1))
-  workers+=("$share")
+  entries+=("$entry")
+  read -r _ _ _ weight _ <<<"$entry"
+  weights=$((weights + weight))
+done
+workers=()
+left=$cores
+for entry in "${entries[@]}"; do
+  read -r _ _ _ weight _ <<<"$entry"
+  workers+=($((cores * weight / weights)))
+  left=$((left - workers[-1]))
+done
+for i in "${!workers[@]}"; do
+  [ "$left" -gt 0 ] || break
+  workers[i]=$((workers[i] + 1))
+  left=$((left - 1))
+done
+
+pids=()
+for i in "${!targets[@]}"; do
+  name=${targets[i]}
+  read -r _ program seeds _ flags <<<"${entries[i]}"
+  share=$((workers[i] > 0 ? workers[i] : 1))
+  workers[i]=$share
   mkdir -p "$work/corpus/$name" "$work/findings/$name"
   rm -f "$work/$name".*.log
-  echo "fuzzing $name for $seconds s with $share workers"
+  echo "fuzzing $name for $seconds s with $share worker$([ "$share" -eq 1 ] || echo s)"
   for ((w = 0; w < share; w++)); do
     # shellcheck disable=SC2086
     "$program" $flags -max_total_time="$seconds" -print_final_stats=1 \
@@ -77,7 +96,8 @@ for i in "${!targets[@]}"; do
   runs=$(summed "$name" number_of_executed_units)
   rate=$(summed "$name" average_exec_per_sec)
   corpus=$(find "$work/corpus/$name" -type f | wc -l)
-  echo "$name: $runs executions ($rate/s over ${workers[i]} workers), corpus $corpus inputs"
+  plural=$([ "${workers[i]}" -eq 1 ] || echo s)
+  echo "$name: $runs executions ($rate/s over ${workers[i]} worker$plural), corpus $corpus inputs"
   [ "$runs" = "?" ] || total=$((total + runs))
   for failure in "${failed[@]}"; do
     [ "${failure%%.*}" = "$name" ] || continue
