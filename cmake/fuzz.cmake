@@ -1,10 +1,11 @@
 # libFuzzer targets on the host tree (clang only).
 #
-#   add_fuzz_target(NAME SOURCE [LIBFUZZER_FLAGS...])
+#   add_fuzz_target(NAME SOURCE SHARE [LIBFUZZER_FLAGS...])
 #
 # builds the program NAME from SOURCE (which defines LLVMFuzzerTestOneInput) and adds the
 # ctest test fuzz.NAME, which fuzzes briefly from the committed seeds in
-# tests/fuzz/corpus/NAME/. Any flags given (-max_len=N, -dict=FILE, ...) go to every run of
+# tests/fuzz/corpus/NAME/. SHARE weighs the target's share of the cores in `make fuzz`
+# against the other targets' shares. Any flags given (-max_len=N, -dict=FILE, ...) go to every run of
 # the target, the ctest one and the longer ones of `make fuzz` (scripts/fuzz.sh).
 #
 # A target reports a broken property with a line holding "broken:" (scripts/fuzz.sh shows it)
@@ -23,11 +24,11 @@ target_compile_options(trampoline_core_fuzz PRIVATE ${PROJECT_WARNINGS} -fsaniti
 set(FUZZ_SMOKE_RUNS 20000 CACHE STRING "Inputs tried by each fuzz.NAME ctest test")
 set(FUZZ_SMOKE_SECONDS 5 CACHE STRING "Seconds each fuzz.NAME ctest test may fuzz")
 
-# scripts/fuzz.sh reads this list: one line per target, "NAME PROGRAM SEEDS [FLAGS...]".
+# scripts/fuzz.sh reads this list: one line per target, "NAME PROGRAM SEEDS SHARE [FLAGS...]".
 set(FUZZ_TARGET_LIST ${CMAKE_BINARY_DIR}/fuzz/targets.txt)
 file(WRITE ${FUZZ_TARGET_LIST} "")
 
-function(add_fuzz_target name source)
+function(add_fuzz_target name source share)
   set(flags ${ARGN})
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE trampoline_core_fuzz)
@@ -41,7 +42,8 @@ function(add_fuzz_target name source)
     message(FATAL_ERROR "fuzz target ${name} has no seed corpus in ${seeds}")
   endif()
   list(JOIN flags " " flag_text)
-  file(APPEND ${FUZZ_TARGET_LIST} "${name} ${CMAKE_BINARY_DIR}/fuzz/${name} ${seeds} ${flag_text}\n")
+  file(APPEND ${FUZZ_TARGET_LIST}
+    "${name} ${CMAKE_BINARY_DIR}/fuzz/${name} ${seeds} ${share} ${flag_text}\n")
   add_test(NAME fuzz.${name}
     COMMAND ${CMAKE_COMMAND}
       -DFUZZER=$<TARGET_FILE:${name}> -DSEEDS=${seeds} "-DFLAGS=${flags}"

@@ -134,8 +134,7 @@ struct set {
   int64_t dropped = 0;
   std::vector<size_t> touched;  // the places the last offers wrote
 
-  void offer(std::string_view line) {
-    const std::string_view line_name = name(line);
+  void offer(std::string_view line, std::string_view line_name) {
     if (refused(line, line_name)) {
       ++dropped;
       return;
@@ -168,7 +167,9 @@ struct set {
         piece.remove_suffix(1);
       while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t'))
         piece.remove_prefix(1);
-      if (!piece.empty() && piece.size() < trampoline::maxHeaderLineBytes) offer(piece);
+      if (!piece.empty() && piece.size() < trampoline::maxHeaderLineBytes) {
+        offer(piece, name(piece));
+      }
     }
   }
 };
@@ -203,8 +204,9 @@ void checkInvariants(const headerSet& s, const plain::set& model) {
 // its name with two held lines: the one the model finds of the same name, if any, and the
 // latest. (Each comparison folds the whole held line's name, so comparing with every held
 // line would make a step cost what the whole set is long.) The set holds what the model
-// holds (checked after the step before).
-void checkAgainstPlain(std::string_view text, const headerSet& s, const plain::set& model) {
+// holds (checked after the step before). Gives the line's plain name, for the model's step.
+std::string_view checkAgainstPlain(std::string_view text, const headerSet& s,
+                                   const plain::set& model) {
   const std::string_view name = trampoline::headerName(text), expected = plain::name(text);
   check(name == expected && (name.empty() || name.data() == expected.data()), "headerName");
   const bool admissible = trampoline::headerIsWellformed(text) && !trampoline::headerIsAuth(text);
@@ -212,7 +214,7 @@ void checkAgainstPlain(std::string_view text, const headerSet& s, const plain::s
   const trampoline::headerLineFault fault = trampoline::headerLineFaultOf(text);
   check(fault.refused() == !admissible, "headerLineFaultOf");
   check(fault.position <= text.size(), "a fault past the end of the line");
-  if (s.lines.empty()) return;
+  if (s.lines.empty()) return expected;
   size_t same = 0;
   while (same < s.lines.size() && !plain::foldEqual(model.names[same], expected)) ++same;
   for (size_t i : {same, s.lines.size() - 1}) {
@@ -221,6 +223,7 @@ void checkAgainstPlain(std::string_view text, const headerSet& s, const plain::s
         trampoline::headerNameEqual(s.lines[i], text) == plain::foldEqual(model.names[i], expected),
         "headerNameEqual");
   }
+  return expected;
 }
 
 }  // namespace
@@ -234,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (input.remaining_bytes() > 0) {
     const bool multiline = input.ConsumeBool();
     const std::string text = input.ConsumeRandomLengthString(4200);
-    checkAgainstPlain(text, s, model);
+    const std::string_view text_name = checkAgainstPlain(text, s, model);
     const size_t lines_before = s.lines.size();
     const int64_t dropped_before = s.dropped;
     model.touched.clear();
@@ -242,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       s.addMultiline(text);
       model.offerEachLine(text);
     } else {
-      model.offer(text);
+      model.offer(text, text_name);
       const bool refused = s.set(text).refused();
       check(refused == (s.dropped != dropped_before), "a refusal not answered as one");
       if (s.dropped == dropped_before) {
