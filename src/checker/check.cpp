@@ -28,11 +28,6 @@ std::string_view beforeFirst(std::string_view text, char separator) {
   return text.substr(0, text.find(separator));
 }
 
-// The name an "env" assignment sets, as setEnv reads it.
-std::string_view assignedName(std::string_view assignment) {
-  return trim(assignment.substr(0, assignment.find('=')));
-}
-
 class recorder final : public lineObserver {
  public:
   // Without line hints for a text that is not UTF-8 at all, whose every line would get some.
@@ -80,7 +75,7 @@ class recorder final : public lineObserver {
         env(r, line, cfg);
         if (lookalikeMayExplain(line.envFault.kind)) {
           separator_part = beforeFirst(line.value, '=');
-          env_name = assignedName(line.value);
+          env_name = envAssignmentName(line.value);
         }
         break;
     }
@@ -126,7 +121,7 @@ class recorder final : public lineObserver {
   }
 
   void env(lineReport& r, const configLine& line, const config& cfg) {
-    const std::string_view name = assignedName(line.value);
+    const std::string_view name = envAssignmentName(line.value);
     if (line.envFault.refused()) {
       r.what = verdict::refused;
       r.name = refusedEnvName(line.value);

@@ -20,9 +20,8 @@ std::string_view trim(std::string_view text) {
 envAssignmentFault config::setEnv(std::string_view assignment) {
   const envAssignmentFault fault = envAssignmentFaultOf(assignment);
   if (fault.refused()) return fault;
-  const size_t equals = assignment.find('=');
-  const std::string_view name = trim(assignment.substr(0, equals));
-  const std::string_view value = trim(assignment.substr(equals + 1));
+  const std::string_view name = envAssignmentName(assignment);
+  const std::string_view value = envAssignmentValue(assignment);
   for (envVar& held : env) {
     if (held.key == name) {
       held.val = value;

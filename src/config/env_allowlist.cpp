@@ -25,11 +25,20 @@ bool validEnvValue(std::string_view value) {
   return !envValueFaultOf(value).refused();
 }
 
-envAssignmentFault envAssignmentFaultOf(std::string_view assignment) {
+std::string_view envAssignmentName(std::string_view assignment) {
+  return trim(assignment.substr(0, assignment.find('=')));
+}
+
+std::string_view envAssignmentValue(std::string_view assignment) {
   const size_t equals = assignment.find('=');
-  if (equals == std::string_view::npos) return {envFaultKind::noEquals, 0};
-  if (!envAllowed(trim(assignment.substr(0, equals)))) return {envFaultKind::nameNotAllowed, 0};
-  const std::string_view value = trim(assignment.substr(equals + 1));
+  return equals == std::string_view::npos ? std::string_view()
+                                          : trim(assignment.substr(equals + 1));
+}
+
+envAssignmentFault envAssignmentFaultOf(std::string_view assignment) {
+  if (assignment.find('=') == std::string_view::npos) return {envFaultKind::noEquals, 0};
+  if (!envAllowed(envAssignmentName(assignment))) return {envFaultKind::nameNotAllowed, 0};
+  const std::string_view value = envAssignmentValue(assignment);
   envAssignmentFault fault = envValueFaultOf(value);
   // The value is a piece of the assignment, so its offset there is where it starts.
   if (fault.refused() && fault.kind != envFaultKind::valueEmpty)

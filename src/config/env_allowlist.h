@@ -45,6 +45,11 @@ struct envAssignmentFault {
   bool refused() const { return kind != envFaultKind::none; }
 };
 
+// The two sides of "NAME=value" as every reader of an assignment takes them: before and
+// after its first "=", trimmed. The value is empty when there is no "=".
+std::string_view envAssignmentName(std::string_view assignment);
+std::string_view envAssignmentValue(std::string_view assignment);
+
 // The value's reasons (valueEmpty, valueTooLong, forbiddenByte), positions in the value.
 envAssignmentFault envValueFaultOf(std::string_view value);
 // 1 to 256 bytes, none a control byte, space, DEL, quote, apostrophe or backslash.

@@ -15,6 +15,7 @@
 #include "environment/variables.h"
 #include "stand_in/record_format.h"
 #include "support/temporary_directory.h"
+#include "win32/growing_buffer.h"
 #include "win32/utf16.h"
 
 // Starting a program as a test wants it, and reading what it left: its status, its standard
@@ -23,15 +24,10 @@ namespace e2e {
 
 // The programs under test lie beside the test program, in the build tree as in the bundle.
 inline std::wstring besideTestProgram(const wchar_t* name) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+  const std::wstring path =
+      trampoline::win32::readGrowing(MAX_PATH, [](wchar_t* buffer, DWORD size) {
+        return GetModuleFileNameW(nullptr, buffer, size);
+      }).value_or(std::wstring());
   return path.substr(0, path.find_last_of(L'\\') + 1) + name;
 }
 inline std::wstring trampolineProgram() {
