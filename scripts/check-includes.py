@@ -13,13 +13,11 @@ import sys
 
 LAYERS = [
     ["base"],
-    ["unicode"],
-    ["paths", "messages", "http_headers"],
+    ["text"],
+    ["paths", "http_headers"],
     ["platform"],
-    ["environment"],
     ["config", "child"],
-    ["driver", "win32", "posix"],
-    ["checker"],
+    ["driver", "checker", "win32", "posix"],
     ["app"],
 ]
 

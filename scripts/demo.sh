@@ -27,7 +27,7 @@ windows() { echo "Z:${1//\//\\}"; } # the Windows name of a Unix path, on Wine's
 unix() { local path=${1#Z:}; echo "${path//\\//}"; } # and back
 
 # Every variable the trampoline reads or prepares, as the program names them.
-mapfile -t variables < <(sed -n 's/^ *X([A-Za-z0-9]*, "\([A-Z0-9_]*\)").*/\1/p' "$root/src/environment/variables.h")
+mapfile -t variables < <(sed -n 's/^ *X([A-Za-z0-9]*, "\([A-Z0-9_]*\)").*/\1/p' "$root/src/config/variables.h")
 # Those the record shows.
 watched=(ANTHROPIC_BASE_URL ANTHROPIC_CUSTOM_HEADERS _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL
   ENABLE_TOOL_SEARCH CLAUDE_DESKTOP_ENV_DIAGNOSTICS MURVO_DESKTOP_CONF)

@@ -1,8 +1,8 @@
 #include "checker/refusals.h"
 
 #include "checker/wording.h"
-#include "messages/format.h"
-#include "unicode/utf8.h"
+#include "text/format.h"
+#include "text/utf8.h"
 
 namespace trampoline::checker {
 namespace {

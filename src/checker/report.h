@@ -7,7 +7,7 @@
 
 #include "config/base_url.h"
 #include "config/env_allowlist.h"
-#include "driver/routing.h"
+#include "config/route.h"
 #include "http_headers/header_set.h"
 
 namespace trampoline::checker {

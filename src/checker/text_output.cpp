@@ -1,8 +1,8 @@
 #include "checker/output.h"
 #include "checker/refusals.h"
 #include "checker/wording.h"
-#include "messages/format.h"
-#include "unicode/quote.h"
+#include "text/format.h"
+#include "text/quote.h"
 
 namespace trampoline::checker {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "messages/format.h"
+#include "text/format.h"
 
 namespace trampoline::checker {
 namespace {

@@ -1,7 +1,7 @@
 #include "child/command_line.h"
 
 #include "base/blank.h"
-#include "messages/format.h"
+#include "text/format.h"
 
 namespace trampoline {
 namespace {

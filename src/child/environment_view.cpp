@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "messages/format.h"
+#include "text/format.h"
 
 namespace trampoline {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "environment/env_lookup.h"
+#include "platform/env_lookup.h"
 #include "platform/environment_text.h"
 
 namespace trampoline {

@@ -7,7 +7,7 @@
 
 #include "config/env_allowlist.h"
 #include "http_headers/header_set.h"
-#include "messages/warn.h"
+#include "text/warn.h"
 
 namespace trampoline {
 

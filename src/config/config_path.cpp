@@ -1,6 +1,6 @@
 #include "config/config_path.h"
 
-#include "environment/variables.h"
+#include "config/variables.h"
 #include "paths/windows_path.h"
 
 namespace trampoline {

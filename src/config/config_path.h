@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "environment/env_lookup.h"
+#include "platform/env_lookup.h"
 
 namespace trampoline {
 

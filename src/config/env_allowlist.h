@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "environment/variables.h"
+#include "config/variables.h"
 
 namespace trampoline {
 

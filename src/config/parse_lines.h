@@ -4,7 +4,7 @@
 // is compiled apart, so that the trampoline's carries nothing of the observing.
 #include "config/base_url.h"
 #include "config/config.h"
-#include "unicode/fold_equal.h"
+#include "text/fold_equal.h"
 
 namespace trampoline {
 // Internal to each file that includes this one, as if written there.

@@ -1,9 +1,9 @@
 #include "driver/diagnostics_report.h"
 
 #include "config/base_url.h"
+#include "config/variables.h"
 #include "driver/build_info.h"
 #include "driver/routing.h"
-#include "environment/variables.h"
 
 namespace trampoline {
 namespace {

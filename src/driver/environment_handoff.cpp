@@ -1,6 +1,6 @@
 #include "driver/environment_handoff.h"
 
-#include "environment/variables.h"
+#include "config/variables.h"
 
 namespace trampoline {
 namespace {

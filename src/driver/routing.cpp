@@ -2,7 +2,7 @@
 
 #include "config/config_file.h"
 #include "config/config_path.h"
-#include "environment/diagnostics.h"
+#include "config/diagnostics.h"
 
 namespace trampoline {
 

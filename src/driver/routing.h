@@ -2,22 +2,12 @@
 
 #include <string>
 
-#include "config/base_url.h"
 #include "config/config.h"
-#include "environment/env_lookup.h"
+#include "config/route.h"
+#include "platform/env_lookup.h"
 #include "platform/platform.h"
 
 namespace trampoline {
-
-enum class route { routed, unrouted, refused };
-
-// The route of a run whose configuration is cfg: through a valid gateway URL; else refused
-// under a closed policy; else unrouted. A configuration that could not be read is empty,
-// and so is never routed and never refused.
-inline route routeFor(const config& cfg) {
-  if (!cfg.baseURL.empty() && validBaseURL(cfg.baseURL)) return route::routed;
-  return cfg.failClosed ? route::refused : route::unrouted;
-}
 
 // What loading the configuration decided, with the values later steps print again.
 struct routingDecision {

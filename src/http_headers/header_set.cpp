@@ -1,9 +1,9 @@
 #include "http_headers/header_set.h"
 
 #include "base/blank.h"
-#include "unicode/fold_equal.h"
-#include "unicode/properties.h"
-#include "unicode/utf8.h"
+#include "text/fold_equal.h"
+#include "text/properties.h"
+#include "text/utf8.h"
 
 namespace trampoline {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "unicode/utf8.h"
+#include "text/utf8.h"
 
 namespace trampoline {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/error.h"
-#include "messages/warn.h"
 #include "platform/config_file_system.h"
 #include "platform/environment_text.h"
+#include "text/warn.h"
 
 namespace trampoline {
 

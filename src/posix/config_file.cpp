@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "config/entry_kind.h"
-#include "messages/format.h"
+#include "text/format.h"
 
 namespace trampoline::posix {
 namespace {

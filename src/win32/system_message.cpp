@@ -1,6 +1,6 @@
 #include "win32/system_message.h"
 
-#include "messages/format.h"
+#include "text/format.h"
 #include "win32/utf16.h"
 
 namespace trampoline::win32 {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "messages/warn.h"
+#include "text/warn.h"
 
 namespace trampoline::testing {
 

@@ -10,7 +10,7 @@
 #include "config/base_url.h"
 #include "config/config.h"
 #include "recording_sink.h"
-#include "unicode/fold_equal.h"
+#include "text/fold_equal.h"
 
 using namespace trampoline;
 

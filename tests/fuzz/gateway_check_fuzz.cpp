@@ -10,8 +10,8 @@
 #include "checker/check.h"
 #include "checker/output.h"
 #include "config/config.h"
-#include "driver/routing.h"
-#include "unicode/utf8.h"
+#include "config/route.h"
+#include "text/utf8.h"
 
 using namespace trampoline;
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "http_headers/header_set.h"
-#include "unicode/properties.h"
-#include "unicode/utf8.h"
+#include "text/properties.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "unicode/quote.h"
-#include "unicode/utf8.h"
+#include "text/quote.h"
+#include "text/utf8.h"
 
 namespace {
 

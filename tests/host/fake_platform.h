@@ -16,7 +16,7 @@
 #include "child/environment_view.h"
 #include "config/entry_kind.h"
 #include "platform/platform.h"
-#include "unicode/utf8.h"
+#include "text/utf8.h"
 
 namespace trampoline::testing {
 

@@ -12,7 +12,7 @@
 
 #include <shellapi.h>
 
-#include "environment/variables.h"
+#include "config/variables.h"
 #include "stand_in/record_format.h"
 #include "support/temporary_directory.h"
 #include "win32/growing_buffer.h"

@@ -1,7 +1,7 @@
-#include "unicode/quote.h"
+#include "text/quote.h"
 
-#include "unicode/properties.h"
-#include "unicode/utf8.h"
+#include "text/properties.h"
+#include "text/utf8.h"
 
 namespace trampoline {
 namespace {

@@ -1,4 +1,4 @@
-#include "unicode/fold_equal.h"
+#include "text/fold_equal.h"
 
 #include <gtest/gtest.h>
 

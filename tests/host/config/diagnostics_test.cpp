@@ -1,4 +1,4 @@
-#include "environment/diagnostics.h"
+#include "config/diagnostics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "messages/format.h"
+#include "text/format.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "messages/warn.h"
 #include "recording_sink.h"
+#include "text/warn.h"
 
 namespace trampoline {
 namespace {

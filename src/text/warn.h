@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "messages/format.h"
+#include "text/format.h"
 
 namespace trampoline {
 

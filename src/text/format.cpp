@@ -1,6 +1,6 @@
-#include "messages/format.h"
+#include "text/format.h"
 
-#include "unicode/quote.h"
+#include "text/quote.h"
 
 namespace trampoline {
 namespace {

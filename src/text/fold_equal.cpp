@@ -1,7 +1,7 @@
-#include "unicode/fold_equal.h"
+#include "text/fold_equal.h"
 
-#include "unicode/properties.h"
-#include "unicode/utf8.h"
+#include "text/properties.h"
+#include "text/utf8.h"
 
 namespace trampoline {
 

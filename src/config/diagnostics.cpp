@@ -1,6 +1,6 @@
-#include "environment/diagnostics.h"
+#include "config/diagnostics.h"
 
-#include "environment/variables.h"
+#include "config/variables.h"
 
 namespace trampoline {
 

@@ -1,4 +1,4 @@
-#include "messages/warn.h"
+#include "text/warn.h"
 
 namespace trampoline {
 

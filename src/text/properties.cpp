@@ -1,4 +1,4 @@
-#include "unicode/properties.h"
+#include "text/properties.h"
 
 #include <array>
 #include <cstddef>
@@ -7,7 +7,7 @@
 namespace trampoline {
 namespace {
 
-#include "unicode/tables.inc"
+#include "text/tables.inc"
 
 // How many entries of the sorted table are at or below the value. The search halves the
 // range without a branch on the data, which the processor could not guess for text that is

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "environment/env_lookup.h"
+#include "platform/env_lookup.h"
 
 namespace trampoline {
 
