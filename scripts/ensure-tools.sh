@@ -9,7 +9,6 @@ needs=(
   /usr/bin/cmake                          cmake
   /usr/bin/ninja                          ninja-build
   /usr/bin/clang++                        clang
-  /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
   /usr/bin/x86_64-w64-mingw32-g++-posix   g++-mingw-w64-x86-64-posix
   /usr/lib/wine/wine64                    wine64
   /usr/src/googletest/CMakeLists.txt      googletest
@@ -21,17 +20,28 @@ needs=(
   "$@"
 )
 
+install() { # install PACKAGE...: from Debian's archive, as root
+  echo "installing: $*"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "error: these Debian packages are missing and installing them needs root: $*" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  [ -n "${updated:-}" ] || apt-get update -q
+  updated=1
+  apt-get install -y -q --no-install-recommends "$@"
+}
+
 missing=()
 for ((i = 0; i < ${#needs[@]}; i += 2)); do
   [ -e "${needs[i]}" ] || missing+=("${needs[i + 1]}")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] || install "${missing[@]}"
 
-echo "installing: ${missing[*]}"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "error: these Debian packages are missing and installing them needs root: ${missing[*]}" >&2
-  exit 1
+# The sanitizers' and libFuzzer's runtime belongs to the installed clang, whatever its
+# version: its package carries clang's major version (libclang-rt-N-dev), and clang itself
+# says where it looks for the archives.
+runtime=$(clang++ -print-resource-dir)/lib
+if ! find "$runtime" -name 'libclang_rt.fuzzer*.a' 2>/dev/null | grep -q .; then
+  install "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
 fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,5 +1,6 @@
 #include "child/environment_view.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "text/format.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "checker/check.h"
 #include "checker/output.h"
 #include "checker/support.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "checker/check.h"
 #include "config/env_allowlist.h"
 #include "e2e/harness.h"
