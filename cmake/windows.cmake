@@ -13,21 +13,44 @@ list(APPEND PRODUCT_FLAGS -fno-ipa-sra)
 list(APPEND PRODUCT_FLAGS -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
   -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 set(REPRODUCIBLE_LINK -Wl,--no-insert-timestamp)
-target_compile_options(trampoline_core PRIVATE ${PRODUCT_FLAGS})
+# Every template member the program uses is compiled in its own files, none is left to the
+# library's archive (see the header); the compiler alone takes this one.
+set(PRODUCT_SOURCE_FLAGS ${PRODUCT_FLAGS} -include ${CMAKE_CURRENT_LIST_DIR}/instantiate_here.h)
+target_compile_options(trampoline_core PRIVATE ${PRODUCT_SOURCE_FLAGS})
 
 file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS src/win32/*.cpp)
 add_library(trampoline_win32 STATIC ${WIN32_SOURCES})
 target_link_libraries(trampoline_win32 PUBLIC trampoline_core ntdll)
-target_compile_options(trampoline_win32 PRIVATE ${PROJECT_WARNINGS} ${PRODUCT_FLAGS})
+target_compile_options(trampoline_win32 PRIVATE ${PROJECT_WARNINGS} ${PRODUCT_SOURCE_FLAGS})
 target_compile_definitions(trampoline_win32 PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 
+# The C library functions the program uses, imported from ntdll (see the .def file).
+find_program(MINGW_DLLTOOL x86_64-w64-mingw32-dlltool REQUIRED)
+set(NTDLL_RUNTIME ${CMAKE_BINARY_DIR}/libntdll_runtime.a)
+add_custom_command(OUTPUT ${NTDLL_RUNTIME}
+  COMMAND ${MINGW_DLLTOOL} --input-def ${PROJECT_SOURCE_DIR}/src/app/ntdll_runtime.def
+          --output-lib libntdll_runtime.a
+  DEPENDS ${PROJECT_SOURCE_DIR}/src/app/ntdll_runtime.def
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+add_custom_target(ntdll_runtime DEPENDS ${NTDLL_RUNTIME})
+
+# release_program(TARGET ENTRY LIBRARY...): links TARGET from its own objects and the project's
+# LIBRARYs (in link order) and the system's DLLs alone. The program reads its command line and environment through the Win32 API
+# itself, so the C runtime's start-up is skipped and its DLL not loaded; without libstdc++
+# and the C runtime on the link line, a call that would pull any of their code into the
+# binary fails the link, on every toolchain. Only libgcc stays, for the compiler's own
+# helpers (stack probes). The link map lets the release check show what went in.
+function(release_program target entry)
+  add_dependencies(${target} ntdll_runtime)
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  target_link_options(${target} PRIVATE ${PRODUCT_FLAGS} -static -s -Wl,--gc-sections
+    -nostdlib -Wl,--entry=${entry} ${REPRODUCIBLE_LINK} -Wl,-Map=$<TARGET_FILE:${target}>.map)
+  target_link_libraries(${target} PRIVATE ${NTDLL_RUNTIME} kernel32 ntdll gcc)
+endfunction()
+
 add_executable(murvo-desktop-trampoline src/app/main.cpp src/app/runtime_without_exceptions.cpp)
-target_link_libraries(murvo-desktop-trampoline PRIVATE trampoline_win32)
-target_compile_options(murvo-desktop-trampoline PRIVATE ${PROJECT_WARNINGS} ${PRODUCT_FLAGS})
-# The program reads its command line and environment through the Win32 API itself, so the C
-# runtime's start-up (argument parsing, environment copy) is skipped: smaller and faster.
-target_link_options(murvo-desktop-trampoline PRIVATE ${PRODUCT_FLAGS} -static -s -Wl,--gc-sections
-  -nostartfiles -Wl,--entry=trampolineEntry ${REPRODUCIBLE_LINK})
+target_compile_options(murvo-desktop-trampoline PRIVATE ${PROJECT_WARNINGS} ${PRODUCT_SOURCE_FLAGS})
+release_program(murvo-desktop-trampoline trampolineEntry trampoline_win32 trampoline_core)
 
 # The version resource and the manifest, compiled on their own so that no C++ flag reaches
 # the resource compiler.
@@ -44,12 +67,13 @@ keep_identification_marker(murvo-desktop-trampoline)
 
 # The gateway.conf checker, on the same Win32 layer. Not size-bound like the trampoline, but
 # built the same way, which keeps it small too.
-target_compile_options(gateway_check_core PRIVATE ${PRODUCT_FLAGS})
+target_compile_options(gateway_check_core PRIVATE ${PRODUCT_SOURCE_FLAGS})
 add_executable(murvo-desktop-gateway-check src/app/gateway_check_windows.cpp
   src/app/runtime_without_exceptions.cpp)
 target_link_libraries(murvo-desktop-gateway-check PRIVATE gateway_check_core trampoline_win32)
-target_compile_options(murvo-desktop-gateway-check PRIVATE ${PROJECT_WARNINGS} ${PRODUCT_FLAGS})
-target_link_options(murvo-desktop-gateway-check PRIVATE ${PRODUCT_FLAGS} -static -s -Wl,--gc-sections)
+target_compile_options(murvo-desktop-gateway-check PRIVATE ${PROJECT_WARNINGS} ${PRODUCT_SOURCE_FLAGS})
+target_link_options(murvo-desktop-gateway-check PRIVATE ${PRODUCT_FLAGS} -static -s -Wl,--gc-sections
+  -Wl,-Map=$<TARGET_FILE:murvo-desktop-gateway-check>.map)
 
 add_subdirectory(tests/windows)
 add_subdirectory(tests/release)

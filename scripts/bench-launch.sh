@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The launch benchmark: lays out two version directories, one with the minimal launcher
-# and one with the trampoline as claude.exe, each beside the do-nothing child as
-# claude.vendor.exe, and runs the bench program under one warm wineserver.
+# The launch benchmark: lays out three version directories, with the bare launcher on the C
+# runtime, the one without it, and the trampoline as claude.exe, each beside the do-nothing
+# child as claude.vendor.exe, and runs the bench program under one warm wineserver.
 #   scripts/bench-launch.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -11,13 +11,16 @@ bench="$build/bench/launch"
 
 work=$(mktemp -d "$build/bench-launch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/minimal" "$work/trampoline"
-cp "$bench/bench_idle_child.exe" "$work/minimal/claude.vendor.exe"
-cp "$bench/bench_minimal_launcher.exe" "$work/minimal/claude.exe"
-cp "$bench/bench_idle_child.exe" "$work/trampoline/claude.vendor.exe"
-cp "$build/murvo-desktop-trampoline.exe" "$work/trampoline/claude.exe"
+layout() { # layout DIR LAUNCHER: a version directory with LAUNCHER as its claude.exe
+  mkdir "$work/$1"
+  cp "$bench/bench_idle_child.exe" "$work/$1/claude.vendor.exe"
+  cp "$2" "$work/$1/claude.exe"
+}
+layout minimal "$bench/bench_minimal_launcher.exe"
+layout bare "$bench/bench_bare_launcher.exe"
+layout trampoline "$build/murvo-desktop-trampoline.exe"
 
-# A routed run, so that the trampoline does all of its work: read and parse the
+# For the routed runs, in which the trampoline does all of its work: read and parse the
 # configuration, prepare the environment, bind the job.
 cat >"$work/gateway.conf" <<'CONF'
 base_url = https://gateway.example.com/v1

@@ -2,10 +2,15 @@
 """Checks the promises of a release binary without running it:
 
     release-check.py EXE --build-info src/driver/build_info.h [--objdump PROGRAM]
-                     [--build-dir DIR]...
+                     [--build-dir DIR]... [--link-map MAP]
 
 - its size is within the budget;
-- it imports nothing beyond the system's core DLLs;
+- it imports KERNEL32 and ntdll alone: no C runtime DLL;
+- it holds no C++ runtime: no trace in the binary of the exception runtime (its type
+  information, its terminate handler's words, its tables), the demangler or winpthread, and,
+  given the link's map, no object of libstdc++'s, libsupc++'s, libgcc_eh's or winpthread's
+  archive and no symbol of theirs (__cxa_*, __gxx_personality*, _Unwind_*, ...); the map
+  also gives the share of the program that is the project's own code;
 - it holds the identification marker exactly once, as single-byte characters;
 - its version resource carries the build identifier;
 - its manifest is embedded where the loader looks for it (type 24, id 1) and asks for long
@@ -33,7 +38,21 @@ MARKER = b"MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"
 ORIGINAL_FILENAME = "murvo-desktop-trampoline.exe"
 # Windows 10 and Windows 11 share this supportedOS identifier.
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
-CORE_DLLS = {"kernel32.dll", "msvcrt.dll", "ntdll.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "ntdll.dll"}
+# What the C++ runtime leaves in a stripped binary: the exception runtime's type information
+# and its terminate handler's words, the demangler's words, winpthread's source path.
+RUNTIME_TRACES = [
+    (b"N10__cxxabiv1", "the C++ runtime's type information"),
+    (b"St9exception", "std::exception's type information"),
+    (b"terminate called", "the terminate handler"),
+    (b"{default arg#", "the demangler"),
+    (b"winpthreads", "winpthread"),
+]
+RUNTIME_SECTIONS = {".gcc_except_table", ".eh_frame"}
+# The archives whose code is the C++ runtime or leans on it, and the names it defines.
+RUNTIME_ARCHIVES = {"libstdc++.a", "libsupc++.a", "libgcc_eh.a", "libwinpthread.a", "libpthread.a"}
+RUNTIME_SYMBOL = re.compile(r"^(__cxa_|__gxx_personality|_Unwind_|__cxxabiv1::|__gnu_cxx::__verbose_terminate|"
+                            r"std::terminate|pthread_|_pthread_)")
 RT_VERSION = 16
 RT_MANIFEST = 24
 
@@ -227,9 +246,101 @@ def imports(path, objdump):
     return re.findall(r"^\s*DLL Name:\s*(\S+)\s*$", listing, re.M)
 
 
-def coreDll(name):
-    name = name.lower()
-    return name in CORE_DLLS or (name.startswith("api-ms-win-crt-") and name.endswith(".dll"))
+def sectionNames(image):
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    count, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+    first = pe + 24 + optional_size
+    return [image[first + 40 * index : first + 40 * index + 8].rstrip(b"\0").decode("latin-1") for index in range(count)]
+
+
+def checkRuntimeTraces(image, fail, show):
+    found = [what for trace, what in RUNTIME_TRACES if trace in image]
+    found += ["section %s" % name for name in sectionNames(image) if name in RUNTIME_SECTIONS]
+    for what in found:
+        fail("C++ runtime: the binary holds %s" % what)
+    show("C++ runtime: %d trace(s) of it in the binary" % len(found))
+
+
+def linkMap(path):
+    """The archive members the link took, the symbols it defined, and every input section
+    kept in the image as (section, size, input file)."""
+    with open(path, encoding="utf-8", errors="replace") as text:
+        lines = text.read().splitlines()
+    members = []
+    symbols = []
+    kept = []
+    part = None
+    pending = None
+    for line in lines:
+        if line.startswith("Archive member included"):
+            part = "members"
+        elif line.startswith("Discarded input sections") or line.startswith("Memory Configuration"):
+            part = None
+        elif line.startswith("Linker script and memory map"):
+            part = "memory"
+        elif part == "members" and line and not line[0].isspace():
+            members.append(line)
+        elif part == "memory":
+            named = re.match(r"^ (\S+)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*))?$", line)
+            placed = re.match(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$", line)
+            symbol = re.match(r"^\s+0x[0-9a-f]+\s{2,}(\S.*)$", line)
+            if named and not named.group(1).startswith(("*", "0x")):
+                if named.group(2):
+                    kept.append((named.group(1), int(named.group(3), 16), named.group(4)))
+                    pending = None
+                else:
+                    pending = named.group(1)
+            elif placed and pending:
+                kept.append((pending, int(placed.group(2), 16), placed.group(3)))
+                pending = None
+            elif symbol and not re.match(r"^0x", symbol.group(1)):
+                symbols.append(symbol.group(1).strip())
+                pending = None
+            else:
+                pending = None
+    return members, symbols, kept
+
+
+def archiveOf(member):
+    """libstdc++.a for /usr/lib/.../libstdc++.a(string-inst.o), None for an object file."""
+    found = re.match(r"^(.*?)\(([^()]*)\)$", member)
+    return (found.group(1).rsplit("/", 1)[-1], found.group(2)) if found else (None, member)
+
+
+def ownCode(source):
+    """Whether an input file is the project's: its objects and its libraries, not the
+    compiler's or the system's (those come from the toolchain's own folders)."""
+    return not source.startswith("/") and not source.startswith("libntdll_runtime.a(")
+
+
+def checkLinkMap(path, fail, show):
+    members, symbols, kept = linkMap(path)
+    for member in members:
+        archive, name = archiveOf(member)
+        if archive in RUNTIME_ARCHIVES:
+            fail("C++ runtime: the link took %s from %s" % (name, archive))
+    runtime = sorted({name for name in symbols if RUNTIME_SYMBOL.match(name)})
+    if runtime:
+        fail("C++ runtime: the link defines %d of its symbols: %s%s" % (
+            len(runtime), ", ".join(runtime[:5]), ", ..." if len(runtime) > 5 else ""))
+    for section in sorted({section for section, _, _ in kept if section in RUNTIME_SECTIONS}):
+        fail("C++ runtime: the link keeps %s" % section)
+    code = [(section, size, source) for section, size, source in kept if section.startswith(".text")]
+    own = sum(size for section, size, source in code if ownCode(source) and not libraryTemplate(section))
+    library = sum(size for section, size, source in code if ownCode(source) and libraryTemplate(section))
+    other = sum(size for section, size, source in code if not ownCode(source))
+    show("link: %d archive member(s) of the C++ runtime, %d symbol(s) of it" % (
+        sum(1 for member in members if archiveOf(member)[0] in RUNTIME_ARCHIVES), len(runtime)))
+    show("code: %s bytes: the project's own functions %s, the standard library's templates "
+         "compiled in them %s, the compiler's helpers and import thunks %s" % (
+             format(own + library + other, ","), format(own, ","), format(library, ","), format(other, ",")))
+
+
+def libraryTemplate(section):
+    """Whether a function section holds a member of the standard library's templates
+    (std:: or __gnu_cxx::, by its mangled name)."""
+    name = section.split("$", 1)[-1]
+    return re.match(r"^_ZN?K?(St|Sa|Sb|Ss|9__gnu_cxx)", name) is not None
 
 
 def main():
@@ -239,6 +350,7 @@ def main():
     parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
     parser.add_argument("--figures", help="also write every line to this file")
     parser.add_argument("--build-dir", action="append", default=[], help="a path that must not be in the binary")
+    parser.add_argument("--link-map", help="the linker's map of the binary (ld -Map)")
     arguments = parser.parse_args()
 
     failures = []
@@ -264,10 +376,17 @@ def main():
     show("size: %s bytes (budget %s)" % (format(size, ","), format(SIZE_BUDGET, ",")))
 
     dlls = imports(arguments.exe, arguments.objdump)
-    foreign = [name for name in dlls if not coreDll(name)]
+    foreign = [name for name in dlls if name.lower() not in SYSTEM_DLLS]
     if foreign:
-        fail("imports: %s beyond the core DLLs (KERNEL32, msvcrt or api-ms-win-crt, ntdll)" % ", ".join(foreign))
+        fail("imports: %s beyond KERNEL32 and ntdll" % ", ".join(foreign))
     show("imports: %s" % (" ".join(dlls) or "none"))
+
+    try:
+        checkRuntimeTraces(image, fail, show)
+    except (notPortableExecutable, struct.error) as broken:
+        fail("C++ runtime: the section table does not parse: %s" % broken)
+    if arguments.link_map:
+        checkLinkMap(arguments.link_map, fail, show)
 
     single = image.count(MARKER)
     wide = image.count(MARKER.decode("ascii").encode("utf-16-le"))

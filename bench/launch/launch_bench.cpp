@@ -1,11 +1,13 @@
 // The launch benchmark, run under Wine in one process:
 //   launch_bench.exe ROUNDS DIR
-// DIR holds minimal\claude.exe (the minimal launcher) and trampoline\claude.exe (the
-// trampoline), each beside a claude.vendor.exe that does nothing, and the gateway.conf
-// the trampoline reads. Every round starts the do-nothing child directly, the minimal
-// launcher and the trampoline, in an order that rotates from round to round, and times
-// each from start to exit. Then each runs a few times with a child that holds still, so
-// that its peak working set can be read while it runs (an exited process reads 0).
+// DIR holds minimal\claude.exe (the bare launcher on the C runtime), bare\claude.exe (the
+// same launcher without the C runtime) and trampoline\claude.exe (the trampoline), each
+// beside a claude.vendor.exe that does nothing, and the gateway.conf the trampoline reads
+// when routed. Every round starts the do-nothing child directly, the two launchers and the
+// trampoline unrouted (its configuration file absent) and routed, in an order that rotates
+// from round to round, and times each from start to exit. Then each runs a few times with a
+// child that holds still, so that its peak working set can be read while it runs (an
+// exited process reads 0).
 #include <windows.h>
 
 // psapi.h needs windows.h first.
@@ -24,6 +26,8 @@ struct candidate {
   const char* label;
   std::wstring program;
   std::wstring directory;
+  // The trampoline's configuration file for this candidate.
+  std::wstring configuration;
   std::vector<double> milliseconds;
   std::vector<SIZE_T> peaks;
 };
@@ -59,6 +63,7 @@ double secondsPerTick() {
 // Starts the candidate with every standard handle on NUL, so that no console output
 // weighs on one of them more than on another.
 PROCESS_INFORMATION start(const candidate& run, HANDLE nul, bool hold) {
+  SetEnvironmentVariableW(L"MURVO_DESKTOP_CONF", run.configuration.c_str());
   std::wstring command = L"\"" + run.program + L"\" alpha \"beta gamma\"";
   if (hold) command += L" --hold";
   STARTUPINFOW startup{};
@@ -112,15 +117,27 @@ int wmain(int argc, wchar_t** argv) {
   }
   const int rounds = static_cast<int>(std::wcstol(argv[1], nullptr, 10));
   const std::wstring dir = argv[2];
+  const std::wstring routed = dir + L"\\gateway.conf";
+  const std::wstring unrouted = dir + L"\\absent.conf";
   candidate runs[] = {
-      {"child directly", dir + L"\\minimal\\claude.vendor.exe", dir + L"\\minimal", {}, {}},
-      {"minimal launcher", dir + L"\\minimal\\claude.exe", dir + L"\\minimal", {}, {}},
-      {"trampoline", dir + L"\\trampoline\\claude.exe", dir + L"\\trampoline", {}, {}},
+      {"child directly", dir + L"\\minimal\\claude.vendor.exe", dir + L"\\minimal", routed, {}, {}},
+      {"bare, C runtime", dir + L"\\minimal\\claude.exe", dir + L"\\minimal", routed, {}, {}},
+      {"bare, no C runtime", dir + L"\\bare\\claude.exe", dir + L"\\bare", routed, {}, {}},
+      {"trampoline unrouted",
+       dir + L"\\trampoline\\claude.exe",
+       dir + L"\\trampoline",
+       unrouted,
+       {},
+       {}},
+      {"trampoline routed",
+       dir + L"\\trampoline\\claude.exe",
+       dir + L"\\trampoline",
+       routed,
+       {},
+       {}},
   };
   constexpr int count = sizeof runs / sizeof runs[0];
-
-  // The trampoline's configuration, laid out beside the two directories.
-  SetEnvironmentVariableW(L"MURVO_DESKTOP_CONF", (dir + L"\\gateway.conf").c_str());
+  enum { withRuntime = 1, withoutRuntime = 2, trampolineUnrouted = 3, trampolineRouted = 4 };
 
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -128,13 +145,17 @@ int wmain(int argc, wchar_t** argv) {
   const double tick = secondsPerTick();
 
   for (candidate& run : runs) timedRun(run, nul, tick);  // warm the file cache
-  std::vector<double> ratios;
+  // Per round, each trampoline run over each bare launcher: [trampoline][launcher].
+  std::vector<double> ratios[2][2];
   for (int round = 0; round < rounds; ++round) {
     for (int i = 0; i < count; ++i) {
       candidate& run = runs[(round + i) % count];
       run.milliseconds.push_back(timedRun(run, nul, tick));
     }
-    ratios.push_back(runs[2].milliseconds.back() / runs[1].milliseconds.back());
+    for (int t = 0; t < 2; ++t)
+      for (int l = 0; l < 2; ++l)
+        ratios[t][l].push_back(runs[trampolineUnrouted + t].milliseconds.back() /
+                               runs[withRuntime + l].milliseconds.back());
   }
   for (int sample = 0; sample < memorySamples; ++sample)
     for (candidate& run : runs) run.peaks.push_back(sampledPeak(run, nul));
@@ -142,20 +163,28 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("launch benchmark: %d rounds, order rotating each round, under Wine\n", rounds);
   for (candidate& run : runs) {
     const SIZE_T peak = *std::max_element(run.peaks.begin(), run.peaks.end());
-    std::printf("  %-17s median %7.3f ms   peak working set %6zu KiB\n", run.label,
+    std::printf("  %-20s median %7.3f ms   peak working set %6zu KiB\n", run.label,
                 median(run.milliseconds), peak / 1024);
   }
-  const double ratio = median(ratios);
+  // The aim: unrouted no slower than the bare launcher on the C runtime, routed within 2%.
+  const double aims[2] = {1.00, 1.02};
+  std::printf("  ratios (median of per-round ratios, middle half in brackets):\n");
+  for (int t = 0; t < 2; ++t) {
+    for (int l = 0; l < 2; ++l) {
+      const std::vector<double>& r = ratios[t][l];
+      std::printf("    %-19s / %-18s %.3f (%.3f to %.3f)", runs[trampolineUnrouted + t].label,
+                  runs[withRuntime + l].label, median(r), quantile(r, 0.25), quantile(r, 0.75));
+      if (l == 0)
+        std::printf("  aim <= %.2f: %s", aims[t], median(r) <= aims[t] ? "met" : "MISSED");
+      std::printf("\n");
+    }
+  }
   const auto peakOf = [](const candidate& run) {
     return static_cast<long long>(*std::max_element(run.peaks.begin(), run.peaks.end()));
   };
-  const long long extra = peakOf(runs[2]) - peakOf(runs[1]);
+  const long long extra = peakOf(runs[trampolineRouted]) - peakOf(runs[withRuntime]);
   std::printf(
-      "  ratio trampoline / minimal launcher (median of per-round ratios): %.3f "
-      "(middle half %.3f to %.3f; target <= 1.05: %s)\n",
-      ratio, quantile(ratios, 0.25), quantile(ratios, 0.75), ratio <= 1.05 ? "met" : "MISSED");
-  std::printf(
-      "  trampoline working set above the minimal launcher's: %lld KiB "
+      "  trampoline working set above the bare launcher's on the C runtime: %lld KiB "
       "(target <= 1024 KiB: %s)\n",
       extra / 1024, extra <= 1024 * 1024 ? "met" : "MISSED");
   return 0;

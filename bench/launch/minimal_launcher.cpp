@@ -1,10 +1,16 @@
 // The floor the trampoline is measured against: a pass-through launcher that starts the
 // claude.vendor.exe beside it with its own command line and standard handles, waits, and
 // exits with the child's code. Nothing else. Like any launcher in a version directory it
-// names the child by its full path, since it is not started from that directory.
+// names the child by its full path, since it is not started from that directory. Built
+// twice: on the C runtime, as a launcher usually is, and without it (WITHOUT_C_RUNTIME),
+// entered as the trampoline is and importing KERNEL32 alone.
 #include <windows.h>
 
+#ifdef WITHOUT_C_RUNTIME
+extern "C" [[noreturn]] void launcherEntry() {
+#else
 int main() {
+#endif
   wchar_t program[MAX_PATH + 32];
   DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) ExitProcess(72);

@@ -1,34 +1,45 @@
-// The product is built without exceptions. libstdc++ still reaches its throwing helpers
-// from allocation and length checks, and they drag in the whole unwinding machinery;
-// replacing them keeps the binary small. Each of these states a broken invariant or an
-// exhausted memory, after which the only sound course is to stop at once.
-#include <cstdlib>
+// The product is built without exceptions and without the C runtime. libstdc++'s headers
+// still reach allocation and their throwing helpers from length checks; these definitions
+// serve them from the process heap and stop the process where a helper would throw. Each
+// helper states a broken invariant or an exhausted memory, after which the only sound
+// course is to stop at once.
+#include <windows.h>
+
+#include <cstddef>
 #include <new>
 
 namespace {
 [[noreturn]] void stop() {
-  std::abort();
+  // The status abort() ends a process with.
+  TerminateProcess(GetCurrentProcess(), 3);
+  __builtin_unreachable();
+}
+void* allocate(std::size_t size) {
+  if (void* memory = HeapAlloc(GetProcessHeap(), 0, size == 0 ? 1 : size)) return memory;
+  stop();
+}
+void release(void* memory) {
+  if (memory) HeapFree(GetProcessHeap(), 0, memory);
 }
 }  // namespace
 
 void* operator new(std::size_t size) {
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  stop();
+  return allocate(size);
 }
 void* operator new[](std::size_t size) {
-  return operator new(size);
+  return allocate(size);
 }
 void operator delete(void* memory) noexcept {
-  std::free(memory);
+  release(memory);
 }
 void operator delete[](void* memory) noexcept {
-  std::free(memory);
+  release(memory);
 }
 void operator delete(void* memory, std::size_t) noexcept {
-  std::free(memory);
+  release(memory);
 }
 void operator delete[](void* memory, std::size_t) noexcept {
-  std::free(memory);
+  release(memory);
 }
 
 namespace std {

@@ -42,8 +42,8 @@ void keepLaterEntryOfEachName(std::vector<std::u16string>& entries,
     if (!key.empty()) named.push_back(&key);
   }
   // Sorted by key, and by place within a key, a key followed by an equal one belongs to an
-  // earlier entry of that name. The C library's sort is already in the program, where
-  // std::sort would add its own copy.
+  // earlier entry of that name. The system's sort (ntdll's qsort) costs the program nothing,
+  // where std::sort would add its own copy.
   if (named.size() > 1) std::qsort(named.data(), named.size(), sizeof named[0], compareKeys);
   for (size_t i = 0; i + 1 < named.size(); ++i) {
     if (*named[i + 1] == *named[i]) entries[static_cast<size_t>(named[i] - keys.data())].clear();

@@ -17,7 +17,21 @@ extern const char ballast[70000] = {1};
 const char* volatile buildPath = SPECIMEN_BUILD_PATH "/src/app/main.cpp";
 #endif
 
-int main([[maybe_unused]] int argc, char**) {
+#ifdef SPECIMEN_EXCEPTIONS
+// Compiled with exceptions and linked with libstdc++, as a program that throws would be.
+[[gnu::noinline]] int thrower(int value) {
+  if (value > 1) throw value;
+  return value;
+}
+#endif
+#ifdef SPECIMEN_MSVCRT
+#include <cstdlib>
+#endif
+
+// Entered as the product is, without the C runtime's start-up.
+extern "C" [[noreturn]] void specimenEntry() {
+  // Read at run time, so that nothing below is folded away.
+  [[maybe_unused]] const int argc = GetCommandLineW()[0] == L'"';
   int answer = 0;
 #ifdef SPECIMEN_SECOND_MARKER
   answer += secondMarker[argc];
@@ -31,5 +45,15 @@ int main([[maybe_unused]] int argc, char**) {
 #ifdef SPECIMEN_EXTRA_DLL
   answer += MessageBeep(MB_OK);
 #endif
-  return answer;
+#ifdef SPECIMEN_EXCEPTIONS
+  try {
+    answer += thrower(argc);
+  } catch (int thrown) {
+    answer += thrown;
+  }
+#endif
+#ifdef SPECIMEN_MSVCRT
+  answer += std::getenv("PATH") != nullptr;
+#endif
+  ExitProcess(static_cast<UINT>(answer));
 }
