@@ -13,7 +13,6 @@ needs=(
   /usr/lib/wine/wine64                    wine64
   /usr/src/googletest/CMakeLists.txt      googletest
   /usr/include/benchmark/benchmark.h      libbenchmark-dev
-  /usr/share/unicode/CaseFolding.txt      unicode-data
   /usr/bin/python3                        python3
   /usr/lib/python3/dist-packages/yaml/__init__.py python3-yaml
   /usr/bin/zip                            zip

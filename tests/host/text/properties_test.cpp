@@ -57,11 +57,12 @@ TEST(IsPrintable, IsLettersMarksNumbersPunctuationSymbolsAndTheSpace) {
   }
 }
 
-// Every code point against the installed data files, which checks the lookups as well as
-// the tables (the generator's own test checks only that the tables are up to date).
+// Every code point against the data files the tables are made from (tools/unicode-data),
+// which checks the lookups as well as the tables (the generator's own test checks only that
+// the tables are up to date).
 class AgainstTheData : public ::testing::Test {
  protected:
-  static constexpr const char* dir = "/usr/share/unicode/";
+  static constexpr const char* dir = UNICODE_DATA_DIR;
 
   static bool readLines(const char* name, std::vector<std::vector<std::string>>& rows) {
     std::ifstream in(std::string(dir) + name);
@@ -85,7 +86,7 @@ class AgainstTheData : public ::testing::Test {
 
 TEST_F(AgainstTheData, FoldingOfEveryCodePoint) {
   std::vector<std::vector<std::string>> rows;
-  if (!readLines("CaseFolding.txt", rows)) GTEST_SKIP() << "unicode-data is not installed";
+  ASSERT_TRUE(readLines("CaseFolding.txt", rows)) << dir << "CaseFolding.txt";
   std::map<char32_t, char32_t> folds;
   for (const auto& row : rows) {
     if (row[1] == "C" || row[1] == "S") folds[hex(row[0])] = hex(row[2]);
@@ -101,9 +102,8 @@ TEST_F(AgainstTheData, FoldingOfEveryCodePoint) {
 
 TEST_F(AgainstTheData, PrintableAndWhiteSpaceOfEveryCodePoint) {
   std::vector<std::vector<std::string>> data, props;
-  if (!readLines("UnicodeData.txt", data) || !readLines("PropList.txt", props)) {
-    GTEST_SKIP() << "unicode-data is not installed";
-  }
+  ASSERT_TRUE(readLines("UnicodeData.txt", data)) << dir << "UnicodeData.txt";
+  ASSERT_TRUE(readLines("PropList.txt", props)) << dir << "PropList.txt";
   std::vector<bool> printable(0x110000), white(0x110000);
   for (size_t i = 0; i < data.size(); ++i) {
     char32_t first = hex(data[i][0]), last = first;
