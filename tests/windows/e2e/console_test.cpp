@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "e2e/harness.h"
-#include "support/wine.h"
 
 // A real console's Ctrl+C, Ctrl+Break and close, delivered to the trampoline in a console
 // of its own. Only a process on a console can signal it, so a helper program attaches to
-// it and acts. Wine's GenerateConsoleCtrlEvent does nothing.
+// it and acts. Whether the system delivers each is found by trying it on a plain process
+// first (Wine 8 delivers none of them, Wine 10 Ctrl+C alone); a test skips, with what the
+// probe saw, only when its event does not arrive.
 namespace e2e {
 namespace {
 
-constexpr const char* wineHasNoConsoleEvents =
-    "Wine delivers no console control events (GenerateConsoleCtrlEvent does nothing)";
 constexpr DWORD statusControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
 // Runs the helper against the console of the process; its status (0: done).
@@ -39,35 +40,69 @@ HANDLE watch(const std::wstring& id) {
                      wcstoul(id.c_str(), nullptr, 10));
 }
 
+// Whether this system delivers the action to the processes on a console, found by trying
+// it: a stand-in alone on a console of its own, which the default handling ends with
+// STATUS_CONTROL_C_EXIT, is acted on and must end so within 3 s (it would sleep for 30). Empty when
+// it does; otherwise what the probe saw, the reason to skip.
+std::string undelivered(const char* event, const wchar_t* action, DWORD creation_flags) {
+  versionDirectory probe;
+  launch how;
+  how.program = probe.realPath();
+  how.commandLine = quoteArgument(how.program);
+  how.creationFlags = creation_flags;
+  how.environment[L"STAND_IN_SLEEP_MS"] = L"30000";
+  const HANDLE process = probe.start(how);
+  if (process == nullptr) return "the probe did not start";  // a failure of the test already
+  if (!probe.awaitRecord()) {
+    probe.finish(process, 0);
+    ADD_FAILURE() << "the probe for " << event << " wrote no record";
+    return "the probe wrote no record";
+  }
+  const DWORD acted = actOnConsole(GetProcessId(process), action);
+  const outcome result = probe.finish(process, 3000);
+  if (result.ended && result.exitCode == statusControlCExit) return "";
+  const std::string probed = std::string(event) + " does not arrive here as it does on Windows: ";
+  if (acted == 5000) {
+    return probed +
+           "a terminal hosts the console (a pseudo console), whose window takes no close "
+           "message; set the console host as the default terminal";
+  }
+  if (acted / 1000 == 4) return probed + "the console has no window (GetConsoleWindow gives none)";
+  if (acted / 1000 == 3) {
+    return probed + "GenerateConsoleCtrlEvent fails (error " + std::to_string(acted % 1000) + ")";
+  }
+  if (acted != 0) return probed + "the helper failed (status " + std::to_string(acted) + ")";
+  char status[16];
+  std::snprintf(status, sizeof status, "0x%lX", result.exitCode);
+  return probed + "the helper sent it, and a process alone on the console, which its default " +
+         "handling would end with STATUS_CONTROL_C_EXIT, " +
+         (result.ended ? "ended with status " + std::string(status) : "still ran 3 s later");
+}
+
 struct signalCase {
   const char* name;
-  const wchar_t* action;
-  DWORD creationFlags;
   bool childKeepsOn;
   DWORD status;  // the child's, and so the trampoline's
 };
 
 // The trampoline stays, the child decides, and its status is the trampoline's.
-TEST(Console, CtrlCAndCtrlBreakLeaveTheChildToDecide) {
-  if (testsupport::underWine()) GTEST_SKIP() << wineHasNoConsoleEvents;
+void leaveTheChildToDecide(const char* event, const wchar_t* action, DWORD creation_flags) {
   // A new process group ignores Ctrl+C in all its processes, so Ctrl+C goes to a console's
   // first group; Ctrl+Break reaches any group. Whether Ctrl+C is ignored is inherited, so
   // the harness takes it back to the default first, whatever its own parent chose.
   ASSERT_TRUE(SetConsoleCtrlHandler(nullptr, FALSE)) << GetLastError();
+  const std::string why = undelivered(event, action, creation_flags);
+  if (!why.empty()) GTEST_SKIP() << why;
   const signalCase cases[] = {
-      {"Ctrl+C, the child ends", L"ctrl-c", CREATE_NEW_CONSOLE, false, statusControlCExit},
-      {"Ctrl+C, the child goes on", L"ctrl-c", CREATE_NEW_CONSOLE, true, 7},
-      {"Ctrl+Break, the child ends", L"ctrl-break", CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP,
-       false, statusControlCExit},
-      {"Ctrl+Break, the child goes on", L"ctrl-break",
-       CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP, true, 7},
+      {"the child ends", false, statusControlCExit},
+      {"the child goes on", true, 7},
   };
   for (const signalCase& test : cases) {
     SCOPED_TRACE(test.name);
     versionDirectory version;
     version.writeConfig(routedConfig);
     launch how = version.trampoline();
-    how.creationFlags = test.creationFlags;
+    how.creationFlags = creation_flags;
     how.environment[L"STAND_IN_EXIT"] = L"7";
     // Long enough that only the signal ends a child that takes it; short enough for one
     // that keeps on to end by itself.
@@ -80,7 +115,7 @@ TEST(Console, CtrlCAndCtrlBreakLeaveTheChildToDecide) {
     const HANDLE child = watch(record->one("pid"));
     ASSERT_NE(child, nullptr);
     for (int i = 0; i < (test.childKeepsOn ? 3 : 1); ++i) {
-      EXPECT_EQ(actOnConsole(GetProcessId(trampoline), test.action), 0u);
+      EXPECT_EQ(actOnConsole(GetProcessId(trampoline), action), 0u);
     }
     const outcome result = version.finish(trampoline, 15000);
     ASSERT_TRUE(result.ended);
@@ -94,10 +129,20 @@ TEST(Console, CtrlCAndCtrlBreakLeaveTheChildToDecide) {
   }
 }
 
+TEST(Console, CtrlCLeavesTheChildToDecide) {
+  leaveTheChildToDecide("Ctrl+C", L"ctrl-c", CREATE_NEW_CONSOLE);
+}
+
+TEST(Console, CtrlBreakLeavesTheChildToDecide) {
+  leaveTheChildToDecide("Ctrl+Break", L"ctrl-break", CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP);
+}
+
 // Closing the console ends the trampoline; the system then closes its job, which ends the
 // child and a grandchild that has no console and so no close event of its own.
 TEST(Console, ClosingTheConsoleEndsTheTrampolineTheChildAndTheGrandchild) {
-  if (testsupport::underWine()) GTEST_SKIP() << wineHasNoConsoleEvents;
+  ASSERT_TRUE(SetConsoleCtrlHandler(nullptr, FALSE)) << GetLastError();
+  const std::string why = undelivered("closing the console", L"close", CREATE_NEW_CONSOLE);
+  if (!why.empty()) GTEST_SKIP() << why;
   versionDirectory version;
   version.writeConfig(routedConfig);
   launch how = version.trampoline();
@@ -114,17 +159,7 @@ TEST(Console, ClosingTheConsoleEndsTheTrampolineTheChildAndTheGrandchild) {
   ASSERT_NE(child, nullptr);
   ASSERT_NE(grandchild, nullptr);
 
-  const DWORD closed = actOnConsole(GetProcessId(trampoline), L"close");
-  if (closed == 5000) {
-    for (HANDLE process : {child, grandchild}) {
-      TerminateProcess(process, 1);
-      CloseHandle(process);
-    }
-    version.finish(trampoline, 0);
-    GTEST_SKIP() << "a terminal hosts this console (a pseudo console), whose window takes no "
-                    "close message; set the console host as the default terminal";
-  }
-  EXPECT_EQ(closed, 0u);
+  EXPECT_EQ(actOnConsole(GetProcessId(trampoline), L"close"), 0u);
   // Windows allows a close handler 5 s before it ends the process.
   EXPECT_EQ(WaitForSingleObject(trampoline, 10000), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(child, 10000), WAIT_OBJECT_0);
