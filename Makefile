@@ -7,7 +7,7 @@ PRODUCT     := murvo-desktop-trampoline.exe
 CHECKER     := murvo-desktop-gateway-check
 JOBS        ?= $(shell nproc)
 
-.PHONY: all tools host windows linux windows-bundle dist reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
+.PHONY: all tools host windows linux windows-bundle dist sign reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
 
 all: dist
 
@@ -38,6 +38,15 @@ dist: windows linux
 	@cp $(LINUX_DIR)/$(CHECKER) dist/$(CHECKER)
 	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) >SHA256SUMS
 	@for f in $(PRODUCT) $(CHECKER).exe $(CHECKER); do echo "dist/$$f: $$(stat -c %s dist/$$f) bytes, sha256 $$(grep " $$f$$" dist/SHA256SUMS | cut -d' ' -f1)"; done
+
+# Authenticode signatures on the Windows binaries of dist/, with the organisation's own
+# certificate (README: Signing):
+#   make sign SIGN_PFX=signer.pfx SIGN_PASSWORD_FILE=password.txt \
+#     [SIGN_TIMESTAMP_URL=http://timestamp.example] [SIGN_CA=company-ca.pem]
+sign: dist
+	@if [ -z "$(SIGN_PFX)" ] || [ -z "$(SIGN_PASSWORD_FILE)" ]; then \
+	  echo "usage: make sign SIGN_PFX=FILE.pfx SIGN_PASSWORD_FILE=FILE [SIGN_TIMESTAMP_URL=URL] [SIGN_CA=FILE]" >&2; exit 1; fi
+	@bash scripts/sign.sh dist "$(SIGN_PFX)" "$(SIGN_PASSWORD_FILE)" "$(SIGN_TIMESTAMP_URL)" "$(SIGN_CA)"
 
 # Every Windows test, the release binary and run-tests.cmd in one zip that runs on a
 # Windows machine with nothing installed.

@@ -4,8 +4,9 @@
     check-workflow.py .github/workflows/windows.yml
 
 It must parse as YAML and keep its promises: it runs on push and pull request; a Linux job
-in a debian:bookworm container runs make test and make windows-bundle and uploads the
-bundle and dist/; a job on windows-latest and windows-2022 downloads the bundle, runs
+in a debian:bookworm container runs make test, make reproducible and make windows-bundle
+and uploads the bundle and dist/; a Linux job in a debian:trixie container runs make test
+and make reproducible; a job on windows-latest and windows-2022 downloads the bundle, runs
 run-tests.cmd (whose status fails the job) and uploads the JUnit file; every action is an
 official one (actions/...) pinned by major version. Each broken promise prints one line
 starting "check-workflow: FAIL"; exits 1 when anything failed.
@@ -57,11 +58,20 @@ def main(path):
         check(event in triggers, "it does not run on %s" % event)
 
     jobs = workflow.get("jobs") or {}
-    linux = [job for job in jobs.values() if job.get("container") == "debian:bookworm"
-             or (job.get("container") or {}) == {"image": "debian:bookworm"}]
+
+    def inContainer(image):
+        return [job for job in jobs.values()
+                if job.get("container") == image or (job.get("container") or {}) == {"image": image}]
+
+    trixie = inContainer("debian:trixie")
+    check(len(trixie) == 1, "no single job runs in a debian:trixie container")
+    for job in trixie:
+        for target in ("make test", "make reproducible"):
+            check(re.search(r"\b(%s)\b" % target, runs(job)), "the Debian 13 job does not run %s" % target)
+    linux = inContainer("debian:bookworm")
     check(len(linux) == 1, "no single job runs in a debian:bookworm container")
     for job in linux:
-        for target in ("make test", "make windows-bundle|make dist windows-bundle"):
+        for target in ("make test", "make reproducible", "make windows-bundle|make dist windows-bundle"):
             check(re.search(r"\b(%s)\b" % target, runs(job)), "the Linux job does not run %s" % target)
         paths = uploads(job)
         check(any(p.endswith("murvo-desktop-trampoline-windows-tests.zip") for p in paths),

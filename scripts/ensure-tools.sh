@@ -16,6 +16,8 @@ needs=(
   /usr/bin/python3                        python3
   /usr/lib/python3/dist-packages/yaml/__init__.py python3-yaml
   /usr/bin/zip                            zip
+  /usr/bin/osslsigncode                   osslsigncode
+  /usr/bin/openssl                        openssl
   "$@"
 )
 

@@ -2,7 +2,12 @@
 """Checks the promises of a release binary without running it:
 
     release-check.py EXE --build-info src/driver/build_info.h [--objdump PROGRAM]
-                     [--build-dir DIR]... [--link-map MAP]
+                     [--build-dir DIR]... [--link-map MAP] [--unsigned-sha256 HASH]
+
+A signed binary (an Authenticode signature in its certificate table) is checked as the
+bytes it was signed from: the signature is stripped first (the table cut off the end, its
+directory entry cleared, the header checksum made again), and those bytes must be the ones
+two builds of the sources give (--unsigned-sha256, the release build's hash).
 
 - its size is within the budget;
 - it imports KERNEL32 and ntdll alone: no C runtime DLL;
@@ -93,6 +98,35 @@ def sections(image):
         table.append((address, max(virtual_size, raw_size), raw_offset, raw_size))
     resource_rva, resource_size = struct.unpack_from("<II", image, directories + 8 * 2)
     return table, resource_rva, resource_size
+
+
+def peChecksum(image, at):
+    """The PE header checksum of the image, whose own checksum field lies at `at`."""
+    data = image[:at] + b"\0\0\0\0" + image[at + 4 :]
+    if len(data) % 2:
+        data += b"\0"
+    total = sum(struct.unpack("<%dH" % (len(data) // 2), data))
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    return total + len(image)
+
+
+def withoutSignature(image):
+    """(the image with its Authenticode signature stripped, the signature's size), or
+    (image, 0) when it carries none."""
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    optional = pe + 24
+    magic = struct.unpack_from("<H", image, optional)[0]
+    security = optional + {0x10B: 96, 0x20B: 112}[magic] + 8 * 4
+    offset, size = struct.unpack_from("<II", image, security)
+    if size == 0:
+        return image, 0
+    if offset + size != len(image):
+        raise notPortableExecutable("the certificate table is not the file's last part")
+    stripped = bytearray(image[:offset])
+    struct.pack_into("<II", stripped, security, 0, 0)
+    struct.pack_into("<I", stripped, optional + 64, peChecksum(bytes(stripped), optional + 64))
+    return bytes(stripped), size
 
 
 def headerTimeStamp(image):
@@ -351,6 +385,7 @@ def main():
     parser.add_argument("--figures", help="also write every line to this file")
     parser.add_argument("--build-dir", action="append", default=[], help="a path that must not be in the binary")
     parser.add_argument("--link-map", help="the linker's map of the binary (ld -Map)")
+    parser.add_argument("--unsigned-sha256", help="for a signed binary: the hash it must have unsigned")
     arguments = parser.parse_args()
 
     failures = []
@@ -369,6 +404,20 @@ def main():
         image = exe.read()
     show("%s" % arguments.exe)
     show("sha256: %s" % hashlib.sha256(image).hexdigest())
+    try:
+        image, signature = withoutSignature(image)
+    except (notPortableExecutable, struct.error, KeyError) as broken:
+        fail("signature: the binary cannot be stripped of its signature: %s" % broken)
+        signature = 0
+    if signature:
+        unsigned = hashlib.sha256(image).hexdigest()
+        show("signature: %s bytes of Authenticode signature; unsigned, sha256 %s and %s bytes" % (
+            format(signature, ","), unsigned, format(len(image), ",")))
+        if arguments.unsigned_sha256 and unsigned != arguments.unsigned_sha256.lower():
+            fail("signature: stripped of its signature the binary is not the release build (sha256 %s, want %s)"
+                 % (unsigned, arguments.unsigned_sha256.lower()))
+    elif arguments.unsigned_sha256:
+        fail("signature: the binary is not signed")
 
     size = len(image)
     if size > SIZE_BUDGET:
