@@ -62,7 +62,8 @@ double secondsPerTick() {
 
 // Starts the candidate with every standard handle on NUL, so that no console output
 // weighs on one of them more than on another.
-PROCESS_INFORMATION start(const candidate& run, HANDLE nul, bool hold) {
+PROCESS_INFORMATION start(const candidate& run, HANDLE nul, bool hold,
+                          LARGE_INTEGER* clock = nullptr) {
   SetEnvironmentVariableW(L"MURVO_DESKTOP_CONF", run.configuration.c_str());
   std::wstring command = L"\"" + run.program + L"\" alpha \"beta gamma\"";
   if (hold) command += L" --hold";
@@ -71,10 +72,16 @@ PROCESS_INFORMATION start(const candidate& run, HANDLE nul, bool hold) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(run.program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      run.directory.c_str(), &startup, &process))
-    stop("the start", run, GetLastError());
-  return process;
+  // Under many starts Wine now and then fails one with ERROR_INTERNAL_ERROR before any of the
+  // program runs; that start is tried again (a timed run restarts its clock).
+  for (int attempt = 0;; ++attempt) {
+    if (CreateProcessW(run.program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       run.directory.c_str(), &startup, &process))
+      return process;
+    if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 4)
+      stop("the start", run, GetLastError());
+    if (clock) QueryPerformanceCounter(clock);
+  }
 }
 
 void finish(const candidate& run, PROCESS_INFORMATION& process) {
@@ -89,7 +96,7 @@ void finish(const candidate& run, PROCESS_INFORMATION& process) {
 double timedRun(const candidate& run, HANDLE nul, double tick) {
   LARGE_INTEGER before, after;
   QueryPerformanceCounter(&before);
-  PROCESS_INFORMATION process = start(run, nul, false);
+  PROCESS_INFORMATION process = start(run, nul, false, &before);
   WaitForSingleObject(process.hProcess, INFINITE);
   QueryPerformanceCounter(&after);
   finish(run, process);
