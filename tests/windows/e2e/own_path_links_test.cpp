@@ -2,7 +2,6 @@
 
 #include "e2e/harness.h"
 #include "support/links.h"
-#include "support/wine.h"
 
 // The trampoline started through a link: the real executable is looked for beside what
 // the link resolves to. A symbolic link resolves to its target; a hard link is the file
@@ -23,8 +22,6 @@ launch startedAs(const versionDirectory& version, const std::wstring& link) {
 }
 
 TEST(OwnPathLinks, ThroughASymbolicLinkTheRealExecutableIsTheOneBesideTheTarget) {
-  if (testsupport::underWine())
-    GTEST_SKIP() << "Wine makes no symbolic links that Windows calls see";
   versionDirectory version;
   temporaryDirectory elsewhere(L"link");
   const std::wstring link = elsewhere / L"claude.exe";

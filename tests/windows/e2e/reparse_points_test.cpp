@@ -4,15 +4,12 @@
 
 #include "e2e/harness.h"
 #include "support/links.h"
-#include "support/wine.h"
 
 // gateway.conf reached through links that Windows makes: a link at the file itself is
 // refused, links in the directories above it are followed. Wine makes neither kind.
 namespace e2e {
 namespace {
 
-constexpr const char* wineMakesNoLinks =
-    "Wine makes no symbolic links or junctions that Windows calls see";
 constexpr DWORD childStatus = 5;
 const std::string refusedAsLink =
     "Murvo routing is off for this session (config is not a regular file (symlink/reparse "
@@ -36,7 +33,6 @@ launch trampolineOf(const versionDirectory& version) {
 }
 
 TEST(ReparsePoints, AConfigThatIsASymbolicLinkIsRefusedThoughItLeadsToAGoodFile) {
-  if (testsupport::underWine()) GTEST_SKIP() << wineMakesNoLinks;
   versionDirectory version;
   ASSERT_TRUE(testsupport::writeFile(version / L"real.conf", routedConfig));
   const std::string refused = testsupport::makeSymbolicLink(version.configPath(), L"real.conf");
@@ -53,7 +49,6 @@ struct junctionCase {
 };
 
 TEST(ReparsePoints, JunctionsAtTheConfigAreRefusedAndAboveItFollowed) {
-  if (testsupport::underWine()) GTEST_SKIP() << wineMakesNoLinks;
   const junctionCase cases[] = {
       {"gateway.conf is a junction to a directory",
        [](const versionDirectory& version, launch&) {
@@ -90,7 +85,7 @@ TEST(ReparsePoints, JunctionsAtTheConfigAreRefusedAndAboveItFollowed) {
     versionDirectory version;
     launch how = trampolineOf(version);
     const std::string refused = test.arrange(version, how);
-    ASSERT_EQ(refused, "");
+    if (!refused.empty()) GTEST_SKIP() << refused;
     expectRun(version.run(how), test.lines, test.routed);
   }
 }

@@ -12,8 +12,9 @@
 #include "win32/system_message.h"
 
 // Symbolic links, junctions and hard links made for real, the way a user or another
-// program makes them. Wine cannot make the first two (CreateSymbolicLinkW returns TRUE and
-// makes nothing), so the tests that use them run only on Windows.
+// program makes them. Each maker says why it made no link, so that a test skips with what
+// the system did: Wine (8 and 10) refuses junctions (error 50), and its CreateSymbolicLinkW
+// returns TRUE and makes nothing, which only a look at the path shows.
 namespace testsupport {
 
 #ifndef SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
@@ -33,9 +34,15 @@ inline std::string makeSymbolicLink(const std::wstring& link, const std::wstring
                                     bool directory = false) {
   const DWORD flags =
       SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE | (directory ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
-  if (CreateSymbolicLinkW(link.c_str(), target.c_str(), flags)) return "";
-  return refusal("a symbolic link") +
-         "; Developer Mode or an administrator's rights let a user make them";
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), flags)) {
+    return refusal("a symbolic link") +
+           "; Developer Mode or an administrator's rights let a user make them";
+  }
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return "";
+  return "the system said it made a symbolic link, but the path is " +
+         std::string(attributes == INVALID_FILE_ATTRIBUTES ? "not there" : "no reparse point");
 }
 
 // The mount-point reparse buffer of a junction (REPARSE_DATA_BUFFER's MountPointReparseBuffer):

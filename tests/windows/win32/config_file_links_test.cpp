@@ -7,7 +7,6 @@
 #include "config/config_file.h"
 #include "support/links.h"
 #include "support/temporary_directory.h"
-#include "support/wine.h"
 #include "win32/config_file.h"
 #include "win32/utf16.h"
 
@@ -45,14 +44,14 @@ std::string readResult(configFileSystem& files, const std::wstring& path) {
 
 // The entry's status is its own, never its target's: a link shows as one.
 TEST(ConfigFileLinks, TheStatusOfALinkIsTheLinksOwn) {
-  if (testsupport::underWine()) GTEST_SKIP() << "Wine makes no symbolic links or junctions";
   temporaryDirectory directory(L"links");
   ASSERT_TRUE(testsupport::writeFile(directory / L"real.conf", "base_url = https://x\n"));
   ASSERT_TRUE(CreateDirectoryW((directory / L"folder").c_str(), nullptr));
-  ASSERT_EQ(testsupport::makeJunction(directory / L"junction", directory / L"folder"), "");
-  const std::string refused =
-      testsupport::makeSymbolicLink(directory / L"symlink", directory / L"real.conf");
-  if (!refused.empty()) GTEST_SKIP() << refused;
+  for (const std::string& refused :
+       {testsupport::makeSymbolicLink(directory / L"symlink", directory / L"real.conf"),
+        testsupport::makeJunction(directory / L"junction", directory / L"folder")}) {
+    if (!refused.empty()) GTEST_SKIP() << refused;
+  }
 
   windowsConfigFiles files;
   for (const auto& [name, tag] :
@@ -71,7 +70,6 @@ TEST(ConfigFileLinks, TheStatusOfALinkIsTheLinksOwn) {
 // The file renamed away and a link to that very file put in its place: what is opened is
 // the same file as before, but the entry now is a link, and the read is refused.
 TEST(ConfigFileLinks, ALinkPutInPlaceOfTheFileBeforeTheOpenIsRefused) {
-  if (testsupport::underWine()) GTEST_SKIP() << "Wine makes no symbolic links";
   temporaryDirectory directory(L"links");
   const std::wstring path = directory / L"gateway.conf";
   ASSERT_TRUE(testsupport::writeFile(path, "base_url = https://good\n"));
