@@ -14,6 +14,9 @@ namespace {
 
 constexpr DWORD statusControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
+// What actOnConsole gives when the helper has not ended after 10 s.
+constexpr DWORD helperHung = 9000;
+
 // Runs the helper against the console of the process; its status (0: done).
 DWORD actOnConsole(DWORD process_id, const wchar_t* action) {
   const std::wstring program = besideTestProgram(L"console_signal.exe");
@@ -26,9 +29,11 @@ DWORD actOnConsole(DWORD process_id, const wchar_t* action) {
     return GetLastError();
   }
   CloseHandle(process.hThread);
-  DWORD status = 1;
+  DWORD status = helperHung;
   if (WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0) {
     GetExitCodeProcess(process.hProcess, &status);
+  } else {
+    TerminateProcess(process.hProcess, 1);
   }
   CloseHandle(process.hProcess);
   return status;
@@ -71,6 +76,7 @@ std::string undelivered(const char* event, const wchar_t* action, DWORD creation
   if (acted / 1000 == 3) {
     return probed + "GenerateConsoleCtrlEvent fails (error " + std::to_string(acted % 1000) + ")";
   }
+  if (acted == helperHung) return probed + "the helper had not finished sending it after 10 s";
   if (acted != 0) return probed + "the helper failed (status " + std::to_string(acted) + ")";
   char status[16];
   std::snprintf(status, sizeof status, "0x%lX", result.exitCode);

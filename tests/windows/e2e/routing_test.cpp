@@ -114,7 +114,8 @@ TEST(Routing, TheFileUnderTheProfileRoutesTheRun) {
   const locationCase cases[] = {
       {"USERPROFILE",
        [](const std::wstring& home) {
-         return environmentChanges{{L"USERPROFILE", home}};
+         environmentChanges changes{{L"USERPROFILE", home}};
+         return changes;
        }},
       {"HOMEDRIVE and HOMEPATH",
        [](const std::wstring& home) {
