@@ -77,7 +77,11 @@ std::string undelivered(const char* event, const wchar_t* action, DWORD creation
     return probed + "GenerateConsoleCtrlEvent fails (error " + std::to_string(acted % 1000) + ")";
   }
   if (acted == helperHung) return probed + "the helper had not finished sending it after 10 s";
-  if (acted != 0) return probed + "the helper failed (status " + std::to_string(acted) + ")";
+  if (acted >= 1000) return probed + "the helper failed (status " + std::to_string(acted) + ")";
+  if (acted != 0) {
+    return probed + "the helper, on the console too, ended with status " + std::to_string(acted) +
+           ", none of its own";
+  }
   char status[16];
   std::snprintf(status, sizeof status, "0x%lX", result.exitCode);
   return probed + "the helper sent it, and a process alone on the console, which its default " +
