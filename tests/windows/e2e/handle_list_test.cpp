@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
-#include "support/wine.h"
 
 // The standard handles in the combinations that Windows' handle list refuses to take
 // carelessly (no NULL entry, no handle twice); Wine takes anything, so these prove the
@@ -59,9 +58,24 @@ TEST(HandleList, NullAndSharedStandardHandlesReachTheChildAsTheyAre) {
 
 // In a console of its own the trampoline's standard handles are the console's.
 TEST(HandleList, TheConsolesOwnHandlesReachTheChild) {
-  if (testsupport::underWine()) {
-    GTEST_SKIP() << "a new console under Wine without a display hands out character devices "
-                    "that are no console (GetConsoleMode fails on them)";
+  // What a process started alone on a new console sees of its handles, as the measure.
+  const std::vector<std::wstring> consoles{L"console", L"console", L"console"};
+  {
+    versionDirectory probe;
+    launch alone;
+    alone.program = probe.realPath();
+    alone.commandLine = quoteArgument(alone.program);
+    alone.creationFlags = CREATE_NEW_CONSOLE;
+    alone.consoleHandles = true;
+    const outcome seen = probe.run(alone);
+    ASSERT_TRUE(seen.record);
+    const std::vector<std::wstring> kinds{seen.record->one("stdin"), seen.record->one("stdout"),
+                                          seen.record->one("stderr")};
+    if (kinds != consoles) {
+      GTEST_SKIP() << "a new console's standard handles are no console here: a process alone "
+                      "on one sees them as "
+                   << utf8(kinds[0]) << ", " << utf8(kinds[1]) << ", " << utf8(kinds[2]);
+    }
   }
   versionDirectory version;
   version.writeConfig(routedConfig);
@@ -75,7 +89,7 @@ TEST(HandleList, TheConsolesOwnHandlesReachTheChild) {
   ASSERT_TRUE(result.record);
   EXPECT_EQ((std::vector<std::wstring>{result.record->one("stdin"), result.record->one("stdout"),
                                        result.record->one("stderr")}),
-            (std::vector<std::wstring>{L"console", L"console", L"console"}));
+            consoles);
 }
 
 }  // namespace

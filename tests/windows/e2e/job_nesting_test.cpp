@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
-#include "support/wine.h"
 #include "win32/system_message.h"
 
 // The trampoline started inside a job of the harness's, as a terminal, a service or a CI
@@ -34,10 +33,13 @@ class harnessJob {
   // The launch starts inside the job; a start that cannot be put in it never runs.
   void enter(launch& how) {
     how.whileSuspended = [this](HANDLE process) {
-      if (AssignProcessToJobObject(job_, process)) return;
-      refused_ = GetLastError();
-      TerminateProcess(process, 1);
+      if (!assign(process)) TerminateProcess(process, 1);
     };
+  }
+  bool assign(HANDLE process) {
+    if (AssignProcessToJobObject(job_, process)) return true;
+    refused_ = GetLastError();
+    return false;
   }
   // The error that kept the started process out of the job, or 0.
   DWORD refused() const { return refused_; }
@@ -82,12 +84,33 @@ TEST(JobNesting, InsideAJobWithoutBreakawayTheBindingNestsAndHolds) {
   EXPECT_FALSE(testsupport::exists(version / L"grandchild-done"));
 }
 
+// Why the system's refusal cannot be shown, found by trying it: a stand-in held suspended
+// is put in a job with UI limits and then in a second job, which must be refused. Empty when
+// it is (or when the first job cannot take the process, which the test then says).
+std::string nestsUnderUiLimits(const JOBOBJECT_BASIC_UI_RESTRICTIONS& ui) {
+  versionDirectory probe;
+  harnessJob outer(&ui);
+  harnessJob inner;
+  launch how;
+  how.program = probe.realPath();
+  how.commandLine = quoteArgument(how.program);
+  bool nested = false;
+  how.whileSuspended = [&](HANDLE process) {
+    nested = outer.assign(process) && inner.assign(process);
+    TerminateProcess(process, 1);
+  };
+  probe.run(how);
+  return nested ? "this system nests a job under one with UI limits (a second job took a "
+                  "process already in one)"
+                : "";
+}
+
 // A job with UI limits cannot have a job nested in it, so the binding fails: the run goes on
 // unbound, and says so only with diagnostics on.
 TEST(JobNesting, UnderAJobWithUiLimitsTheBindingFailsAndTheRunGoesOn) {
-  if (testsupport::underWine())
-    GTEST_SKIP() << "Wine does not refuse to nest a job under one with UI limits";
   const JOBOBJECT_BASIC_UI_RESTRICTIONS ui{JOB_OBJECT_UILIMIT_GLOBALATOMS};
+  const std::string why = nestsUnderUiLimits(ui);
+  if (!why.empty()) GTEST_SKIP() << why;
   for (const bool diagnostics : {false, true}) {
     SCOPED_TRACE(diagnostics ? "with diagnostics" : "without diagnostics");
     versionDirectory version;
