@@ -2,6 +2,7 @@
 #include "checker/refusals.h"
 #include "checker/wording.h"
 #include "text/format.h"
+#include "text/json_string.h"
 #include "text/utf8.h"
 
 namespace trampoline::checker {
@@ -9,33 +10,12 @@ namespace {
 
 constexpr int formatVersion = 1;
 
-// A JSON string: valid UTF-8 as it is, every byte that is not part of it as U+FFFD.
-void appendString(std::string& out, std::string_view text) {
-  out += '"';
-  for (size_t i = 0; i < text.size();) {
-    const utf8Char c = decodeUtf8(text, i);
-    const std::string_view bytes = text.substr(i, c.length);
-    i += c.length;
-    if (!c.valid) {
-      out += "\\ufffd";
-    } else if (c.codepoint == '"' || c.codepoint == '\\') {
-      out += '\\';
-      out += static_cast<char>(c.codepoint);
-    } else if (c.codepoint < 0x20 || c.codepoint == 0x7F) {
-      out += "\\u00" + hexNumber(static_cast<uint32_t>(c.codepoint), 2);
-    } else {
-      out += bytes;
-    }
-  }
-  out += '"';
-}
-
 // Builds one object; members are written in the order they are added.
 class object {
  public:
   object& text(std::string_view name, std::string_view value) {
     key(name);
-    appendString(out_, value);
+    appendJsonString(out_, value);
     return *this;
   }
   object& number(std::string_view name, size_t value) {
@@ -58,7 +38,7 @@ class object {
  private:
   void key(std::string_view name) {
     out_ += out_.size() > 1 ? "," : "";
-    appendString(out_, name);
+    appendJsonString(out_, name);
     out_ += ':';
   }
   std::string out_ = "{";
@@ -77,7 +57,7 @@ std::string array(const std::vector<T>& items, Each each) {
 std::string names(const std::vector<std::string_view>& items) {
   return array(items, [](std::string_view name) {
     std::string out;
-    appendString(out, name);
+    appendJsonString(out, name);
     return out;
   });
 }

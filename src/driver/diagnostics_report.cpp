@@ -2,7 +2,7 @@
 
 #include "config/base_url.h"
 #include "config/variables.h"
-#include "driver/build_info.h"
+#include "base/build_info.h"
 #include "driver/routing.h"
 
 namespace trampoline {
