@@ -1,7 +1,8 @@
 // The launch benchmark, run under Wine in one process:
 //   launch_bench.exe ROUNDS DIR
-// DIR holds minimal\claude.exe (the minimal launcher) and trampoline\claude.exe (the
-// trampoline), each beside a claude.vendor.exe that does nothing, and the gateway.conf
+// DIR holds minimal\claude.exe (the minimal launcher), trampoline\claude.exe and
+// large\claude.exe (the trampoline), each beside a claude.vendor.exe that does nothing (in
+// large\ padded past the size of any trampoline), and the gateway.conf
 // the trampoline reads. Every round starts the do-nothing child directly, the minimal
 // launcher and the trampoline, in an order that rotates from round to round, and times
 // each from start to exit. Then each runs a few times with a child that holds still, so
@@ -116,6 +117,9 @@ int wmain(int argc, wchar_t** argv) {
       {"child directly", dir + L"\\minimal\\claude.vendor.exe", dir + L"\\minimal", {}, {}},
       {"minimal launcher", dir + L"\\minimal\\claude.exe", dir + L"\\minimal", {}, {}},
       {"trampoline", dir + L"\\trampoline\\claude.exe", dir + L"\\trampoline", {}, {}},
+      // Beside a child past the size a trampoline could have, as Claude Code is: the check
+      // that the child is no copy of the trampoline then reads nothing of it.
+      {"trampoline, large", dir + L"\\large\\claude.exe", dir + L"\\large", {}, {}},
   };
   constexpr int count = sizeof runs / sizeof runs[0];
 
@@ -150,6 +154,10 @@ int wmain(int argc, wchar_t** argv) {
     return static_cast<long long>(*std::max_element(run.peaks.begin(), run.peaks.end()));
   };
   const long long extra = peakOf(runs[2]) - peakOf(runs[1]);
+  std::printf(
+      "  the self-copy check: beside a small child, read whole, %.3f ms; beside a child past "
+      "512 KiB, not read, %.3f ms (medians; not a test)\n",
+      median(runs[2].milliseconds), median(runs[3].milliseconds));
   std::printf(
       "  ratio trampoline / minimal launcher (median of per-round ratios): %.3f "
       "(middle half %.3f to %.3f; target <= 1.05: %s)\n",
