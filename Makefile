@@ -5,6 +5,7 @@ WINDOWS_DIR := build/windows
 LINUX_DIR   := build/linux
 PRODUCT     := murvo-desktop-trampoline.exe
 CHECKER     := murvo-desktop-gateway-check
+INSTALLER   := murvo-desktop-install.exe
 JOBS        ?= $(shell nproc)
 
 .PHONY: all tools host windows linux windows-bundle dist reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
@@ -36,8 +37,11 @@ dist: windows linux
 	@cp $(WINDOWS_DIR)/$(PRODUCT) dist/$(PRODUCT)
 	@cp $(WINDOWS_DIR)/$(CHECKER).exe dist/$(CHECKER).exe
 	@cp $(LINUX_DIR)/$(CHECKER) dist/$(CHECKER)
-	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) >SHA256SUMS
-	@for f in $(PRODUCT) $(CHECKER).exe $(CHECKER); do echo "dist/$$f: $$(stat -c %s dist/$$f) bytes, sha256 $$(grep " $$f$$" dist/SHA256SUMS | cut -d' ' -f1)"; done
+	@cp $(WINDOWS_DIR)/$(INSTALLER) dist/$(INSTALLER)
+	@rm -f dist/murvo-claude-*.tgz
+	@bash scripts/npm-package.sh dist/$(INSTALLER) dist >/dev/null
+	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) murvo-claude-*.tgz >SHA256SUMS
+	@cd dist && for f in $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) murvo-claude-*.tgz; do echo "dist/$$f: $$(stat -c %s $$f) bytes, sha256 $$(grep " $$f$$" SHA256SUMS | cut -d' ' -f1)"; done
 
 # Every Windows test, the release binary and run-tests.cmd in one zip that runs on a
 # Windows machine with nothing installed.
