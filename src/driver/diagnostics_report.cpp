@@ -1,8 +1,8 @@
 #include "driver/diagnostics_report.h"
 
+#include "base/build_info.h"
 #include "config/base_url.h"
 #include "config/variables.h"
-#include "base/build_info.h"
 #include "driver/routing.h"
 
 namespace trampoline {
