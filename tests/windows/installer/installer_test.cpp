@@ -236,20 +236,41 @@ TEST(Installer, NoCommandRepairsTheDirectoriesOfTheVariable) {
   EXPECT_EQ(result.exitCode, 66u);
 }
 
-TEST(Installer, AHeldFileGivesAClearErrorAndChangesNothing) {
-  versionFolder folder;
-  const std::wstring dir = folder.add(L"2.1.351", notInstalled);
-  // Open as a program that keeps others from deleting or renaming it.
-  HANDLE held = CreateFileW((dir + L"\\claude.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  const outcome result = folder.run({L"install", dir});
-  CloseHandle(held);
-  EXPECT_EQ(result.exitCode, 1u);
-  EXPECT_NE(result.output.find("failed: " + e2e::utf8(dir) + " (not installed): could not rename"),
-            std::string::npos)
-      << result.output;
-  EXPECT_EQ(filesIn(dir), notInstalled);
+// Another program holding a file as it must not be changed: the installer says so, and the
+// directory stays as it was.
+TEST(Installer, AHeldFileOrAnotherInstallerChangesNothing) {
+  const struct {
+    const char* name;
+    const wchar_t* file;
+    DWORD access, share;
+    const char* said;
+  } cases[] = {
+      // A program that keeps others from renaming it: the rename is refused.
+      {"held without delete sharing", L"claude.exe", GENERIC_READ, FILE_SHARE_READ,
+       "failed: %s (not installed): could not rename"},
+      // Claude Desktop writing a new version's claude.exe: not read, not touched.
+      {"being written", L"claude.exe", GENERIC_WRITE, FILE_SHARE_READ,
+       "refused, nothing written: %s (foreign): claude.exe cannot be read: left as it is "
+       "(another program is writing it)"},
+      // A second installer at work in the same directory.
+      {"another installer", L"murvo-install.lock", GENERIC_READ | GENERIC_WRITE, 0,
+       "failed: %s (not installed): another installer is working in this directory; try again"},
+  };
+  for (const auto& c : cases) {
+    versionFolder folder;
+    const std::wstring dir = folder.add(L"2.1.351", notInstalled);
+    HANDLE held = CreateFileW((dir + L"\\" + c.file).c_str(), c.access, c.share, nullptr,
+                              OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.name;
+    const outcome result = folder.run({L"install", dir});
+    CloseHandle(held);
+    DeleteFileW((dir + L"\\murvo-install.lock").c_str());
+    EXPECT_EQ(result.exitCode, 1u) << c.name;
+    std::string said = c.said;
+    said.replace(said.find("%s"), 2, e2e::utf8(dir));
+    EXPECT_EQ(result.output.rfind(said, 0), 0u) << c.name << ": " << result.output;
+    EXPECT_EQ(filesIn(dir), notInstalled) << c.name;
+  }
 }
 
 TEST(Installer, ADirectoryThatRefusesNewFilesChangesNothing) {
