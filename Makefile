@@ -21,7 +21,7 @@ help:
 	@echo "make bench             the launch and parser figures, measured side by side (not a test)"
 	@echo "make fuzz              every fuzz target for FUZZ_SECONDS (default 60) on all cores"
 	@echo "make demo-real         the real Claude Code behind the trampoline (downloads 164 MB once)"
-	@echo "make test-real         the same, checked, ending with its own passed/failed line"
+	@echo "make test-real         the same, checked, installed and removed by the installer; then the npm package under Wine's Node (34 MB once)"
 	@echo "make format            clang-format every C++ file in place"
 	@echo "make clean             remove build/ and dist/"
 
@@ -112,3 +112,4 @@ demo-real: real-tools dist $(REAL_DLL)
 
 test-real: real-tools dist $(REAL_DLL)
 	@bash scripts/real-client.sh test $(REAL_DLL)
+	@bash scripts/npm-under-wine.sh dist/murvo-claude-*.tgz
