@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/build_info.h"
+#include "base/identification.h"
 #include "installer/apply.h"
 #include "installer/inspect.h"
 #include "paths/windows_path.h"
@@ -15,8 +16,9 @@ namespace {
 
 constexpr int exitAllDone = 0;
 constexpr int exitNotAllDone = 1;
-constexpr int exitUsage = 64;    // EX_USAGE
-constexpr int exitNoInput = 66;  // EX_NOINPUT
+constexpr int exitUsage = 64;     // EX_USAGE
+constexpr int exitNoInput = 66;   // EX_NOINPUT
+constexpr int exitSoftware = 70;  // EX_SOFTWARE
 constexpr int formatVersion = 1;
 
 constexpr std::string_view usage =
@@ -42,7 +44,8 @@ constexpr std::string_view usage =
     "   1  one is not: broken, foreign, or a write failed (nothing is lost; status says where\n"
     "      it stopped, and install or uninstall finishes it)\n"
     "  64  a bad command line, or no DIR and no MURVO_DESKTOP_VERSIONS\n"
-    "  66  a DIR cannot be read or holds no version directory\n";
+    "  66  a DIR cannot be read or holds no version directory\n"
+    "  70  this installer is damaged: it carries no trampoline\n";
 
 struct commandLine {
   command what = command::install;
@@ -277,6 +280,10 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
     complain(sys, command.error);
     sys.writeError(usage);
     return exitUsage;
+  }
+  if (!carriesIdentificationMarker(sys.trampoline())) {
+    complain(sys, "this installer is damaged: it carries no trampoline");
+    return exitSoftware;
   }
   if (command.directories.empty()) {
     const std::optional<std::string> listed = sys.getEnv(versionsVariable);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "paths/windows_path.h"
 #include "win32/handle.h"
 #include "win32/system_message.h"
 #include "win32/utf16.h"
@@ -40,7 +41,7 @@ class heldLock final : public directoryLock {
 
 result<std::vector<directoryEntry>> windowsInstallFiles::listDirectory(const std::string& path) {
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(toWide(path + "\\*").c_str(), FindExInfoBasic, &found,
+  HANDLE search = FindFirstFileExW(toWide(joinPath(path, "*")).c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return systemError("FindFirstFileExW", GetLastError());
   std::vector<directoryEntry> entries;

@@ -134,6 +134,15 @@ TEST(RunInstaller, ExitStatusesAnAdministratorCanActOn) {
   }
 }
 
+TEST(RunInstaller, AnInstallerWithoutItsTrampolineTouchesNothing) {
+  fakeSystem sys("");
+  sys.files = desktop().files;
+  EXPECT_EQ(installer::runInstaller(sys, {"install", "C:\\cc"}), 70);
+  EXPECT_EQ(sys.errors,
+            "murvo-desktop-install: this installer is damaged: it carries no trampoline\n");
+  EXPECT_EQ(sys.files.changes, std::vector<std::string>());
+}
+
 TEST(RunInstaller, ADirectoryAnotherInstallerHoldsIsLeftAlone) {
   fakeSystem sys = desktop();
   sys.files.lockHeld = true;
