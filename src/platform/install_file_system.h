@@ -45,8 +45,8 @@ class installFileSystem {
   // Takes the directory's lock file, which the system removes when its holder ends in any
   // way. Nothing and no error: another installer holds it.
   virtual result<std::unique_ptr<directoryLock>> lockDirectory(const std::string& path) = 0;
-  // Writes the bytes to a new file at the path (replacing a leftover of the same name) and
-  // flushes them to the disk before it returns.
+  // Writes the bytes to a new file at the path, where nothing may be yet, and flushes them
+  // to the disk before it returns.
   virtual writeOutcome writeFlushed(const std::string& path, std::string_view bytes) = 0;
   // Renames, written through to the disk before it returns; the target is replaced only
   // when asked to be.

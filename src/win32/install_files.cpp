@@ -58,9 +58,11 @@ result<std::vector<directoryEntry>> windowsInstallFiles::listDirectory(const std
 
 result<std::unique_ptr<directoryLock>> windowsInstallFiles::lockDirectory(const std::string& path) {
   // Shared with no one, and deleted by the system when the last handle closes, also when its
-  // holder is ended from outside.
-  handle file(CreateFileW(toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  // holder is ended from outside. A link put in its place is opened as the link, so that
+  // closing never deletes what it leads to.
+  handle file(CreateFileW(
+      toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) {
     const DWORD code = GetLastError();
     if (code == ERROR_SHARING_VIOLATION) return std::unique_ptr<directoryLock>();
@@ -70,7 +72,8 @@ result<std::unique_ptr<directoryLock>> windowsInstallFiles::lockDirectory(const 
 }
 
 writeOutcome windowsInstallFiles::writeFlushed(const std::string& path, std::string_view bytes) {
-  handle file(CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  // Only a new file: whatever is there, a link among others, is never written through.
+  handle file(CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return outcomeOf("CreateFileW " + path, GetLastError());
   DWORD written = 0;

@@ -80,6 +80,7 @@ class fakeFiles final : public configFileSystem, public installFileSystem {
     return std::unique_ptr<directoryLock>(new lock);
   }
   writeOutcome writeFlushed(const std::string& path, std::string_view bytes) override {
+    if (entries.count(path)) return {writeFault::exists, error{"The file exists."}};
     if (!change("write " + path)) return stopped();
     entries[path] = {std::string(bytes)};
     return {};
