@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "base/blank.h"
 #include "base/build_info.h"
 #include "base/identification.h"
+#include "config/entry_kind.h"
 #include "installer/apply.h"
 #include "installer/inspect.h"
 #include "paths/windows_path.h"
@@ -95,8 +97,8 @@ std::vector<std::string> listedDirectories(std::string_view value) {
     size_t end = value.find(';', at);
     if (end == std::string_view::npos) end = value.size();
     std::string_view one = value.substr(at, end - at);
-    while (!one.empty() && (one.front() == ' ' || one.front() == '\t')) one.remove_prefix(1);
-    while (!one.empty() && (one.back() == ' ' || one.back() == '\t')) one.remove_suffix(1);
+    while (!one.empty() && isBlank(one.front())) one.remove_prefix(1);
+    while (!one.empty() && isBlank(one.back())) one.remove_suffix(1);
     if (!one.empty()) found.emplace_back(one);
     at = end + 1;
   }
@@ -110,9 +112,6 @@ bool holdsVersionFiles(const std::vector<directoryEntry>& entries) {
   return false;
 }
 
-constexpr uint32_t attributeDirectory = 0x10;
-constexpr uint32_t attributeReparsePoint = 0x400;
-
 // The version directories a DIR names: itself, or its immediate subdirectories that are
 // version directories (links among them are not followed), in name order.
 result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs,
@@ -122,8 +121,8 @@ result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs,
   if (holdsVersionFiles(listed.value())) return std::vector<std::string>{dir};
   std::vector<std::string> found;
   for (const directoryEntry& entry : listed.value()) {
-    if ((entry.attributes & attributeDirectory) == 0 ||
-        (entry.attributes & attributeReparsePoint) != 0) {
+    if ((entry.attributes & fileFacts::attributeDirectory) == 0 ||
+        (entry.attributes & fileFacts::attributeReparsePoint) != 0) {
       continue;
     }
     const std::string below = joinPath(dir, entry.name);
