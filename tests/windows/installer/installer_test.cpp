@@ -5,6 +5,7 @@
 
 #include "e2e/process.h"
 #include "support/links.h"
+#include "support/process_list.h"
 #include "support/temporary_directory.h"
 #include "support/unix.h"
 #include "support/wine.h"
@@ -104,72 +105,37 @@ const fileSet routed{{L"claude.exe", trampolineBytes()}, {L"claude.vendor.exe", 
 
 TEST(Installer, StatesTableWithStatusInstallAndUninstallOnEach) {
   const std::string gui = guiProgramBytes();
+  const fileSet otherBuild{{L"claude.exe", otherBuildBytes()},
+                           {L"claude.vendor.exe", claudeCodeBytes()}};
+  const fileSet onlyVendor{{L"claude.vendor.exe", claudeCodeBytes()}};
+  const fileSet onlyTrampoline{{L"claude.exe", trampolineBytes()}};
+  const fileSet twice{{L"claude.exe", trampolineBytes()},
+                      {L"claude.vendor.exe", trampolineBytes()}};
   const struct {
     const wchar_t* name;
     fileSet files;
-    bool vendorDirectory;
-    const char* state;  // as status prints it
-    const char* key;    // as JSON carries it
+    const wchar_t* directoryAs;  // a folder made in the place of this file
+    const char* state;           // as status prints it
+    const char* key;             // as JSON carries it
     int statusExit;
     bool installs;    // install makes it routed
     bool uninstalls;  // uninstall puts Claude Code back as claude.exe
   } cases[] = {
-      {L"routed", routed, false, "routed", "routed", 0, true, true},
-      {L"other-build",
-       {{L"claude.exe", otherBuildBytes()}, {L"claude.vendor.exe", claudeCodeBytes()}},
-       false,
-       "other trampoline build",
-       "other-build",
-       1,
-       true,
-       true},
-      {L"not-installed", notInstalled, false, "not installed", "not-installed", 1, true, true},
-      {L"interrupted",
-       {{L"claude.vendor.exe", claudeCodeBytes()}},
-       false,
-       "interrupted",
-       "interrupted",
-       1,
-       true,
-       true},
-      {L"no-real",
-       {{L"claude.exe", trampolineBytes()}},
-       false,
-       "broken",
-       "broken",
-       1,
-       false,
-       false},
-      {L"self-copy",
-       {{L"claude.exe", trampolineBytes()}, {L"claude.vendor.exe", trampolineBytes()}},
-       false,
-       "broken",
-       "broken",
-       1,
-       false,
-       false},
-      {L"vendor-directory",
-       {{L"claude.exe", trampolineBytes()}},
-       true,
-       "broken",
-       "broken",
-       1,
-       false,
-       false},
-      {L"gui", {{L"claude.exe", gui}}, false, "foreign", "foreign", 1, false, false},
-      {L"not-a-program",
-       {{L"claude.exe", "@echo off\r\n"}},
-       false,
-       "foreign",
-       "foreign",
-       1,
-       false,
-       false},
+      {L"routed", routed, nullptr, "routed", "routed", 0, true, true},
+      {L"other-build", otherBuild, nullptr, "other trampoline build", "other-build", 1, true, true},
+      {L"not-installed", notInstalled, nullptr, "not installed", "not-installed", 1, true, true},
+      {L"interrupted", onlyVendor, nullptr, "interrupted", "interrupted", 1, true, true},
+      {L"no-real", onlyTrampoline, nullptr, "broken", "broken", 1, false, false},
+      {L"self-copy", twice, nullptr, "broken", "broken", 1, false, false},
+      {L"vendor-folder", onlyTrampoline, L"claude.vendor.exe", "broken", "broken", 1, false, false},
+      {L"gui", {{L"claude.exe", gui}}, nullptr, "foreign", "foreign", 1, false, false},
+      {L"text", {{L"claude.exe", "@echo off\r\n"}}, nullptr, "foreign", "foreign", 1, false, false},
+      {L"claude-folder", {}, L"claude.exe", "foreign", "foreign", 1, false, false},
   };
   for (const auto& c : cases) {
     versionFolder folder;
     const std::wstring dir = folder.add(c.name, c.files);
-    if (c.vendorDirectory) CreateDirectoryW((dir + L"\\claude.vendor.exe").c_str(), nullptr);
+    if (c.directoryAs) CreateDirectoryW((dir + L"\\" + c.directoryAs).c_str(), nullptr);
     const std::string name = e2e::utf8(c.name);
 
     outcome result = folder.run({L"status", dir});
@@ -300,6 +266,49 @@ TEST(Installer, ALinkIsNeverWritten) {
   EXPECT_NE(result.output.find("link or reparse point"), std::string::npos) << result.output;
   EXPECT_EQ(filesIn(real), notInstalled);
   EXPECT_FALSE(testsupport::exists(dir + L"\\claude.vendor.exe"));
+}
+
+// Claude Desktop's session keeps claude.exe, and the Claude Code behind it, running. Windows
+// lets a running program be renamed but not replaced: uninstall sets the running trampoline
+// aside, says so, and the next run removes it once it has ended. (Wine lets a running
+// program be replaced, so there the one-step rename succeeds and no note is needed.)
+TEST(Installer, WhileClaudeCodeRunsBehindTheTrampolineUninstallAndInstallStillWork) {
+  versionFolder folder;
+  const std::wstring dir = folder.add(L"2.1.351", routed);
+  e2e::launch how;
+  how.program = dir + L"\\claude.exe";
+  how.commandLine = e2e::quoteArgument(how.program);
+  how.environment[L"STAND_IN_SLEEP_MS"] = L"60000";
+  how.environment[L"MURVO_DESKTOP_CONF"] = dir + L"\\no-gateway.conf";
+  const HANDLE session = e2e::startProcess(how, {dir + L".session.out", dir + L".session.err"});
+  ASSERT_NE(session, nullptr);
+  for (int waited = 0; testsupport::processesIn(dir).size() < 2 && waited < 10000; waited += 20) {
+    Sleep(20);
+  }
+  ASSERT_EQ(testsupport::processesIn(dir).size(), 2u) << "the trampoline and its child";
+
+  outcome result = folder.run({L"uninstall", dir});
+  EXPECT_EQ(result.exitCode, 0u) << result.output << result.errors;
+  fileSet left = filesIn(dir);
+  EXPECT_EQ(left[L"claude.exe"], claudeCodeBytes());
+  EXPECT_EQ(left.count(L"claude.vendor.exe"), 0u);
+  const bool set_aside = result.output.find("still running") != std::string::npos;
+  EXPECT_EQ(set_aside, left.count(L"claude.exe.murvo-old") == 1) << result.output;
+  if (!testsupport::underWine()) {
+    EXPECT_TRUE(set_aside) << result.output;
+  }
+
+  result = folder.run({L"install", dir});  // Claude Code still runs: it is renamed, not replaced
+  EXPECT_EQ(result.exitCode, 0u) << result.output << result.errors;
+  TerminateProcess(session, 1);  // the job takes the child with it
+  WaitForSingleObject(session, 10000);
+  CloseHandle(session);
+  for (int waited = 0; !testsupport::processesIn(dir).empty() && waited < 10000; waited += 20) {
+    Sleep(20);
+  }
+  result = folder.run({L"install", dir});
+  EXPECT_EQ(result.exitCode, 0u) << result.output << result.errors;
+  EXPECT_EQ(filesIn(dir), routed) << "the set-aside trampoline is removed";
 }
 
 // The installer is ended from outside at moments spread across an install and across an
