@@ -17,7 +17,7 @@ help:
 	@echo "make test              every test: host tests under ASan/UBSan, Windows tests under Wine, the bundle"
 	@echo "make dist              the release binaries, the installer, its npm package and SHA256SUMS in dist/"
 	@echo "make windows-bundle    the Windows tests in one zip that runs on Windows with nothing installed"
-	@echo "make reproducible      build the release binary twice from clean copies and compare"
+	@echo "make reproducible      build the release binary, the installer and its npm package twice from clean copies and compare"
 	@echo "make bench             the launch and parser figures, measured side by side (not a test)"
 	@echo "make fuzz              every fuzz target for FUZZ_SECONDS (default 60) on all cores"
 	@echo "make demo-real         the real Claude Code behind the trampoline (downloads 164 MB once)"
