@@ -54,6 +54,7 @@ struct commandLine {
   bool json = false;
   bool dryRun = false;
   bool help = false;
+  bool commandGiven = false;
   std::vector<std::string> directories;
   std::string error;
 };
@@ -77,6 +78,7 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
                (argument == "status" || argument == "install" || argument == "repair" ||
                 argument == "uninstall")) {
       command_seen = true;
+      parsed.commandGiven = true;
       parsed.what = argument == "status"      ? command::status
                     : argument == "uninstall" ? command::uninstall
                                               : command::install;
@@ -293,6 +295,17 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
                "or the folder that holds the version directories (for Claude Desktop, the folder "
                "its claude-code versions are unpacked into), or set MURVO_DESKTOP_VERSIONS to "
                "them, separated by \";\"");
+      return exitUsage;
+    }
+  }
+
+  // Without a command the first word is a DIR; a mistyped command, a word that is no
+  // directory, must not let the rest be repaired unasked.
+  if (!command.commandGiven) {
+    const std::string& first = command.directories.front();
+    if (first.find_first_of("\\/:.") == std::string::npos &&
+        !sys.installFiles().listDirectory(first).ok()) {
+      complain(sys, first + " is neither a command (status, install, repair, uninstall) nor a DIR");
       return exitUsage;
     }
   }

@@ -124,6 +124,7 @@ TEST(RunInstaller, ExitStatusesAnAdministratorCanActOn) {
       {"no version directory", {"status", "C:\\cc\\logs"}, {}, 66, "holds no version directory"},
       {"a DIR after the command", {"status", "C:\\cc\\2.1.400", "status"}, {}, 66, "status:"},
       {"help", {"--help"}, {}, 0, ""},
+      {"a mistyped command", {"instal", "C:\\cc"}, {}, 64, "instal is neither a command"},
   };
   for (const auto& c : cases) {
     fakeSystem sys = desktop();
