@@ -36,7 +36,7 @@ TEST_F(launchFixture, RunsTheChildWithOwnArgumentsAndEnvironment) {
   sys.childOutcome = waitOutcome{true, 0xC000013A, {}};
   EXPECT_EQ(launchReal(sys, ownBlock(sys), program, false), 0xC000013Au);
   EXPECT_EQ(sys.startedProgram, program);
-  EXPECT_EQ(sys.startedCommandLine, u"claude.exe  alpha \"beta gamma\"");
+  EXPECT_EQ(sys.startedCommandLine, u"\"claude.exe\"  alpha \"beta gamma\"");
   EXPECT_EQ(sys.startedEnvironment, u"Path=C:\\bin\0SystemRoot=C:\\windows\0\0"s);
   EXPECT_TRUE(sys.lines.empty());
 }
@@ -49,7 +49,8 @@ TEST_F(launchFixture, AnEmptyCommandLineGivesTheOwnPathAsArgumentZero) {
 }
 
 TEST_F(launchFixture, ALineTooLongToPassOnGives72AndStartsNothing) {
-  sys.commandLine = u" " + std::u16string(32765, u'a');
+  sys.commandLine.clear();
+  sys.ownPathResult = "C:\\a b\\" + std::string(32760, 'a');
   EXPECT_EQ(launchReal(sys, ownBlock(sys), program, false), 72u);
   EXPECT_EQ(sys.lines,
             std::vector<std::string>{prefix + "could not start Claude Code at " + program +
