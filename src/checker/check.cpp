@@ -55,6 +55,8 @@ class recorder final : public lineObserver {
         break;
       case lineKind::unknownKey:
         r.what = verdict::unknownKey;
+        r.keyBytes = static_cast<uint32_t>(line.key.size());
+        r.keyAt = static_cast<uint32_t>(offsetIn(line.text, line.key) + 1);
         separator_part = line.key;
         key = line.key;
         break;

@@ -101,6 +101,9 @@ std::string lineJSON(const lineReport& l) {
   object o;
   o.number("line", l.number).text("verdict", verdictCode(l.what));
   if (!l.key.empty()) o.text("key", l.key);
+  if (l.what == verdict::unknownKey && l.key.empty()) {
+    o.number("key_bytes", l.keyBytes).number("key_at", l.keyAt);
+  }
   if (l.key == "header" || l.key == "env") o.text("name", l.name);
   if (l.what == verdict::replaced) o.number("replaces", l.replacesLine);
   if (l.cut) o.flag("cut", true);

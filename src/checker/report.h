@@ -62,7 +62,11 @@ struct lineReport {
   bool cut = false;  // a base_url value of more than 1024 bytes, of which only those count
   uint32_t replacesLine = 0;
   // Views into the checked text, which the report must not outlive.
-  std::string_view key;   // base_url, header, env, failure_policy, or the shown part of a key
+  // base_url, header, env, failure_policy, or an unknown key that looks like one; empty for
+  // one that does not, which is told by its length and place alone.
+  std::string_view key;
+  uint32_t keyBytes = 0;  // of an unknown key
+  uint32_t keyAt = 0;     // byte of the line where an unknown key begins, from 1
   std::string_view name;  // header or env name as the trampoline names it; may be empty
   std::optional<lineFault> refused;
   std::vector<hint> hints;

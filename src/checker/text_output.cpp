@@ -29,8 +29,8 @@ void describeLine(std::string& out, const lineReport& l) {
       out += "skipped: no \"=\"\n";
       return;
     case verdict::unknownKey:
-      out += "skipped: unknown key ";
-      appendQuoted(out, l.key);
+      out += "skipped: ";
+      appendUnknownKey(out, l);
       out += '\n';
       return;
     default:

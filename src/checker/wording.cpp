@@ -3,15 +3,15 @@
 #include <charconv>
 
 #include "text/format.h"
+#include "text/quote.h"
 
 namespace trampoline::checker {
 namespace {
 
-constexpr size_t shownKeyBytes = 40;
+constexpr size_t shownKeyBytes = 32;
 
 bool keyByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-' || c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 std::string atByte(std::string_view what, size_t at) {
@@ -33,9 +33,23 @@ void appendNumber(std::string& out, size_t n) {
 }
 
 std::string_view shownKey(std::string_view key) {
-  size_t n = 0;
-  while (n < key.size() && n < shownKeyBytes && keyByte(key[n])) ++n;
-  return key.substr(0, n);
+  if (key.size() > shownKeyBytes) return {};
+  for (char c : key) {
+    if (!keyByte(c)) return {};
+  }
+  return key;
+}
+
+void appendUnknownKey(std::string& out, const lineReport& line) {
+  if (!line.key.empty()) {
+    out += "unknown key ";
+    appendQuoted(out, line.key);
+    return;
+  }
+  out += "an unknown key of ";
+  appendNumber(out, line.keyBytes);
+  out += " bytes at byte ";
+  appendNumber(out, line.keyAt);
 }
 
 std::string_view verdictCode(verdict what) {
