@@ -50,7 +50,7 @@ TEST_F(launchFixture, AnEmptyCommandLineGivesTheOwnPathAsArgumentZero) {
 
 TEST_F(launchFixture, ALineTooLongToPassOnGives72AndStartsNothing) {
   sys.commandLine.clear();
-  sys.ownPathResult = "C:\\a b\\" + std::string(32760, 'a');
+  sys.ownPathResult = "C:\\a b\\" + std::string(32759, 'a');
   EXPECT_EQ(launchReal(sys, ownBlock(sys), program, false), 72u);
   EXPECT_EQ(sys.lines,
             std::vector<std::string>{prefix + "could not start Claude Code at " + program +
