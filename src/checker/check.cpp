@@ -172,6 +172,18 @@ report checkText(std::string_view text) {
   out.failClosed = cfg.failClosed;
   // Named by the lines that set them, which the report's views point into.
   for (uint32_t number : lines.headerLines()) out.headerNames.push_back(out.lines[number - 1].name);
+  if (const headerHandOff headers = handOffOfHeaders(cfg.headers);
+      out.outcome == route::routed && !headers.fits) {
+    // Told at the last line that set a header, which took the joined lines past the bound.
+    lineReport& last =
+        out.lines[*std::max_element(lines.headerLines().begin(), lines.headerLines().end()) - 1];
+    last.what = verdict::refused;
+    last.refused = lineFault{};
+    last.refused->joinedUnits = headers.units;
+    last.refused->failClosed = cfg.failClosed;
+    if (cfg.failClosed) out.outcome = route::refused;
+    out.headerNames.clear();
+  }
   for (uint32_t number : lines.envLines()) out.envNames.push_back(out.lines[number - 1].name);
   return out;
 }

@@ -137,7 +137,7 @@ std::string jsonReport(const source& from, const report& r, int status) {
     o.raw("file_hints", array(r.fileHints, hintJSON));
     o.raw("lines", array(r.lines, lineJSON));
     object gateway;
-    if (r.outcome == route::routed) {
+    if (r.gatewayUsable()) {
       gateway.text("url", shownGateway(r.baseURL));
     } else {
       gateway.raw("problem", reason(urlProblem(r)));

@@ -1,6 +1,8 @@
 #include "checker/refusals.h"
 
 #include "checker/wording.h"
+#include "config/variables.h"
+#include "platform/environment_text.h"
 #include "text/format.h"
 #include "text/utf8.h"
 
@@ -123,6 +125,18 @@ lineFault faultOf(envAssignmentFault fault, std::string_view value, size_t offse
 }
 
 std::string_view appendReason(std::string& out, const lineFault& fault) {
+  if (fault.joinedUnits != 0) {
+    out += "the header lines joined are ";
+    appendNumber(out, fault.joinedUnits);
+    out += " UTF-16 characters long, more than the ";
+    appendNumber(out, longestVariableValue);
+    out += " a Windows variable holds (inherited ";
+    out += customHeadersVariable;
+    out += " lines add to that): ";
+    out += fault.failClosed ? "a run refuses to start (status 78)"
+                            : "a run starts routed without them";
+    return "headers-joined-too-long";
+  }
   return fault.header != headerFaultKind::none ? describeHeader(out, fault)
                                                : describeEnv(out, fault);
 }

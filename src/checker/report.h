@@ -47,6 +47,10 @@ struct lineFault {
   bool blamedValid = false;                        // blamed begins a UTF-8 character
   uint32_t at = 0;
   char32_t blamed = 0;  // the character there, or the byte
+  // Of the last configured header line when the lines joined are longer than a variable
+  // holds, which the hand-off refuses: their length in UTF-16 code units. 0 otherwise.
+  size_t joinedUnits = 0;
+  bool failClosed = false;  // with joinedUnits: the run then refuses to start
 };
 
 // A reason in words, with the byte of the line or URL it concerns (0 when none).
@@ -74,6 +78,10 @@ struct lineReport {
 
 // Everything the checker says about one text of gateway.conf; it holds views into the text.
 struct report {
+  // Whether the gateway URL routes; the run may still refuse (a closed policy whose hand-off
+  // fails).
+  bool gatewayUsable() const { return !baseURL.empty() && url.fault == urlFault::none; }
+
   std::vector<hint> fileHints;
   std::vector<lineReport> lines;
   route outcome = route::unrouted;

@@ -99,7 +99,7 @@ std::string textReport(const source& from, const report& r, int status) {
     for (const hint& h : l.hints) line(out, "  note: %s", {hintText(h)});
   }
 
-  if (r.outcome == route::routed) {
+  if (r.gatewayUsable()) {
     line(out, "gateway: %q", {shownGateway(r.baseURL)});
   } else {
     line(out, "gateway: not usable: %s", {urlProblem(r).text});

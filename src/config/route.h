@@ -2,6 +2,8 @@
 
 #include "config/base_url.h"
 #include "config/config.h"
+#include "platform/environment_text.h"
+#include "text/utf8.h"
 
 namespace trampoline {
 
@@ -13,6 +15,19 @@ enum class route { routed, unrouted, refused };
 inline route routeFor(const config& cfg) {
   if (!cfg.baseURL.empty() && validBaseURL(cfg.baseURL)) return route::routed;
   return cfg.failClosed ? route::refused : route::unrouted;
+}
+
+// What the hand-off of a routed run does with the configured header lines joined: sets them,
+// or, when they are longer than a variable holds, fails; the run then ends with 78 under a
+// closed policy and goes on without them under an open one. Inherited lines only add to the
+// length, and the view refuses by the same rule.
+struct headerHandOff {
+  size_t units = 0;  // the joined lines' length in UTF-16 code units
+  bool fits = true;
+};
+inline headerHandOff handOffOfHeaders(const headerSet& headers) {
+  const size_t units = utf16Length(headers.join());
+  return {units, fitsInVariable(units)};
 }
 
 }  // namespace trampoline
