@@ -40,11 +40,13 @@ struct hint {
 };
 
 // Why a line was refused: the answer of the header set or of setEnv, with the byte of the
-// line its position names (from 1) and the character or byte found there.
+// line its position names (from 1) and the character or byte found there, where the answer
+// blames one.
 struct lineFault {
   headerFaultKind header = headerFaultKind::none;  // of a "header" line
   envFaultKind env = envFaultKind::none;           // of an "env" line
   bool blamedValid = false;                        // blamed begins a UTF-8 character
+  bool located = false;                            // at and blamed name the byte to blame
   uint32_t at = 0;
   char32_t blamed = 0;  // the character there, or the byte
   // Of the last configured header line when the lines joined are longer than a variable

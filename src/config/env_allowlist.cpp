@@ -16,7 +16,7 @@ envAssignmentFault envValueFaultOf(std::string_view value) {
   if (value.empty()) return {envFaultKind::valueEmpty, 0};
   if (value.size() > maxEnvValueBytes) return {envFaultKind::valueTooLong, maxEnvValueBytes};
   if (const size_t at = firstForbiddenByte(value); at != std::string_view::npos) {
-    return {envFaultKind::forbiddenByte, at};
+    return {envFaultKind::forbiddenByte, at, true};
   }
   return {};
 }

@@ -70,15 +70,15 @@ void parseLines(config& cfg, std::string_view text, messageSink* out, Tell tell)
       cfg.baseURL = value.substr(0, maxBaseURLBytes);
     } else if (key == "header") {
       seen.kind = lineKind::header;
-      seen.headerFault = cfg.headers.set(value);
-      if (reported && seen.headerFault.refused()) {
+      seen.headerResult = cfg.headers.set(value);
+      if (reported && seen.headerResult.refused()) {
         warnf(*out, "ignoring configured header %q (malformed, auth-bearing, or too many)",
               refusedHeaderName(value));
       }
     } else if (key == "env") {
       seen.kind = lineKind::env;
-      seen.envFault = cfg.setEnv(value);
-      if (reported && seen.envFault.refused()) {
+      seen.envResult = cfg.setEnv(value);
+      if (reported && seen.envResult.refused()) {
         warnf(*out, "ignoring configured env %q (not allowlisted, malformed, or too many)",
               refusedEnvName(value));
       }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/admission.h"
+
 namespace trampoline {
 
 inline constexpr size_t maxHeaderLines = 32;
@@ -21,8 +23,8 @@ bool headerIsAuth(std::string_view line);
 bool isHeaderTokenByte(char c);
 
 // Why a header line is refused, checked in this order. `position` is the byte offset in
-// the line of the byte at fault where one applies (for a character, its first byte), and 0
-// where none does.
+// the line of the byte at fault where one is to blame (for a character, its first byte;
+// `located` is then true), of the bound for tooLong, and 0 otherwise.
 enum class headerFaultKind : uint8_t {
   none,
   tooLong,            // more than 4096 bytes; position 4096, the first byte past the bound
@@ -40,8 +42,10 @@ enum class headerFaultKind : uint8_t {
 struct headerLineFault {
   headerFaultKind kind = headerFaultKind::none;
   size_t position = 0;
+  bool located = false;  // position names the byte to blame
   bool refused() const { return kind != headerFaultKind::none; }
 };
+using headerAnswer = admissionAnswer<headerLineFault>;
 
 // The first reason the line may never be in a set (all but tooMany), or none. A well-formed
 // line is one an HTTP client can send: a token name, a colon, and a value of Latin-1
@@ -58,9 +62,9 @@ struct headerSet {
   std::vector<std::string> lines;
   int64_t dropped = 0;
 
-  // Admits the line, puts it in the place of the line of the same name, or refuses it and
-  // answers why.
-  headerLineFault set(std::string_view line);
+  // Admits the line, puts it in the place of the line of the same name, or refuses it, and
+  // answers which it did.
+  headerAnswer set(std::string_view line);
   // Offers each line of a LF-separated text (CR LF, blanks and blank lines allowed).
   void addMultiline(std::string_view text);
   // The lines joined by single LFs, none after the last.

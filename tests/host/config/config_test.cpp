@@ -80,7 +80,10 @@ TEST(SetEnv, AdmitsOnlyAllowListedPlainAssignmentsAndSaysWhyNot) {
   };
   for (const auto& c : cases) {
     config record;
-    const envAssignmentFault fault = record.setEnv(c.assignment);
+    const envAnswer answer = record.setEnv(c.assignment);
+    const envAssignmentFault fault = answer.fault;
+    EXPECT_EQ(answer.what, c.fault == none ? admission::appended : admission::refused);
+    EXPECT_EQ(fault.located, c.fault == forbiddenByte) << c.assignment;
     EXPECT_EQ(fault.kind, c.fault) << c.assignment;
     EXPECT_EQ(fault.position, c.position) << c.assignment;
     if (!fault.refused()) {
@@ -95,10 +98,22 @@ TEST(SetEnv, AdmitsOnlyAllowListedPlainAssignmentsAndSaysWhyNot) {
 
 TEST(SetEnv, ReplacesInPlaceAndRefusalLeavesTheListAsItWas) {
   config record;
-  ASSERT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=1").refused());
-  ASSERT_FALSE(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1").refused());
-  ASSERT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=2").refused());
-  EXPECT_TRUE(record.setEnv("ENABLE_TOOL_SEARCH=bad value").refused());
+  const struct {
+    std::string_view assignment;
+    admission what;
+    size_t slot;
+  } offers[] = {
+      {"ENABLE_TOOL_SEARCH=1", admission::appended, 0},
+      {"CLAUDE_CODE_DISABLE_1M_CONTEXT=1", admission::appended, 1},
+      {"ENABLE_TOOL_SEARCH=2", admission::replaced, 0},
+      {"ENABLE_TOOL_SEARCH=bad value", admission::refused, 0},
+      {"CLAUDE_CODE_DISABLE_1M_CONTEXT=1", admission::replaced, 1},
+  };
+  for (const auto& offer : offers) {
+    const envAnswer answer = record.setEnv(offer.assignment);
+    EXPECT_EQ(answer.what, offer.what) << offer.assignment;
+    EXPECT_EQ(answer.slot, offer.slot) << offer.assignment;
+  }
   ASSERT_EQ(record.env.size(), 2u);
   EXPECT_EQ(record.env[0].key, "ENABLE_TOOL_SEARCH");
   EXPECT_EQ(record.env[0].val, "2");
@@ -112,7 +127,7 @@ TEST(SetEnv, RefusesANewNameWhenTheListIsFull) {
     record.env.push_back(envVar{"HELD" + std::to_string(i), "v"});
   }
   record.env[3].key = "ENABLE_TOOL_SEARCH";
-  EXPECT_EQ(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1").kind, envFaultKind::tooMany);
+  EXPECT_EQ(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1").fault.kind, envFaultKind::tooMany);
   EXPECT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=new").refused());  // a replacement still fits
   ASSERT_EQ(record.env.size(), maxEnvVars);
   EXPECT_EQ(record.env[3].val, "new");

@@ -117,9 +117,15 @@ TEST(HeaderLineFault, NamesTheFirstReasonAndTheByteAtFault) {
     EXPECT_EQ(fault.position, c.position) << c.line;
     EXPECT_EQ(headerIsWellformed(c.line), c.fault == none || c.fault == authBearing) << c.line;
     headerSet s;
-    const headerLineFault from_set = s.set(c.line);
-    EXPECT_EQ(from_set.kind, c.fault) << c.line;
-    EXPECT_EQ(from_set.position, c.position) << c.line;
+    const headerAnswer answer = s.set(c.line);
+    EXPECT_EQ(answer.what, c.fault == none ? admission::appended : admission::refused) << c.line;
+    EXPECT_EQ(answer.fault.kind, c.fault) << c.line;
+    EXPECT_EQ(answer.fault.position, c.position) << c.line;
+    EXPECT_EQ(answer.fault.located, fault.located) << c.line;
+    // Every fault but the bound and the ones of the line as a whole blames a byte.
+    EXPECT_EQ(fault.located, fault.refused() && c.fault != tooLong && c.fault != noColon &&
+                                 c.fault != emptyName && c.fault != authBearing)
+        << c.line;
     EXPECT_EQ(s.lines.size(), c.fault == none ? 1u : 0u) << c.line;
     EXPECT_EQ(s.dropped, c.fault == none ? 0 : 1) << c.line;
   }
@@ -127,12 +133,20 @@ TEST(HeaderLineFault, NamesTheFirstReasonAndTheByteAtFault) {
 
 TEST(HeaderSet, AdmitsReplacesInPlaceAndKeepsTheTextAsGiven) {
   headerSet s;
-  s.set("X-Foo: a");
-  s.set("x-foo: b");
+  const auto answered = [&s](std::string_view line, admission what, size_t slot) {
+    const headerAnswer answer = s.set(line);
+    EXPECT_EQ(answer.what, what) << line;
+    EXPECT_EQ(answer.slot, slot) << line;
+  };
+  answered("X-Foo: a", admission::appended, 0);
+  answered("x-foo: b", admission::replaced, 0);
   EXPECT_EQ(s.lines, (lineList{"x-foo: b"}));
-  s.set("X-Bar: 1");
-  s.set("  X-FOO  : z");
-  s.set("X-Empty:");
+  answered("X-Bar: 1", admission::appended, 1);
+  answered("  X-FOO  : z", admission::replaced, 0);
+  answered("X-Empty:", admission::appended, 2);
+  answered("x-bar: 1", admission::replaced, 1);
+  answered("x-bar: 1", admission::replaced, 1);  // the same text again: still a replacement
+  answered("X-Bar: 1", admission::replaced, 1);
   EXPECT_EQ(s.lines, (lineList{"  X-FOO  : z", "X-Bar: 1", "X-Empty:"}));
   EXPECT_EQ(s.dropped, 0);
   EXPECT_EQ(s.join(), "  X-FOO  : z\nX-Bar: 1\nX-Empty:");
