@@ -11,10 +11,6 @@
 namespace trampoline::checker {
 namespace {
 
-size_t offsetIn(std::string_view whole, std::string_view part) {
-  return static_cast<size_t>(part.data() - whole.data());
-}
-
 // The refusals that a look-alike separator, or a name in another letter case, can cause.
 bool lookalikeMayExplain(headerFaultKind kind) {
   return kind == headerFaultKind::noColon || kind == headerFaultKind::emptyName ||

@@ -1,4 +1,5 @@
 #include "checker/output.h"
+#include "checker/program.h"
 #include "checker/refusals.h"
 #include "checker/wording.h"
 #include "text/format.h"
@@ -131,7 +132,7 @@ std::string fileJSON(const source& from) {
 
 std::string jsonReport(const source& from, const report& r, int status) {
   object o;
-  o.text("format", "murvo-desktop-gateway-check").number("version", formatVersion);
+  o.text("format", programName).number("version", formatVersion);
   o.raw("file", fileJSON(from));
   if (!from.readError) {
     o.raw("file_hints", array(r.fileHints, hintJSON));

@@ -1,5 +1,6 @@
 #include "checker/refusals.h"
 
+#include "base/exit_status.h"
 #include "checker/wording.h"
 #include "config/variables.h"
 #include "platform/environment_text.h"
@@ -42,6 +43,23 @@ std::string_view words(std::string& out, const lineFault& f, std::string_view co
   return code;
 }
 
+// "longer than N bytes", of the rule's own bound.
+std::string longerThan(std::string_view what, size_t bytes) {
+  return formatMessage("%slonger than %d bytes", {what, bytes});
+}
+
+// "a 33rd name: the trampoline keeps 32", of the rule's own bound.
+std::string oneTooMany(size_t kept) {
+  const size_t n = kept + 1;
+  const bool teen = n % 100 >= 11 && n % 100 <= 13;
+  const std::string_view suffix = teen          ? "th"
+                                  : n % 10 == 1 ? "st"
+                                  : n % 10 == 2 ? "nd"
+                                  : n % 10 == 3 ? "rd"
+                                                : "th";
+  return formatMessage("a %d%s name: the trampoline keeps %d", {n, suffix, kept});
+}
+
 lineFault placed(size_t position, bool located, std::string_view value, size_t offset) {
   lineFault f;
   f.located = located;
@@ -58,7 +76,7 @@ lineFault placed(size_t position, bool located, std::string_view value, size_t o
 std::string_view describeHeader(std::string& out, const lineFault& f) {
   switch (f.header) {
     case headerFaultKind::tooLong:
-      return words(out, f, "header-too-long", "longer than 4096 bytes");
+      return words(out, f, "header-too-long", longerThan("", maxHeaderLineBytes));
     case headerFaultKind::nulByte:
       return words(out, f, "header-nul", "a NUL byte");
     case headerFaultKind::lineBreak:
@@ -80,7 +98,7 @@ std::string_view describeHeader(std::string& out, const lineFault& f) {
       return words(out, f, "header-credential",
                    "a credential-bearing name: pass credentials otherwise");
     case headerFaultKind::tooMany:
-      return words(out, f, "header-too-many", "a 33rd name: the trampoline keeps 32");
+      return words(out, f, "header-too-many", oneTooMany(maxHeaderLines));
     case headerFaultKind::none:
       break;
   }
@@ -96,11 +114,11 @@ std::string_view describeEnv(std::string& out, const lineFault& f) {
     case envFaultKind::valueEmpty:
       return words(out, f, "env-value-empty", "an empty value");
     case envFaultKind::valueTooLong:
-      return words(out, f, "env-value-too-long", "a value longer than 256 bytes");
+      return words(out, f, "env-value-too-long", longerThan("a value ", maxEnvValueBytes));
     case envFaultKind::forbiddenByte:
       return words(out, f, "env-forbidden-byte", "a forbidden ", blame::byte);
     case envFaultKind::tooMany:
-      return words(out, f, "env-too-many", "a 17th name: the trampoline keeps 16");
+      return words(out, f, "env-too-many", oneTooMany(maxEnvVars));
     case envFaultKind::none:
       break;
   }
@@ -132,8 +150,13 @@ std::string_view appendReason(std::string& out, const lineFault& fault) {
     out += " a Windows variable holds (inherited ";
     out += customHeadersVariable;
     out += " lines add to that): ";
-    out += fault.failClosed ? "a run refuses to start (status 78)"
-                            : "a run starts routed without them";
+    if (fault.failClosed) {
+      out += "a run refuses to start (status ";
+      appendNumber(out, exitConfig);
+      out += ')';
+    } else {
+      out += "a run starts routed without them";
+    }
     return "headers-joined-too-long";
   }
   return fault.header != headerFaultKind::none ? describeHeader(out, fault)

@@ -12,6 +12,12 @@
 
 namespace trampoline::checker {
 
+// Where a view into a text begins in it: the report's positions are found so, from the views
+// the parser hands out.
+inline size_t offsetIn(std::string_view whole, std::string_view part) {
+  return static_cast<size_t>(part.data() - whole.data());
+}
+
 // What the trampoline does with one line of gateway.conf.
 enum class verdict : uint8_t {
   blank,

@@ -51,7 +51,11 @@ void describeLine(std::string& out, const lineReport& l) {
       out += ", replaces line ";
       appendNumber(out, l.replacesLine);
     }
-    if (l.cut) out += " (only its first 1024 bytes count)";
+    if (l.cut) {
+      out += " (only its first ";
+      appendNumber(out, maxBaseURLBytes);
+      out += " bytes count)";
+    }
   }
   out += '\n';
 }

@@ -137,14 +137,15 @@ refusal urlProblem(const report& r) {
   const auto whole = [](std::string_view code, std::string_view text) {
     return refusal{std::string(text), 0, code};
   };
-  if (r.baseURL.empty()) return whole("no-url", "no gateway url configured");
+  if (r.baseURL.empty()) return whole("no-url", noGatewayURL);
   switch (r.url.fault) {
     case urlFault::none:
       return refusal{};
     case urlFault::empty:
-      return whole("no-url", "no gateway url configured");
+      return whole("no-url", noGatewayURL);
     case urlFault::tooLong:
-      return whole("url-too-long", "the url is longer than 1024 bytes");
+      return refusal{formatMessage("the url is longer than %d bytes", {maxBaseURLBytes}), 0,
+                     "url-too-long"};
     case urlFault::forbiddenByte:
       return refusal{formatMessage("the url holds byte 0x%s at byte %d, which it may not",
                                    {hexNumber(static_cast<uint8_t>(r.baseURL[r.url.at]), 2), at}),

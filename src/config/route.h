@@ -9,6 +9,10 @@ namespace trampoline {
 
 enum class route { routed, unrouted, refused };
 
+// Why a run whose configuration was read is not routed when it names no gateway URL, as the
+// trampoline and the checker both say it.
+inline constexpr std::string_view noGatewayURL = "no gateway url configured";
+
 // The route of a run whose configuration is cfg: through a valid gateway URL; else refused
 // under a closed policy; else unrouted. A configuration that could not be read is empty,
 // and so is never routed and never refused.

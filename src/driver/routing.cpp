@@ -18,7 +18,7 @@ routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
   // and never refused, whatever the unread file says.
   maybeError load_error;
   if (decision.configPath.empty()) {
-    load_error = error{formatMessage("could not resolve %%USERPROFILE%%", {})};
+    load_error = error{std::string(unresolvedConfigPath)};
   } else {
     result<std::string> text = readConfigFile(sys.configFiles(), decision.configPath);
     if (text.ok()) {
@@ -38,7 +38,7 @@ routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
   } else if (!cfg.baseURL.empty()) {
     reason = "gateway url must be https:// or a loopback http:// url";
   } else {
-    reason = "no gateway url configured";
+    reason = noGatewayURL;
   }
 
   if (decision.outcome == route::refused) {
