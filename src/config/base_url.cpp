@@ -51,10 +51,6 @@ urlVerdict judgeLoopback(std::string_view url) {
 
 }  // namespace
 
-bool loopbackHTTP(std::string_view url) {
-  return url.starts_with(plainPrefix) && judgeLoopback(url).fault == urlFault::none;
-}
-
 shownURL withHiddenUserinfo(std::string_view url) {
   // Where the authority begins as a URL parser reads a special scheme such as https: after
   // the scheme's colon and every slash or backslash that follows it.

@@ -35,10 +35,6 @@ inline bool validBaseURL(std::string_view url) {
   return judgeBaseURL(url).fault == urlFault::none;
 }
 
-// Whether the text is "http://", one of the loopback hosts, an optional port of 1 to 5
-// digits, then nothing or a "/". Checks neither length nor bytes: validBaseURL does that.
-bool loopbackHTTP(std::string_view url);
-
 // The URL as it may be shown, in three pieces to be written one after the other: from where
 // a URL parser finds the authority (after the scheme's colon and any slashes or backslashes)
 // to the last "@", "***" instead; all else stays as written. Without a "@" there, `head` is

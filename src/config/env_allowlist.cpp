@@ -12,6 +12,9 @@ bool envAllowed(std::string_view name) {
   return false;
 }
 
+namespace {
+
+// The value's reasons (valueEmpty, valueTooLong, forbiddenByte), positions in the value.
 envAssignmentFault envValueFaultOf(std::string_view value) {
   if (value.empty()) return {envFaultKind::valueEmpty, 0};
   if (value.size() > maxEnvValueBytes) return {envFaultKind::valueTooLong, maxEnvValueBytes};
@@ -21,9 +24,7 @@ envAssignmentFault envValueFaultOf(std::string_view value) {
   return {};
 }
 
-bool validEnvValue(std::string_view value) {
-  return !envValueFaultOf(value).refused();
-}
+}  // namespace
 
 std::string_view envAssignmentName(std::string_view assignment) {
   return trim(assignment.substr(0, assignment.find('=')));

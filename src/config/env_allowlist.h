@@ -54,12 +54,9 @@ using envAnswer = admissionAnswer<envAssignmentFault>;
 std::string_view envAssignmentName(std::string_view assignment);
 std::string_view envAssignmentValue(std::string_view assignment);
 
-// The value's reasons (valueEmpty, valueTooLong, forbiddenByte), positions in the value.
-envAssignmentFault envValueFaultOf(std::string_view value);
-// 1 to 256 bytes, none a control byte, space, DEL, quote, apostrophe or backslash.
-bool validEnvValue(std::string_view value);
 // The first reason "NAME=value" may never be admitted (all but tooMany), positions in the
-// assignment as given; none when it may.
+// assignment as given; none when it may. A value is 1 to 256 bytes, none a control byte,
+// space, DEL, quote, apostrophe or backslash.
 envAssignmentFault envAssignmentFaultOf(std::string_view assignment);
 
 }  // namespace trampoline

@@ -45,7 +45,8 @@ uint32_t runTrampoline(platform& sys) {
     }
   }
 
-  return launchReal(sys, env.block(), real_path, decision.diagnostics);
+  // An empty or blank own line names no argument 0: the path the system gave stands in.
+  return launchReal(sys, env.block(), real_path, own.value(), decision.diagnostics);
 }
 
 }  // namespace trampoline

@@ -72,31 +72,10 @@ std::string_view headerName(std::string_view line) {
   return name;
 }
 
-bool headerNameEqual(std::string_view a, std::string_view b) {
-  return foldEqual(headerName(a), headerName(b));
-}
-
-bool headerIsAuth(std::string_view line) {
-  std::string folded;
-  appendSimpleFolded(folded, headerName(line));
-  return isAuthName(folded);
-}
-
 bool isHeaderTokenByte(char c) {
   constexpr std::string_view tokenPunctuation = "!#$%&'*+-.^_`|~";
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
          tokenPunctuation.find(c) != std::string_view::npos;
-}
-
-headerLineFault headerLineFaultOf(std::string_view line) {
-  const headerLineFault fault = formFault(line, headerName(line));
-  if (fault.refused()) return fault;
-  if (headerIsAuth(line)) return {headerFaultKind::authBearing, 0};
-  return {};
-}
-
-bool headerIsWellformed(std::string_view line) {
-  return !formFault(line, headerName(line)).refused();
 }
 
 headerAnswer headerSet::set(std::string_view line) {

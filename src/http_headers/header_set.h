@@ -15,10 +15,6 @@ inline constexpr size_t maxHeaderLineBytes = 4096;
 // The name part of a header line: the bytes before its first colon (the whole line when it
 // has none), trimmed of Unicode White_Space.
 std::string_view headerName(std::string_view line);
-// Same name under Unicode simple case folding; invalid UTF-8 bytes read as U+FFFD.
-bool headerNameEqual(std::string_view a, std::string_view b);
-// The name is one of the authentication-bearing ones.
-bool headerIsAuth(std::string_view line);
 // A token character of HTTP (RFC 9110 tchar): ASCII letters, digits and !#$%&'*+-.^_`|~.
 bool isHeaderTokenByte(char c);
 
@@ -47,15 +43,10 @@ struct headerLineFault {
 };
 using headerAnswer = admissionAnswer<headerLineFault>;
 
-// The first reason the line may never be in a set (all but tooMany), or none. A well-formed
-// line is one an HTTP client can send: a token name, a colon, and a value of Latin-1
-// characters with no NUL, CR or LF, 4096 bytes in all at most.
-headerLineFault headerLineFaultOf(std::string_view line);
-// Name, colon and value as headerLineFaultOf asks, the authentication check aside.
-bool headerIsWellformed(std::string_view line);
-
 // The ordered extra request header lines: at most one per name, at most 32, never a
-// malformed or authentication-bearing one; every refusal is counted. The rest of the
+// malformed or authentication-bearing one; every refusal is counted. A well-formed line is
+// one an HTTP client can send: a token name, a colon, and a value of Latin-1 characters with
+// no NUL, CR or LF, 4096 bytes in all at most. The rest of the
 // program reads lines and dropped; only set and addMultiline change them, since the set
 // keeps the folded name of each line beside it.
 struct headerSet {

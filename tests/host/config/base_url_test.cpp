@@ -75,12 +75,6 @@ TEST(ValidBaseURL, RefusesAForbiddenByteAnywhere) {
   }
 }
 
-TEST(LoopbackHTTP, DecidesByTheFirstHostAndThePortShape) {
-  EXPECT_TRUE(loopbackHTTP("http://localhost:1/x y"));  // bytes are validBaseURL's business
-  EXPECT_FALSE(loopbackHTTP("https://localhost"));
-  EXPECT_FALSE(loopbackHTTP("http://localhos"));
-}
-
 TEST(WithHiddenUserinfo, HidesFromTheAuthorityToTheLastAt) {
   const struct {
     std::string_view url, shown;

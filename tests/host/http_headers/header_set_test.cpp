@@ -45,23 +45,14 @@ TEST(HeaderName, IsThePartBeforeTheFirstColonTrimmedOfWhiteSpace) {
   }
 }
 
-TEST(HeaderLineTests, AuthAndNameEquality) {
-  for (std::string_view auth :
-       {"Authorization: Bearer t", "PROXY-Authorization:", "X-Api-Key: k", " authorization : x",
-        "x-api-\xe2\x84\xaa"
-        "ey: k",
-        "Authorization"}) {
-    EXPECT_TRUE(headerIsAuth(auth)) << auth;
+TEST(HeaderSet, RefusesTheAuthNamesInAnyLetterCaseAndNoOther) {
+  for (std::string_view auth : {"Authorization: Bearer t", "PROXY-Authorization:", "X-Api-Key: k",
+                                " authorization : x", "X-API-KEY: k"}) {
+    EXPECT_EQ(headerSet().set(auth).fault.kind, headerFaultKind::authBearing) << auth;
   }
   for (std::string_view plain : {"authorization-x: y", "X-Api-Keys: k", "Auth: x", "x-api-key2:"}) {
-    EXPECT_FALSE(headerIsAuth(plain)) << plain;
+    EXPECT_FALSE(headerSet().set(plain).refused()) << plain;
   }
-
-  EXPECT_TRUE(headerNameEqual("X-Foo: a", " x-foo : b"));
-  EXPECT_TRUE(headerNameEqual("K: 1", "\xe2\x84\xaa: 2"));
-  EXPECT_TRUE(headerNameEqual("X-\xff: 1", "x-\xfe: 2"));
-  EXPECT_FALSE(headerNameEqual("X-Foo: a", "X-Fo: a"));
-  EXPECT_FALSE(headerNameEqual("X-Foo: a", "X-Foo-: a"));
 }
 
 TEST(HeaderLineFault, NamesTheFirstReasonAndTheByteAtFault) {
@@ -112,16 +103,12 @@ TEST(HeaderLineFault, NamesTheFirstReasonAndTheByteAtFault) {
       {"Authorization: Bearer \xe6\x97\xa5", valueBeyondLatin1, 22},  // form comes first
   };
   for (const testCase& c : cases) {
-    const headerLineFault fault = headerLineFaultOf(c.line);
-    EXPECT_EQ(fault.kind, c.fault) << c.line;
-    EXPECT_EQ(fault.position, c.position) << c.line;
-    EXPECT_EQ(headerIsWellformed(c.line), c.fault == none || c.fault == authBearing) << c.line;
     headerSet s;
     const headerAnswer answer = s.set(c.line);
+    const headerLineFault& fault = answer.fault;
     EXPECT_EQ(answer.what, c.fault == none ? admission::appended : admission::refused) << c.line;
-    EXPECT_EQ(answer.fault.kind, c.fault) << c.line;
-    EXPECT_EQ(answer.fault.position, c.position) << c.line;
-    EXPECT_EQ(answer.fault.located, fault.located) << c.line;
+    EXPECT_EQ(fault.kind, c.fault) << c.line;
+    EXPECT_EQ(fault.position, c.position) << c.line;
     // Every fault but the bound and the ones of the line as a whole blames a byte.
     EXPECT_EQ(fault.located, fault.refused() && c.fault != tooLong && c.fault != noColon &&
                                  c.fault != emptyName && c.fault != authBearing)
