@@ -134,15 +134,15 @@ std::string shownGateway(std::string_view url) {
 
 refusal urlProblem(const report& r) {
   const size_t at = static_cast<size_t>(r.url.at) + 1;
-  const auto whole = [](std::string_view code, std::string_view text) {
+  const auto unplaced = [](std::string_view code, std::string_view text) {
     return refusal{std::string(text), 0, code};
   };
-  if (r.baseURL.empty()) return whole("no-url", noGatewayURL);
+  if (r.baseURL.empty()) return unplaced("no-url", noGatewayURL);
   switch (r.url.fault) {
     case urlFault::none:
       return refusal{};
     case urlFault::empty:
-      return whole("no-url", noGatewayURL);
+      return unplaced("no-url", noGatewayURL);
     case urlFault::tooLong:
       return refusal{formatMessage("the url is longer than %d bytes", {maxBaseURLBytes}), 0,
                      "url-too-long"};
@@ -151,16 +151,17 @@ refusal urlProblem(const report& r) {
                                    {hexNumber(static_cast<uint8_t>(r.baseURL[r.url.at]), 2), at}),
                      at, "url-forbidden-byte"};
     case urlFault::noHost:
-      return whole("url-no-host", "the url names no host");
+      return unplaced("url-no-host", "the url names no host");
     case urlFault::notHTTPS:
-      return whole("url-not-https",
-                   "the url must begin with https:// (or http:// to the local machine), in lower "
-                   "case");
+      return unplaced(
+          "url-not-https",
+          "the url must begin with https:// (or http:// to the local machine), in lower "
+          "case");
     case urlFault::notLoopback:
-      return whole("url-plain-http",
-                   "plain http:// goes only to localhost, 127.0.0.1 or [::1]: use https://");
+      return unplaced("url-plain-http",
+                      "plain http:// goes only to localhost, 127.0.0.1 or [::1]: use https://");
     case urlFault::badPort:
-      return whole("url-bad-port", "a port of 1 to 5 digits must follow the host's colon");
+      return unplaced("url-bad-port", "a port of 1 to 5 digits must follow the host's colon");
     case urlFault::afterHost:
       return refusal{
           formatMessage("byte %d of the url, after the loopback host and port, must be \"/\" or "

@@ -15,7 +15,7 @@ const char* yesNo(bool value) {
 }  // namespace
 
 void writeDiagnosticsReport(messageSink& out, environmentView& env, const config& cfg,
-                            const headerSet& merged, const std::string& configPath,
+                            const headerSet& merged, const std::string& location,
                             const std::string& realPath) {
   const size_t token_length = env.get(oauthTokenVariable).value_or(std::string()).size();
 
@@ -24,7 +24,7 @@ void writeDiagnosticsReport(messageSink& out, environmentView& env, const config
   warnf(out,
         "base_url=%s%s%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",
         url.head, url.stars, url.tail, merged.lines.size(), merged.dropped,
-        yesNo(token_length != 0), token_length, orUnresolved(configPath));
+        yesNo(token_length != 0), token_length, orUnresolved(location));
 
   std::string assignments;
   for (const envVar& entry : cfg.env) {

@@ -12,7 +12,7 @@ namespace trampoline {
 // The five report lines of a routed run with diagnostics on. The OAuth token is shown
 // only by its length; no header value is ever written.
 void writeDiagnosticsReport(messageSink& out, environmentView& env, const config& cfg,
-                            const headerSet& merged, const std::string& configPath,
+                            const headerSet& merged, const std::string& location,
                             const std::string& realPath);
 
 }  // namespace trampoline

@@ -41,7 +41,7 @@ uint32_t runTrampoline(platform& sys) {
     headerSet merged;
     if (!handOffEnvironment(sys, env, cfg, merged)) return exitConfig;
     if (decision.diagnostics) {
-      writeDiagnosticsReport(sys, env, cfg, merged, decision.configPath, real_path);
+      writeDiagnosticsReport(sys, env, cfg, merged, decision.location, real_path);
     }
   }
 
