@@ -1,6 +1,7 @@
 #include "checker/output.h"
 #include "checker/refusals.h"
 #include "checker/wording.h"
+#include "config/variables.h"
 #include "text/format.h"
 #include "text/quote.h"
 
@@ -112,10 +113,11 @@ std::string textReport(const source& from, const report& r, int status) {
   switch (r.outcome) {
     case route::routed:
       line(out, "a run would: start Claude Code routed through the gateway");
-      line(out, "headers the child gets: %s (and any inherited ANTHROPIC_CUSTOM_HEADERS lines)",
-           {listed(r.headerNames)});
-      line(out, "env the child gets: \"ANTHROPIC_BASE_URL\"%s%s",
-           {r.envNames.empty() ? "" : ", ", r.envNames.empty() ? "" : listed(r.envNames)});
+      line(out, "headers the child gets: %s (and any inherited %s lines)",
+           {listed(r.headerNames), std::string_view(customHeadersVariable)});
+      line(out, "env the child gets: %q%s%s",
+           {std::string_view(baseURLVariable), r.envNames.empty() ? "" : ", ",
+            r.envNames.empty() ? "" : listed(r.envNames)});
       break;
     case route::unrouted:
       line(out, "a run would: start Claude Code unrouted, its environment untouched");

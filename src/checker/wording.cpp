@@ -14,6 +14,16 @@ bool keyByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// "localhost, 127.0.0.1 or [::1]", of the rule's own list.
+std::string listedHosts() {
+  std::string text;
+  for (size_t i = 0; i < std::size(loopbackHosts); ++i) {
+    if (i != 0) text += i + 1 == std::size(loopbackHosts) ? " or " : ", ";
+    text += loopbackHosts[i];
+  }
+  return text;
+}
+
 std::string atByte(std::string_view what, size_t at) {
   return formatMessage("%s at byte %d", {what, at});
 }
@@ -158,10 +168,12 @@ refusal urlProblem(const report& r) {
           "the url must begin with https:// (or http:// to the local machine), in lower "
           "case");
     case urlFault::notLoopback:
-      return unplaced("url-plain-http",
-                      "plain http:// goes only to localhost, 127.0.0.1 or [::1]: use https://");
+      return unplaced("url-plain-http", formatMessage("plain http:// goes only to %s: use https://",
+                                                      {listedHosts()}));
     case urlFault::badPort:
-      return unplaced("url-bad-port", "a port of 1 to 5 digits must follow the host's colon");
+      return unplaced(
+          "url-bad-port",
+          formatMessage("a port of 1 to %d digits must follow the host's colon", {maxPortDigits}));
     case urlFault::afterHost:
       return refusal{
           formatMessage("byte %d of the url, after the loopback host and port, must be \"/\" or "

@@ -7,8 +7,6 @@ namespace {
 
 constexpr std::string_view securePrefix = "https://";
 constexpr std::string_view plainPrefix = "http://";
-constexpr std::string_view loopbackHosts[] = {"localhost", "127.0.0.1", "[::1]"};
-constexpr size_t maxPortDigits = 5;
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';

@@ -7,6 +7,9 @@
 namespace trampoline {
 
 inline constexpr size_t maxBaseURLBytes = 1024;
+// The hosts plain http may go to, and the most digits of a port after one.
+inline constexpr std::string_view loopbackHosts[] = {"localhost", "127.0.0.1", "[::1]"};
+inline constexpr size_t maxPortDigits = 5;
 
 // Why a text is not a usable gateway URL; none when it is one.
 enum class urlFault : uint8_t {
