@@ -155,8 +155,9 @@ report checkText(std::string_view text) {
   out.failClosed = cfg.failClosed;
   // Named by the lines that set them, which the report's views point into.
   for (uint32_t number : lines.headerLines()) out.headerNames.push_back(out.lines[number - 1].name);
-  if (const headerHandOff headers = handOffOfHeaders(cfg.headers);
-      out.outcome == route::routed && !headers.fits) {
+  const headerHandOff headers =
+      out.outcome == route::routed ? handOffOfHeaders(cfg.headers) : headerHandOff{};
+  if (!headers.fits) {
     // Told at the last line that set a header, which took the joined lines past the bound.
     lineReport& last =
         out.lines[*std::max_element(lines.headerLines().begin(), lines.headerLines().end()) - 1];

@@ -30,7 +30,9 @@ struct headerHandOff {
   bool fits = true;
 };
 inline headerHandOff handOffOfHeaders(const headerSet& headers) {
-  const size_t units = utf16Length(headers.join());
+  // The length of headers.join(), without making it: a line feed between lines.
+  size_t units = headers.lines.empty() ? 0 : headers.lines.size() - 1;
+  for (const std::string& line : headers.lines) units += utf16Length(line);
   return {units, fitsInVariable(units)};
 }
 
