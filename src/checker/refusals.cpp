@@ -60,6 +60,12 @@ std::string oneTooMany(size_t kept) {
   return formatMessage("a %d%s name: the trampoline keeps %d", {n, suffix, kept});
 }
 
+// Worded once: a file may hold thousands of lines refused for them.
+const std::string headerTooLong = longerThan("", maxHeaderLineBytes);
+const std::string headerTooMany = oneTooMany(maxHeaderLines);
+const std::string envValueTooLong = longerThan("a value ", maxEnvValueBytes);
+const std::string envTooMany = oneTooMany(maxEnvVars);
+
 lineFault placed(size_t position, bool located, std::string_view value, size_t offset) {
   lineFault f;
   f.located = located;
@@ -76,7 +82,7 @@ lineFault placed(size_t position, bool located, std::string_view value, size_t o
 std::string_view describeHeader(std::string& out, const lineFault& f) {
   switch (f.header) {
     case headerFaultKind::tooLong:
-      return words(out, f, "header-too-long", longerThan("", maxHeaderLineBytes));
+      return words(out, f, "header-too-long", headerTooLong);
     case headerFaultKind::nulByte:
       return words(out, f, "header-nul", "a NUL byte");
     case headerFaultKind::lineBreak:
@@ -98,7 +104,7 @@ std::string_view describeHeader(std::string& out, const lineFault& f) {
       return words(out, f, "header-credential",
                    "a credential-bearing name: pass credentials otherwise");
     case headerFaultKind::tooMany:
-      return words(out, f, "header-too-many", oneTooMany(maxHeaderLines));
+      return words(out, f, "header-too-many", headerTooMany);
     case headerFaultKind::none:
       break;
   }
@@ -114,11 +120,11 @@ std::string_view describeEnv(std::string& out, const lineFault& f) {
     case envFaultKind::valueEmpty:
       return words(out, f, "env-value-empty", "an empty value");
     case envFaultKind::valueTooLong:
-      return words(out, f, "env-value-too-long", longerThan("a value ", maxEnvValueBytes));
+      return words(out, f, "env-value-too-long", envValueTooLong);
     case envFaultKind::forbiddenByte:
       return words(out, f, "env-forbidden-byte", "a forbidden ", blame::byte);
     case envFaultKind::tooMany:
-      return words(out, f, "env-too-many", oneTooMany(maxEnvVars));
+      return words(out, f, "env-too-many", envTooMany);
     case envFaultKind::none:
       break;
   }
