@@ -1,4 +1,5 @@
 #include "checker/output.h"
+#include "checker/program.h"
 #include "checker/refusals.h"
 #include "checker/wording.h"
 #include "text/format.h"
@@ -81,6 +82,9 @@ std::string lineJSON(const lineReport& l) {
   object o;
   o.number("line", l.number).text("verdict", verdictCode(l.what));
   if (!l.key.empty()) o.text("key", l.key);
+  if (l.what == verdict::unknownKey && l.key.empty()) {
+    o.number("key_bytes", l.keyBytes).number("key_at", l.keyAt);
+  }
   if (l.key == "header" || l.key == "env") o.text("name", l.name);
   if (l.what == verdict::replaced) o.number("replaces", l.replacesLine);
   if (l.cut) o.flag("cut", true);
@@ -108,13 +112,13 @@ std::string fileJSON(const source& from) {
 
 std::string jsonReport(const source& from, const report& r, int status) {
   object o;
-  o.text("format", "murvo-desktop-gateway-check").number("version", formatVersion);
+  o.text("format", programName).number("version", formatVersion);
   o.raw("file", fileJSON(from));
   if (!from.readError) {
     o.raw("file_hints", array(r.fileHints, hintJSON));
     o.raw("lines", array(r.lines, lineJSON));
     object gateway;
-    if (r.outcome == route::routed) {
+    if (r.gatewayUsable()) {
       gateway.text("url", shownGateway(r.baseURL));
     } else {
       gateway.raw("problem", reason(urlProblem(r)));

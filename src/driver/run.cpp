@@ -65,11 +65,12 @@ uint32_t runTrampoline(platform& sys) {
     headerSet merged;
     if (!handOffEnvironment(sys, env, cfg, merged)) return exitConfig;
     if (decision.diagnostics) {
-      writeDiagnosticsReport(sys, env, cfg, merged, decision.configPath, real_path);
+      writeDiagnosticsReport(sys, env, cfg, merged, decision.location, real_path);
     }
   }
 
-  return launchReal(sys, env.block(), real_path, decision.diagnostics);
+  // An empty or blank own line names no argument 0: the path the system gave stands in.
+  return launchReal(sys, env.block(), real_path, own.value(), decision.diagnostics);
 }
 
 }  // namespace trampoline
