@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The launch benchmark: lays out three version directories, with the bare launcher on the C
 # runtime, the one without it, and the trampoline as claude.exe, each beside the do-nothing
-# child as claude.vendor.exe, and runs the bench program under one warm wineserver.
+# child as claude.vendor.exe, and two more with the launcher on the C runtime and the
+# trampoline beside that child padded to 1 MiB, and runs the bench program under one warm
+# wineserver.
 #   scripts/bench-launch.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -19,6 +21,10 @@ layout() { # layout DIR LAUNCHER: a version directory with LAUNCHER as its claud
 layout minimal "$bench/bench_minimal_launcher.exe"
 layout bare "$bench/bench_bare_launcher.exe"
 layout trampoline "$build/murvo-desktop-trampoline.exe"
+# The same child padded to 1 MiB, past any trampoline's size, as Claude Code is.
+layout large-minimal "$bench/bench_minimal_launcher.exe"
+layout large "$build/murvo-desktop-trampoline.exe"
+truncate -s 1M "$work/large-minimal/claude.vendor.exe" "$work/large/claude.vendor.exe"
 
 # For the routed runs, in which the trampoline does all of its work: read and parse the
 # configuration, prepare the environment, bind the job.

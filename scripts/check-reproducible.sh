@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds the release binary twice, each time from a clean copy of this tree at a path of its
-# own, one after the other, and compares the two: the same sources must give the same bytes.
+# Builds the release binary, the installer that carries it and the installer's npm package
+# twice, each time from a clean copy of this tree at a path of its own, one after the other,
+# and compares the two: the same sources must give the same bytes.
 #   scripts/check-reproducible.sh
-# Prints both SHA-256 values; exits 1 when they differ.
+# Prints the SHA-256 values of both builds; exits 1 when they differ.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+products=(murvo-desktop-trampoline.exe murvo-desktop-install.exe murvo-claude.tgz)
 
-build_copy() { # build_copy DIR: the release binary of a fresh copy of the tree at DIR
+build_copy() { # build_copy DIR: the products of a fresh copy of the tree at DIR, one sum a line
   mkdir -p "$1"
   # The tree as it stands, uncommitted changes included; files deleted but not yet
   # committed as gone are passed over.
@@ -16,14 +18,19 @@ build_copy() { # build_copy DIR: the release binary of a fresh copy of the tree 
     tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -xf - -C "$1"
   cmake -S "$1" -B "$1/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$1/cmake/mingw-w64.cmake" >/dev/null
-  cmake --build "$1/build" --target murvo-desktop-trampoline >/dev/null
-  sha256sum "$1/build/murvo-desktop-trampoline.exe" | cut -d' ' -f1
+  cmake --build "$1/build" --target murvo-desktop-trampoline murvo-desktop-install >/dev/null
+  bash "$1/scripts/npm-package.sh" "$1/build/murvo-desktop-install.exe" "$1/npm-out" >/dev/null
+  mv "$1"/npm-out/murvo-claude-*.tgz "$1/build/murvo-claude.tgz"
+  for product in "${products[@]}"; do sha256sum "$1/build/$product" | cut -d' ' -f1; done
 }
 
 first=$(build_copy "$work/first")
 second=$(build_copy "$work/a/much/longer/path/for/the/second/build")
-echo "reproducible: first build  $first"
-echo "reproducible: second build $second"
+paste <(printf '%s\n' "${products[@]}") <(echo "$first") <(echo "$second") |
+  while read -r product one two; do
+    echo "reproducible: $product first build  $one"
+    echo "reproducible: $product second build $two"
+  done
 if [ "$first" != "$second" ]; then
   echo "reproducible: FAIL the two builds differ" >&2
   exit 1

@@ -35,7 +35,7 @@ for exe in "${binaries[@]}"; do
   rm -f "$exe.verify"
   echo "sign: $exe signed and verified ($(stat -c %s "$exe") bytes)"
   if [ "$(basename "$exe")" = "$trampoline" ]; then
-    python3 "$here/release-check.py" "$exe" --build-info "$here/../src/driver/build_info.h" \
+    python3 "$here/release-check.py" "$exe" --build-info "$here/../src/base/build_info.h" \
       --unsigned-sha256 "$unsigned"
   fi
 done

@@ -2,12 +2,14 @@
 //   launch_bench.exe ROUNDS DIR
 // DIR holds minimal\claude.exe (the bare launcher on the C runtime), bare\claude.exe (the
 // same launcher without the C runtime) and trampoline\claude.exe (the trampoline), each
-// beside a claude.vendor.exe that does nothing, and the gateway.conf the trampoline reads
-// when routed. Every round starts the do-nothing child directly, the two launchers and the
-// trampoline unrouted (its configuration file absent) and routed, in an order that rotates
-// from round to round, and times each from start to exit. Then each runs a few times with a
-// child that holds still, so that its peak working set can be read while it runs (an
-// exited process reads 0).
+// beside a claude.vendor.exe that does nothing, large-minimal\claude.exe and
+// large\claude.exe (the launcher on the C runtime and the trampoline) beside the same child
+// padded past the size of any trampoline, and the gateway.conf the trampoline reads when
+// routed. Every round starts the do-nothing child directly, the two launchers, the trampoline
+// unrouted (its configuration file absent) and routed, and the two beside the large child, in
+// an order that rotates from round to round, and times each from start to exit. Then each runs a
+// few times with a child that holds still, so that its peak working set can be read while it runs
+// (an exited process reads 0).
 #include <windows.h>
 
 // psapi.h needs windows.h first.
@@ -142,9 +144,25 @@ int wmain(int argc, wchar_t** argv) {
        routed,
        {},
        {}},
+      // Beside a child past the size a trampoline could have, as Claude Code is: the check
+      // that the child is no copy of the trampoline then reads nothing of it.
+      {"bare, large child",
+       dir + L"\\large-minimal\\claude.exe",
+       dir + L"\\large-minimal",
+       routed,
+       {},
+       {}},
+      {"trampoline, large child", dir + L"\\large\\claude.exe", dir + L"\\large", routed, {}, {}},
   };
   constexpr int count = sizeof runs / sizeof runs[0];
-  enum { withRuntime = 1, withoutRuntime = 2, trampolineUnrouted = 3, trampolineRouted = 4 };
+  enum {
+    withRuntime = 1,
+    withoutRuntime = 2,
+    trampolineUnrouted = 3,
+    trampolineRouted = 4,
+    largeLauncher = 5,
+    largeTrampoline = 6
+  };
 
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -153,7 +171,7 @@ int wmain(int argc, wchar_t** argv) {
 
   for (candidate& run : runs) timedRun(run, nul, tick);  // warm the file cache
   // Per round, each trampoline run over each bare launcher: [trampoline][launcher].
-  std::vector<double> ratios[2][2];
+  std::vector<double> ratios[2][2], large_ratios;
   for (int round = 0; round < rounds; ++round) {
     for (int i = 0; i < count; ++i) {
       candidate& run = runs[(round + i) % count];
@@ -163,6 +181,8 @@ int wmain(int argc, wchar_t** argv) {
       for (int l = 0; l < 2; ++l)
         ratios[t][l].push_back(runs[trampolineUnrouted + t].milliseconds.back() /
                                runs[withRuntime + l].milliseconds.back());
+    large_ratios.push_back(runs[largeTrampoline].milliseconds.back() /
+                           runs[largeLauncher].milliseconds.back());
   }
   for (int sample = 0; sample < memorySamples; ++sample)
     for (candidate& run : runs) run.peaks.push_back(sampledPeak(run, nul));
@@ -170,7 +190,7 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("launch benchmark: %d rounds, order rotating each round, under Wine\n", rounds);
   for (candidate& run : runs) {
     const SIZE_T peak = *std::max_element(run.peaks.begin(), run.peaks.end());
-    std::printf("  %-20s median %7.3f ms   peak working set %6zu KiB\n", run.label,
+    std::printf("  %-23s median %7.3f ms   peak working set %6zu KiB\n", run.label,
                 median(run.milliseconds), peak / 1024);
   }
   // The aim: unrouted no slower than the bare launcher on the C runtime, routed within 2%.
@@ -186,6 +206,11 @@ int wmain(int argc, wchar_t** argv) {
       std::printf("\n");
     }
   }
+  std::printf(
+      "  the self-copy check, as ratio trampoline routed / bare launcher on the C runtime: "
+      "beside a small child, read whole, %.3f; beside a 1 MiB child, as Claude Code only its "
+      "size asked, %.3f (not a test)\n",
+      median(ratios[1][0]), median(large_ratios));
   const auto peakOf = [](const candidate& run) {
     return static_cast<long long>(*std::max_element(run.peaks.begin(), run.peaks.end()));
   };

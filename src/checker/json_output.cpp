@@ -1,7 +1,9 @@
 #include "checker/output.h"
+#include "checker/program.h"
 #include "checker/refusals.h"
 #include "checker/wording.h"
 #include "text/format.h"
+#include "text/json_string.h"
 #include "text/utf8.h"
 
 namespace trampoline::checker {
@@ -9,33 +11,12 @@ namespace {
 
 constexpr int formatVersion = 1;
 
-// A JSON string: valid UTF-8 as it is, every byte that is not part of it as U+FFFD.
-void appendString(std::string& out, std::string_view text) {
-  out += '"';
-  for (size_t i = 0; i < text.size();) {
-    const utf8Char c = decodeUtf8(text, i);
-    const std::string_view bytes = text.substr(i, c.length);
-    i += c.length;
-    if (!c.valid) {
-      out += "\\ufffd";
-    } else if (c.codepoint == '"' || c.codepoint == '\\') {
-      out += '\\';
-      out += static_cast<char>(c.codepoint);
-    } else if (c.codepoint < 0x20 || c.codepoint == 0x7F) {
-      out += "\\u00" + hexNumber(static_cast<uint32_t>(c.codepoint), 2);
-    } else {
-      out += bytes;
-    }
-  }
-  out += '"';
-}
-
 // Builds one object; members are written in the order they are added.
 class object {
  public:
   object& text(std::string_view name, std::string_view value) {
     key(name);
-    appendString(out_, value);
+    appendJsonString(out_, value);
     return *this;
   }
   object& number(std::string_view name, size_t value) {
@@ -58,7 +39,7 @@ class object {
  private:
   void key(std::string_view name) {
     out_ += out_.size() > 1 ? "," : "";
-    appendString(out_, name);
+    appendJsonString(out_, name);
     out_ += ':';
   }
   std::string out_ = "{";
@@ -77,7 +58,7 @@ std::string array(const std::vector<T>& items, Each each) {
 std::string names(const std::vector<std::string_view>& items) {
   return array(items, [](std::string_view name) {
     std::string out;
-    appendString(out, name);
+    appendJsonString(out, name);
     return out;
   });
 }
@@ -101,6 +82,9 @@ std::string lineJSON(const lineReport& l) {
   object o;
   o.number("line", l.number).text("verdict", verdictCode(l.what));
   if (!l.key.empty()) o.text("key", l.key);
+  if (l.what == verdict::unknownKey && l.key.empty()) {
+    o.number("key_bytes", l.keyBytes).number("key_at", l.keyAt);
+  }
   if (l.key == "header" || l.key == "env") o.text("name", l.name);
   if (l.what == verdict::replaced) o.number("replaces", l.replacesLine);
   if (l.cut) o.flag("cut", true);
@@ -128,13 +112,13 @@ std::string fileJSON(const source& from) {
 
 std::string jsonReport(const source& from, const report& r, int status) {
   object o;
-  o.text("format", "murvo-desktop-gateway-check").number("version", formatVersion);
+  o.text("format", programName).number("version", formatVersion);
   o.raw("file", fileJSON(from));
   if (!from.readError) {
     o.raw("file_hints", array(r.fileHints, hintJSON));
     o.raw("lines", array(r.lines, lineJSON));
     object gateway;
-    if (r.outcome == route::routed) {
+    if (r.gatewayUsable()) {
       gateway.text("url", shownGateway(r.baseURL));
     } else {
       gateway.raw("problem", reason(urlProblem(r)));

@@ -8,7 +8,8 @@ namespace trampoline::checker {
 namespace {
 
 constexpr std::string_view usage =
-    "usage: murvo-desktop-gateway-check [--json] [PATH]\n"
+    "usage: " TRAMPOLINE_CHECKER_NAME
+    " [--json] [PATH]\n"
     "\n"
     "Says what the trampoline will do with a gateway.conf, by the trampoline's own rules,\n"
     "without starting anything. Without PATH it finds the file as the trampoline does\n"
@@ -20,7 +21,8 @@ constexpr std::string_view usage =
     "right, then the gateway, the failure policy, what a run would do and the names of the\n"
     "headers and variables the child would get. It never prints a value.\n"
     "\n"
-    "  --json   the same as one JSON document (\"format\": \"murvo-desktop-gateway-check\",\n"
+    "  --json   the same as one JSON document (\"format\": \"" TRAMPOLINE_CHECKER_NAME
+    "\",\n"
     "           \"version\": 1)\n"
     "  --help   this text\n"
     "\n"
@@ -79,8 +81,8 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
 int runChecker(checkerSystem& sys, const std::vector<std::string>& arguments) {
   const commandLine command = parseArguments(arguments);
   if (!command.error.empty()) {
-    sys.writeError(std::string(programName) + ": " + command.error +
-                   " (murvo-desktop-gateway-check --help tells the usage)\n");
+    sys.writeError(std::string(programName) + ": " + command.error + " (" +
+                   std::string(programName) + " --help tells the usage)\n");
     return statusUsage;
   }
   if (command.help) {
@@ -103,7 +105,7 @@ int runChecker(checkerSystem& sys, const std::vector<std::string>& arguments) {
   report r;
   if (from.path.empty()) {
     // The trampoline's words for it, which a test of the two programs side by side holds to.
-    from.readError = "could not resolve %USERPROFILE%";
+    from.readError = unresolvedConfigPath;
   } else {
     text = readConfigFile(sys.configFiles(), from.path);
     if (text.ok()) {

@@ -9,7 +9,9 @@
 
 namespace trampoline::checker {
 
-inline constexpr std::string_view programName = "murvo-desktop-gateway-check";
+// The checker's name, a literal so that the help text is built of it at compile time.
+#define TRAMPOLINE_CHECKER_NAME "murvo-desktop-gateway-check"
+inline constexpr std::string_view programName = TRAMPOLINE_CHECKER_NAME;
 
 // What the checker needs of the system it runs on.
 class checkerSystem {

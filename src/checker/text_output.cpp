@@ -1,6 +1,7 @@
 #include "checker/output.h"
 #include "checker/refusals.h"
 #include "checker/wording.h"
+#include "config/variables.h"
 #include "text/format.h"
 #include "text/quote.h"
 
@@ -29,8 +30,8 @@ void describeLine(std::string& out, const lineReport& l) {
       out += "skipped: no \"=\"\n";
       return;
     case verdict::unknownKey:
-      out += "skipped: unknown key ";
-      appendQuoted(out, l.key);
+      out += "skipped: ";
+      appendUnknownKey(out, l);
       out += '\n';
       return;
     default:
@@ -51,7 +52,11 @@ void describeLine(std::string& out, const lineReport& l) {
       out += ", replaces line ";
       appendNumber(out, l.replacesLine);
     }
-    if (l.cut) out += " (only its first 1024 bytes count)";
+    if (l.cut) {
+      out += " (only its first ";
+      appendNumber(out, maxBaseURLBytes);
+      out += " bytes count)";
+    }
   }
   out += '\n';
 }
@@ -99,7 +104,7 @@ std::string textReport(const source& from, const report& r, int status) {
     for (const hint& h : l.hints) line(out, "  note: %s", {hintText(h)});
   }
 
-  if (r.outcome == route::routed) {
+  if (r.gatewayUsable()) {
     line(out, "gateway: %q", {shownGateway(r.baseURL)});
   } else {
     line(out, "gateway: not usable: %s", {urlProblem(r).text});
@@ -108,10 +113,11 @@ std::string textReport(const source& from, const report& r, int status) {
   switch (r.outcome) {
     case route::routed:
       line(out, "a run would: start Claude Code routed through the gateway");
-      line(out, "headers the child gets: %s (and any inherited ANTHROPIC_CUSTOM_HEADERS lines)",
-           {listed(r.headerNames)});
-      line(out, "env the child gets: \"ANTHROPIC_BASE_URL\"%s%s",
-           {r.envNames.empty() ? "" : ", ", r.envNames.empty() ? "" : listed(r.envNames)});
+      line(out, "headers the child gets: %s (and any inherited %s lines)",
+           {listed(r.headerNames), std::string_view(customHeadersVariable)});
+      line(out, "env the child gets: %q%s%s",
+           {std::string_view(baseURLVariable), r.envNames.empty() ? "" : ", ",
+            r.envNames.empty() ? "" : listed(r.envNames)});
       break;
     case route::unrouted:
       line(out, "a run would: start Claude Code unrouted, its environment untouched");

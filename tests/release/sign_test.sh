@@ -42,7 +42,7 @@ done <"$work/unsigned.sums"
 trampoline="$work/dist/murvo-desktop-trampoline.exe"
 if [ -f "$trampoline" ]; then
   "$(dirname "$0")/expect-refusal.sh" "signature: stripped of its signature the binary is not the release build" \
-    python3 "$scripts/release-check.py" "$trampoline" --build-info "$scripts/../src/driver/build_info.h" \
+    python3 "$scripts/release-check.py" "$trampoline" --build-info "$scripts/../src/base/build_info.h" \
     --unsigned-sha256 "$(printf '0%.0s' {1..64})" >/dev/null || { echo "a wrong unsigned hash was not refused"; failed=1; }
 fi
 [ "$failed" -eq 0 ] && echo "sign: every binary signed, verified and stripped back to its release bytes"
