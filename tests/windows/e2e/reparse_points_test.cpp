@@ -81,11 +81,11 @@ TEST(ReparsePoints, JunctionsAtTheConfigAreRefusedAndAboveItFollowed) {
        true},
   };
   for (const junctionCase& test : cases) {
-    SCOPED_TRACE(test.name);
     versionDirectory version;
     launch how = trampolineOf(version);
     const std::string refused = test.arrange(version, how);
     if (!refused.empty()) GTEST_SKIP() << refused;
+    SCOPED_TRACE(test.name);
     expectRun(version.run(how), test.lines, test.routed);
   }
 }
