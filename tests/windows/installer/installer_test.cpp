@@ -240,21 +240,32 @@ TEST(Installer, AHeldFileOrAnotherInstallerChangesNothing) {
 }
 
 TEST(Installer, ADirectoryThatRefusesNewFilesChangesNothing) {
-  if (testsupport::underWine()) GTEST_SKIP() << "Wine does not enforce a directory's access list";
   versionFolder folder;
   const std::wstring dir = folder.add(L"2.1.351", notInstalled);
   // Deny everyone the right to add a file: the trampoline cannot be written beside.
   const std::wstring sddl_command = L"icacls \"" + dir + L"\" /deny *S-1-1-0:(AD,WD)";
-  ASSERT_EQ(_wsystem(sddl_command.c_str()), 0);
+  const int denied = _wsystem(sddl_command.c_str());
+  const auto allow = [&] { _wsystem((L"icacls \"" + dir + L"\" /remove:d *S-1-1-0").c_str()); };
+  // Whether the system holds to the list, tried with a file of the test's own (Wine does not).
+  const std::wstring probe = dir + L"\\probe.tmp";
+  const HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  if (made != INVALID_HANDLE_VALUE) {
+    CloseHandle(made);
+    DeleteFileW(probe.c_str());
+    allow();
+    GTEST_SKIP() << "this system does not enforce a directory's access list: a file was made in "
+                    "one that denies everyone to add files (icacls exited with "
+                 << denied << ")";
+  }
+  ASSERT_EQ(denied, 0);
   const outcome result = folder.run({L"install", dir});
-  _wsystem((L"icacls \"" + dir + L"\" /remove:d *S-1-1-0").c_str());
+  allow();
   EXPECT_EQ(result.exitCode, 1u);
   EXPECT_NE(result.output.find("failed: "), std::string::npos) << result.output;
   EXPECT_EQ(filesIn(dir), notInstalled);
 }
 
 TEST(Installer, ALinkIsNeverWritten) {
-  if (testsupport::underWine()) GTEST_SKIP() << "Wine cannot make symbolic links";
   versionFolder folder;
   const std::wstring real = folder.add(L"elsewhere", notInstalled);
   const std::wstring dir = folder.add(L"2.1.351", {});
