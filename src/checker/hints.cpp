@@ -47,12 +47,6 @@ size_t offsetIn(std::string_view whole, std::string_view part) {
 
 }  // namespace
 
-std::optional<hint> utf16Mark(std::string_view text) {
-  if (text.starts_with("\xFF\xFE")) return hint{hintKind::utf16, 1, "FF FE"};
-  if (text.starts_with("\xFE\xFF")) return hint{hintKind::utf16, 1, "FE FF"};
-  return std::nullopt;
-}
-
 std::vector<hint> lineHints(std::string_view line, std::string_view separatorPart,
                             std::string_view key, std::string_view envName) {
   std::vector<hint> hints;

@@ -1,153 +1,175 @@
 #include "checker/output.h"
-#include "checker/refusals.h"
 #include "checker/wording.h"
-#include "text/format.h"
 #include "text/utf8.h"
 
 namespace trampoline::checker {
 namespace {
 
-constexpr int formatVersion = 1;
+constexpr std::string_view head =
+    "{\"format\":\"murvo-desktop-gateway-check\",\"version\":2,\"files\":[";
 
-// A JSON string: valid UTF-8 as it is, every byte that is not part of it as U+FFFD.
+// A JSON string: valid UTF-8 as it is, every byte that is not part of it as U+FFFD. Runs of
+// bytes that need no escape are copied whole, since most text is such a run.
 void appendString(std::string& out, std::string_view text) {
   out += '"';
+  size_t plain = 0;  // where the run of bytes not yet copied begins
   for (size_t i = 0; i < text.size();) {
+    const uint8_t byte = static_cast<uint8_t>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      ++i;
+      continue;
+    }
     const utf8Char c = decodeUtf8(text, i);
-    const std::string_view bytes = text.substr(i, c.length);
-    i += c.length;
+    if (c.valid && c.codepoint >= 0x80) {
+      i += c.length;
+      continue;
+    }
+    out.append(text.substr(plain, i - plain));
     if (!c.valid) {
       out += "\\ufffd";
     } else if (c.codepoint == '"' || c.codepoint == '\\') {
       out += '\\';
       out += static_cast<char>(c.codepoint);
-    } else if (c.codepoint < 0x20 || c.codepoint == 0x7F) {
-      out += "\\u00" + hexNumber(static_cast<uint32_t>(c.codepoint), 2);
     } else {
-      out += bytes;
+      out += "\\u00";
+      out += hexNumber(static_cast<uint32_t>(c.codepoint), 2);
     }
+    i += c.length;
+    plain = i;
   }
+  out.append(text.substr(plain));
   out += '"';
 }
 
-// Builds one object; members are written in the order they are added.
-class object {
- public:
-  object& text(std::string_view name, std::string_view value) {
-    key(name);
-    appendString(out_, value);
-    return *this;
-  }
-  object& number(std::string_view name, size_t value) {
-    key(name);
-    out_ += formatMessage("%d", {value});
-    return *this;
-  }
-  object& flag(std::string_view name, bool value) {
-    key(name);
-    out_ += value ? "true" : "false";
-    return *this;
-  }
-  object& raw(std::string_view name, std::string_view json) {
-    key(name);
-    out_ += json;
-    return *this;
-  }
-  std::string done() { return out_ + "}"; }
-
- private:
-  void key(std::string_view name) {
-    out_ += out_.size() > 1 ? "," : "";
-    appendString(out_, name);
-    out_ += ':';
-  }
-  std::string out_ = "{";
-};
-
-template <class T, class Each>
-std::string array(const std::vector<T>& items, Each each) {
-  std::string out = "[";
-  for (const T& item : items) {
-    if (out.size() > 1) out += ',';
-    out += each(item);
-  }
-  return out + "]";
+// A member of an object: its name, for every member but the first after a comma.
+void member(std::string& out, std::string_view name, bool first = false) {
+  if (!first) out += ',';
+  out += '"';
+  out += name;
+  out += "\":";
 }
 
-std::string names(const std::vector<std::string_view>& items) {
-  return array(items, [](std::string_view name) {
-    std::string out;
-    appendString(out, name);
-    return out;
-  });
+void text(std::string& out, std::string_view name, std::string_view value, bool first = false) {
+  member(out, name, first);
+  appendString(out, value);
 }
 
-std::string reason(const refusal& why) {
-  object o;
-  o.text("code", why.code).text("text", why.text);
-  if (why.at != 0) o.number("at", why.at);
-  return o.done();
+void number(std::string& out, std::string_view name, size_t value) {
+  member(out, name);
+  appendNumber(out, value);
 }
 
-std::string hintJSON(const hint& h) {
-  return object()
-      .text("kind", hintCode(h.kind))
-      .number("at", h.at)
-      .text("text", hintText(h))
-      .done();
+void names(std::string& out, std::string_view name, const std::vector<std::string_view>& items) {
+  member(out, name);
+  out += '[';
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    appendString(out, items[i]);
+  }
+  out += ']';
 }
 
-std::string lineJSON(const lineReport& l) {
-  object o;
-  o.number("line", l.number).text("verdict", verdictCode(l.what));
-  if (!l.key.empty()) o.text("key", l.key);
-  if (l.key == "header" || l.key == "env") o.text("name", l.name);
-  if (l.what == verdict::replaced) o.number("replaces", l.replacesLine);
-  if (l.cut) o.flag("cut", true);
-  if (l.refused) o.raw("reason", reason(describe(*l.refused)));
-  if (!l.hints.empty()) o.raw("hints", array(l.hints, hintJSON));
-  return o.done();
+void counts(std::string& out, size_t errors, size_t warnings) {
+  member(out, "counts");
+  out += '{';
+  member(out, "errors", true);
+  appendNumber(out, errors);
+  number(out, "warnings", warnings);
+  out += '}';
 }
 
-std::string fileJSON(const source& from) {
-  object o;
+// The path as a JSON value: null when no file was found.
+void path(std::string& out, std::string_view name, const source& from, bool first = false) {
   if (from.path.empty()) {
-    o.raw("path", "null");
+    member(out, name, first);
+    out += "null";
   } else {
-    o.text("path", from.path);
+    text(out, name, from.path, first);
   }
-  o.flag("given", from.given);
-  o.raw("consulted", array(from.consulted, [](const lookup& variable) {
-          return object().text("name", variable.name).flag("set", variable.set).done();
-        }));
-  if (from.readError) o.text("read_error", *from.readError);
-  return o.done();
+}
+
+void findingJSON(std::string& out, std::string& message, const finding& f, const report& r,
+                 const findingList& all, const source& from) {
+  out += '{';
+  path(out, "file", from, true);
+  if (f.line) {
+    number(out, "line", f.line->number);
+    number(out, "column", columnOf(f));
+    number(out, "offset", offsetOf(r, f));
+  } else {
+    out += ",\"line\":null,\"column\":null,\"offset\":null";
+  }
+  text(out, "severity", severityName(f.level));
+  message.clear();
+  const std::string_view code = appendMessage(message, f, all, from);
+  text(out, "code", code);
+  text(out, "message", message);
+  out += '}';
 }
 
 }  // namespace
 
-std::string jsonReport(const source& from, const report& r, int status) {
-  object o;
-  o.text("format", "murvo-desktop-gateway-check").number("version", formatVersion);
-  o.raw("file", fileJSON(from));
+std::string_view jsonHead() {
+  return head;
+}
+
+void appendJsonFile(std::string& out, const source& from, const report& r, const findingList& found,
+                    int status) {
+  out += '{';
+  path(out, "path", from, true);
+  member(out, "given");
+  out += from.given ? "true" : "false";
+  member(out, "consulted");
+  out += '[';
+  for (size_t i = 0; i < from.consulted.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '{';
+    text(out, "name", from.consulted[i].name, true);
+    member(out, "set");
+    out += from.consulted[i].set ? "true" : "false";
+    out += '}';
+  }
+  out += ']';
+  member(out, "findings");
+  out += '[';
+  std::string message;
+  for (size_t i = 0; i < found.all.size(); ++i) {
+    if (i > 0) out += ',';
+    findingJSON(out, message, found.all[i], r, found, from);
+  }
+  out += ']';
+  counts(out, found.errors, found.warnings);
   if (!from.readError) {
-    o.raw("file_hints", array(r.fileHints, hintJSON));
-    o.raw("lines", array(r.lines, lineJSON));
-    object gateway;
+    member(out, "gateway");
     if (r.outcome == route::routed) {
-      gateway.text("url", shownGateway(r.baseURL));
+      appendString(out, shownGateway(r.baseURL));
     } else {
-      gateway.raw("problem", reason(urlProblem(r)));
+      out += "null";
     }
-    o.raw("gateway", gateway.done());
-    o.text("failure_policy", r.failClosed ? "closed" : "open");
+    text(out, "failure_policy", r.failClosed ? "closed" : "open");
   }
-  o.text("run", routeCode(from.readError ? route::unrouted : r.outcome));
+  text(out, "run", routeCode(from.readError ? route::unrouted : r.outcome));
   if (!from.readError && r.outcome == route::routed) {
-    o.raw("headers", names(r.headerNames)).raw("env", names(r.envNames));
+    names(out, "headers", r.headerNames);
+    names(out, "env", r.envNames);
   }
-  o.number("status", static_cast<size_t>(status));
-  return o.done() + "\n";
+  number(out, "status", static_cast<size_t>(status));
+  out += '}';
+}
+
+void appendJsonTail(std::string& out, size_t errors, size_t warnings, int status) {
+  out += ']';
+  counts(out, errors, warnings);
+  number(out, "status", static_cast<size_t>(status));
+  out += "}\n";
+}
+
+std::string jsonReport(const source& from, const report& r, const findingList& found, int status) {
+  std::string out(head);
+  out.reserve(256 * (found.all.size() + 4));
+  appendJsonFile(out, from, r, found, status);
+  appendJsonTail(out, found.errors, found.warnings, status);
+  return out;
 }
 
 }  // namespace trampoline::checker

@@ -28,7 +28,8 @@ std::string_view whole(std::string& out, std::string_view code, std::string_view
   return code;
 }
 
-// The words, the character or byte to blame when there is one to name, and its place.
+// The words, and the character or byte to blame when there is one to name; the finding that
+// carries them names its place.
 enum class blame { none, character, byte };
 std::string_view at(std::string& out, const lineFault& f, std::string_view code,
                     std::string_view lead, blame named = blame::none, std::string_view tail = {}) {
@@ -36,9 +37,6 @@ std::string_view at(std::string& out, const lineFault& f, std::string_view code,
   if (named == blame::character) appendCharacter(out, f);
   if (named == blame::byte) appendByte(out, f);
   out += tail;
-  out += " at byte ";
-  appendNumber(out, f.at);
-  out += " of the line";
   return code;
 }
 
@@ -125,13 +123,6 @@ lineFault faultOf(envAssignmentFault fault, std::string_view value, size_t offse
 std::string_view appendReason(std::string& out, const lineFault& fault) {
   return fault.header != headerFaultKind::none ? describeHeader(out, fault)
                                                : describeEnv(out, fault);
-}
-
-refusal describe(const lineFault& fault) {
-  refusal why;
-  why.code = appendReason(why.text, fault);
-  if (why.text.find(" at byte ") != std::string::npos) why.at = fault.at;
-  return why;
 }
 
 }  // namespace trampoline::checker

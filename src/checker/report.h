@@ -25,7 +25,6 @@ enum class verdict : uint8_t {
 
 // A hint about a file that only looks right: none of them changes what the trampoline does.
 enum class hintKind : uint8_t {
-  utf16,            // the file begins with a UTF-16 byte order mark
   crOnly,           // a CR that no LF follows: the line holds what an editor shows as several
   noBreakSpace,     // U+00A0 where a plain space or a separator belongs
   fullWidthColon,   // U+FF1A where ":" belongs
@@ -35,8 +34,8 @@ enum class hintKind : uint8_t {
 
 struct hint {
   hintKind kind;
-  size_t at = 0;           // byte of the line (of the file for utf16) where it is, from 1
-  std::string_view write;  // letterCase: the name to write instead; utf16: the mark
+  size_t at = 0;           // byte of the line where it is, from 1
+  std::string_view write;  // letterCase: the name to write instead
 };
 
 // Why a line was refused: the answer of the header set or of setEnv, with the byte of the
@@ -61,7 +60,9 @@ struct lineReport {
   verdict what = verdict::blank;
   bool cut = false;  // a base_url value of more than 1024 bytes, of which only those count
   uint32_t replacesLine = 0;
+  uint32_t valueAt = 0;  // the byte of the line where the value begins, from 0
   // Views into the checked text, which the report must not outlive.
+  std::string_view text;  // the whole line, its line feed aside
   std::string_view key;   // base_url, header, env, failure_policy, or the shown part of a key
   std::string_view name;  // header or env name as the trampoline names it; may be empty
   std::optional<lineFault> refused;
@@ -70,7 +71,7 @@ struct lineReport {
 
 // Everything the checker says about one text of gateway.conf; it holds views into the text.
 struct report {
-  std::vector<hint> fileHints;
+  std::string_view text;  // the checked text
   std::vector<lineReport> lines;
   route outcome = route::unrouted;
   urlVerdict url;  // of the configured gateway URL; empty when none
@@ -93,15 +94,5 @@ struct source {
   std::vector<lookup> consulted;
   std::optional<std::string> readError;  // the guarded read's reason, as the trampoline has it
 };
-
-// The exit statuses, as --help tells them.
-inline constexpr int statusClean =
-    0;  // routed, and every line that is not a comment or blank admitted
-inline constexpr int statusAttention = 1;    // unrouted, or a line refused or skipped
-inline constexpr int statusUsage = 64;       // a bad command line
-inline constexpr int statusUnreadable = 66;  // the file cannot be read
-inline constexpr int statusRefused = 78;     // a run would refuse to start
-
-int exitStatus(const source& from, const report& r);
 
 }  // namespace trampoline::checker

@@ -1,5 +1,4 @@
 #include "checker/output.h"
-#include "checker/refusals.h"
 #include "checker/wording.h"
 #include "text/format.h"
 #include "text/quote.h"
@@ -12,47 +11,20 @@ void line(std::string& out, std::string_view format, std::initializer_list<fmtAr
   out += '\n';
 }
 
-// One line of the report per line of the file, written straight into out: a file of
-// thousands of lines is reported in about the time the trampoline takes to parse it.
-void describeLine(std::string& out, const lineReport& l) {
-  out += "line ";
-  appendNumber(out, l.number);
-  out += ": ";
-  switch (l.what) {
-    case verdict::blank:
-      out += "blank\n";
-      return;
-    case verdict::comment:
-      out += "comment\n";
-      return;
-    case verdict::noEquals:
-      out += "skipped: no \"=\"\n";
-      return;
-    case verdict::unknownKey:
-      out += "skipped: unknown key ";
-      appendQuoted(out, l.key);
-      out += '\n';
-      return;
-    default:
-      break;
-  }
-  out += l.key;
-  if (l.key == "header" || l.key == "env") {
-    out += ' ';
-    appendQuoted(out, l.name);
+// One line per finding, written straight into out: a file of thousands of lines is
+// reported in about the time the trampoline takes to parse it.
+void describe(std::string& out, const finding& f, const findingList& all, const source& from) {
+  appendShownPath(out, from);
+  if (f.line) {
+    out += ':';
+    appendNumber(out, f.line->number);
+    out += ':';
+    appendNumber(out, columnOf(f));
   }
   out += ": ";
-  if (l.what == verdict::refused) {
-    out += "refused: ";
-    appendReason(out, *l.refused);
-  } else {
-    out += "admitted";
-    if (l.what == verdict::replaced) {
-      out += ", replaces line ";
-      appendNumber(out, l.replacesLine);
-    }
-    if (l.cut) out += " (only its first 1024 bytes count)";
-  }
+  out += severityName(f.level);
+  out += ": ";
+  appendMessage(out, f, all, from);
   out += '\n';
 }
 
@@ -61,48 +33,32 @@ std::string listed(const std::vector<std::string_view>& names) {
   std::string text;
   for (std::string_view name : names) {
     if (!text.empty()) text += ", ";
-    text += formatMessage("%q", {name});
+    appendQuoted(text, name);
   }
   return text;
 }
 
 void location(std::string& out, const source& from) {
-  if (from.given) return;
-  std::string asked;
-  for (const lookup& variable : from.consulted) {
-    if (!asked.empty()) asked += ", ";
-    asked += variable.name + (variable.set ? " (set)" : " (not set)");
+  if (!from.given) {
+    std::string asked;
+    for (const lookup& variable : from.consulted) {
+      if (!asked.empty()) asked += ", ";
+      asked += variable.name + (variable.set ? " (set)" : " (not set)");
+    }
+    line(out, "looked at: %s", {asked});
   }
-  line(out, "looked at: %s", {asked});
-}
-
-}  // namespace
-
-std::string textReport(const source& from, const report& r, int status) {
-  std::string out;
-  out.reserve(128 * (r.lines.size() + 8));
-  location(out, from);
   if (from.path.empty()) {
     line(out, "file: none found");
   } else {
-    line(out, "file: %s", {from.path});
+    line(out, "file: %q", {from.path});
   }
-  if (from.readError) {
-    line(out, "cannot read it: %s", {*from.readError});
-    line(out, "a run would: start Claude Code unrouted");
-    line(out, "status: %d", {status});
-    return out;
-  }
-  for (const hint& h : r.fileHints) line(out, "note: %s", {hintText(h)});
-  for (const lineReport& l : r.lines) {
-    describeLine(out, l);
-    for (const hint& h : l.hints) line(out, "  note: %s", {hintText(h)});
-  }
+}
 
+void outcome(std::string& out, const report& r) {
   if (r.outcome == route::routed) {
     line(out, "gateway: %q", {shownGateway(r.baseURL)});
   } else {
-    line(out, "gateway: not usable: %s", {urlProblem(r).text});
+    line(out, "gateway: none usable");
   }
   line(out, "failure policy: %s", {r.failClosed ? "closed" : "open"});
   switch (r.outcome) {
@@ -120,6 +76,23 @@ std::string textReport(const source& from, const report& r, int status) {
       line(out, "a run would: refuse to start Claude Code (status 78)");
       break;
   }
+}
+
+}  // namespace
+
+std::string textReport(const source& from, const report& r, const findingList& found, int status) {
+  std::string out;
+  out.reserve(128 * (found.all.size() + 8));
+  location(out, from);
+  for (const finding& f : found.all) describe(out, f, found, from);
+  if (from.readError) {
+    line(out, "a run would: start Claude Code unrouted");
+  } else {
+    outcome(out, r);
+  }
+  line(out, "summary: %d %s, %d %s",
+       {found.errors, found.errors == 1 ? "error" : "errors", found.warnings,
+        found.warnings == 1 ? "warning" : "warnings"});
   line(out, "status: %d", {status});
   return out;
 }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace trampoline {
@@ -40,5 +42,9 @@ inline constexpr size_t maxUtf8Length = 4;
 // Writes a code point below U+110000 that is not a surrogate at `out` and gives the number
 // of bytes written.
 size_t encodeUtf8(char32_t c, char* out);
+
+// The UTF-8 form of UTF-16 text in the given byte order; nothing when the text is not well
+// formed: an odd number of bytes, or a surrogate that is not one of a pair.
+std::optional<std::string> utf8FromUtf16(std::string_view bytes, bool bigEndian);
 
 }  // namespace trampoline

@@ -1,6 +1,6 @@
 // Whatever the file holds, both forms of the checker's report are clean text: valid UTF-8
 // with no control byte but the line feeds of the text form, one line of the text form per
-// line of the file, and the route the run itself would take.
+// finding, each finding at a place in the file, and the route the run itself would take.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 
 #include "checker/check.h"
 #include "checker/output.h"
+#include "checker/status.h"
 #include "config/config.h"
 #include "config/route.h"
 #include "text/utf8.h"
@@ -53,14 +54,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const checker::report r = checker::checkText(text);
   const checker::source from{"gateway.conf", true, {}, {}};
-  const int status = checker::exitStatus(from, r);
-  const std::string shown = checker::textReport(from, r, status);
-  std::string json = checker::jsonReport(from, r, status);
+  const checker::findingList found = checker::findingsOf(from, r);
+  const int status = checker::exitStatus(from, r, found);
+  const std::string shown = checker::textReport(from, r, found, status);
+  std::string json = checker::jsonReport(from, r, found, status);
   if (!cleanText(shown, true)) broken("the text report holds a control byte or invalid UTF-8");
   if (json.empty() || json.back() != '\n') broken("the JSON report does not end its line");
   json.pop_back();
   if (!cleanText(json, false)) broken("the JSON report holds a control byte or invalid UTF-8");
-  if (r.lines.size() != count("\n" + shown, "\nline ")) broken("not one line per line");
+  if (found.all.size() != count("\n" + shown, "\ngateway.conf")) broken("not one line per finding");
+  if (found.errors + found.warnings != found.all.size()) broken("the counts miss a finding");
+  for (const checker::finding& f : found.all) {
+    if (f.line == nullptr) continue;
+    const size_t offset = checker::offsetOf(r, f);
+    if (offset > text.size() || f.byte > f.line->text.size()) broken("a finding outside the file");
+    if (checker::columnOf(f) > f.byte + 1) broken("a column past the finding's byte");
+  }
 
   config plain;
   nullSink sink;
