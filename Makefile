@@ -49,8 +49,9 @@ windows-bundle: windows
 reproducible: tools
 	@bash scripts/check-reproducible.sh
 
-test: host windows-bundle
-	@bash scripts/run-tests.sh $(HOST_DIR) $(WINDOWS_DIR) dist/murvo-desktop-trampoline-windows-tests.zip
+test: host linux windows-bundle
+	@bash scripts/run-tests.sh $(HOST_DIR) $(WINDOWS_DIR) dist/murvo-desktop-trampoline-windows-tests.zip \
+	  $(LINUX_DIR)/$(CHECKER)
 
 demo: dist
 	@cmake --build $(WINDOWS_DIR) --target stand_in >/dev/null

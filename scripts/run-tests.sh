@@ -7,6 +7,7 @@ set -uo pipefail
 host_dir=$1
 windows_dir=$2
 bundle=$3
+linux_checker=$4  # the Linux release build of the checker
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
 
@@ -40,8 +41,23 @@ script="Z:${unpacked//\//\\}\\murvo-desktop-trampoline-windows-tests\\run-tests.
 "$here/with-wine.sh" "$windows_dir" /usr/lib/wine/wine64 cmd /c "$script" </dev/null 2>&1 |
   tee "$log_dir/bundle"
 
-passed=0
-failed=0
+# The Linux release checker as shipped: linked to run on any x86-64 Linux from glibc 2.17,
+# and giving every fixture's expected reports.
+echo "== Linux checker, release build"
+linux_passed=0
+linux_failed=0
+for check in "python3 $here/check-portable-linux.py $linux_checker" \
+  "bash $here/../tests/host/checker/run_fixtures.sh $(realpath "$linux_checker") $here/../tests/common/gateway_check"; do
+  if $check; then
+    linux_passed=$((linux_passed + 1))
+  else
+    echo "failed: $check"
+    linux_failed=$((linux_failed + 1))
+  fi
+done
+
+passed=$linux_passed
+failed=$linux_failed
 skipped=0
 for part in host windows; do
   read -r part_failed part_total <<<"$(summary "$log_dir/$part")"

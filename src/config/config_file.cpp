@@ -35,12 +35,20 @@ bool sameFileThroughout(const fileStatus& before, const fileStatus& opened,
 
 }  // namespace
 
-result<std::string> configText(std::string bytes) {
+maybeError toConfigText(std::string& bytes) {
   const bool little = bytes.starts_with("\xFF\xFE");
-  if (!little && !bytes.starts_with("\xFE\xFF")) return bytes;
-  std::optional<std::string> text = utf8FromUtf16(std::string_view(bytes).substr(2), !little);
-  if (!text) return refusal(notWellFormedUtf16);
-  return std::move(*text);
+  if (!little && !bytes.starts_with("\xFE\xFF")) return std::nullopt;
+  std::string text;
+  if (!appendUtf8FromUtf16(text, std::string_view(bytes).substr(2), !little)) {
+    return refusal(notWellFormedUtf16);
+  }
+  bytes.swap(text);
+  return std::nullopt;
+}
+
+result<std::string> configText(std::string bytes) {
+  if (maybeError failed = toConfigText(bytes)) return *failed;
+  return bytes;
 }
 
 result<std::string> readConfigFile(configFileSystem& files, const std::string& path) {
@@ -88,7 +96,8 @@ result<std::string> readConfigFile(configFileSystem& files, const std::string& p
     return refusal(changedWhileReading);
   }
   // The limit above is on the file's bytes, whatever their text becomes.
-  return configText(std::move(text.value()));
+  if (maybeError failed = toConfigText(text.value())) return *failed;
+  return std::move(text.value());
 }
 
 }  // namespace trampoline

@@ -60,29 +60,25 @@ size_t encodeUtf8(char32_t c, char* out) {
   return continuations + 1;
 }
 
-std::optional<std::string> utf8FromUtf16(std::string_view bytes, bool bigEndian) {
-  if (bytes.size() % 2 != 0) return std::nullopt;
+bool appendUtf8FromUtf16(std::string& out, std::string_view bytes, bool bigEndian) {
+  // The unit at i: its high byte first in big-endian text, second in little-endian.
+  const size_t high = bigEndian ? 0 : 1;
   const auto unit = [&](size_t i) -> char32_t {
-    const uint8_t first = static_cast<uint8_t>(bytes[i]),
-                  second = static_cast<uint8_t>(bytes[i + 1]);
-    return bigEndian ? first << 8 | second : second << 8 | first;
+    return static_cast<uint8_t>(bytes[i + high]) << 8 | static_cast<uint8_t>(bytes[i + 1 - high]);
   };
-  std::string out;
-  // No character takes more than three bytes of UTF-8 per unit of UTF-16.
-  out.reserve(bytes.size() / 2 * 3);
   char encoded[maxUtf8Length];
-  for (size_t i = 0; i < bytes.size(); i += 2) {
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     char32_t c = unit(i);
-    if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      const char32_t low = i + 2 < bytes.size() ? unit(i + 2) : 0;
-      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-      c = 0x10000 + ((c - 0xD800) << 10 | (low - 0xDC00));
+    if ((c & 0xF800) == 0xD800) {
+      // A high surrogate and the low one that must follow it.
+      const char32_t low = i + 3 < bytes.size() ? unit(i + 2) : 0;
+      if (c > 0xDBFF || (low & 0xFC00) != 0xDC00) return false;
+      c = 0x10000 + ((c & 0x3FF) << 10 | (low & 0x3FF));
       i += 2;
     }
     out.append(encoded, encodeUtf8(c, encoded));
   }
-  return out;
+  return bytes.size() % 2 == 0;
 }
 
 }  // namespace trampoline

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,8 +42,9 @@ inline constexpr size_t maxUtf8Length = 4;
 // of bytes written.
 size_t encodeUtf8(char32_t c, char* out);
 
-// The UTF-8 form of UTF-16 text in the given byte order; nothing when the text is not well
-// formed: an odd number of bytes, or a surrogate that is not one of a pair.
-std::optional<std::string> utf8FromUtf16(std::string_view bytes, bool bigEndian);
+// Appends the UTF-8 form of UTF-16 text in the given byte order to out; false when the text
+// is not well formed (an odd number of bytes, or a surrogate that is not one of a pair), and
+// out then holds what came before the fault.
+bool appendUtf8FromUtf16(std::string& out, std::string_view bytes, bool bigEndian);
 
 }  // namespace trampoline
