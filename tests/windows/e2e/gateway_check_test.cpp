@@ -175,14 +175,15 @@ void expectAgreement(versionDirectory& version, const std::string& name, const s
   const outcome run = version.run(how);
   // Read as both programs read a file's bytes; UTF-16 that is not well formed is unreadable,
   // which leaves the run unrouted whatever the text holds.
+  // The report points into the text it was given, which therefore lives as long as it.
   const trampoline::result<std::string> read = trampoline::configText(text);
-  const checker::report said = checker::checkText(read.ok() ? read.value() : std::string());
   if (!read.ok()) {
     EXPECT_EQ(run.exitCode, childStatus) << name;
     ASSERT_TRUE(run.record) << name;
     EXPECT_FALSE(run.record->env(L"ANTHROPIC_BASE_URL").has_value()) << name;
     return;
   }
+  const checker::report said = checker::checkText(read.value());
 
   if (said.outcome == trampoline::route::refused) {
     EXPECT_EQ(run.exitCode, 78u) << name;
