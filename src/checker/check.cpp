@@ -24,6 +24,16 @@ bool lookalikeMayExplain(envFaultKind kind) {
   return kind == envFaultKind::noEquals || kind == envFaultKind::nameNotAllowed;
 }
 
+// Byte for byte, written out: the held lines are short and most differ early, where a call
+// to compare each would cost more than the comparing.
+bool sameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 std::string_view beforeFirst(std::string_view text, char separator) {
   return text.substr(0, text.find(separator));
 }
@@ -112,7 +122,7 @@ class recorder final : public lineObserver {
     // The line took the place of the one of the same name, which now holds its text; no
     // other held line can, since each holds a name of its own.
     for (size_t i = 0; i < held.lines.size(); ++i) {
-      if (held.lines[i] == line.value) {
+      if (sameBytes(held.lines[i], line.value)) {
         r.what = verdict::replaced;
         r.replacesLine = headerLines_[i];
         headerLines_[i] = r.number;

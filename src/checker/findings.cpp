@@ -73,7 +73,6 @@ std::string_view appendLineVerdict(std::string& out, const lineReport& l) {
       appendKeyAndName(out, l);
       out += " replaces line ";
       appendNumber(out, l.replacesLine);
-      out += ", which then has no effect";
       return "replaced";
     case verdict::unknownKey:
       out += "unknown key ";
@@ -94,6 +93,7 @@ findingList findingsOf(const source& from, const report& r) {
     add(list, {severity::error, subject::unreadable});
     return list;
   }
+  list.all.reserve(r.lines.size() + 1);
   for (const lineReport& l : r.lines) lineFindings(list, l);
   if (r.outcome != route::routed) {
     list.gateway = urlProblem(r);

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "checker/output.h"
 #include "checker/wording.h"
 #include "text/utf8.h"
@@ -8,12 +10,33 @@ namespace {
 constexpr std::string_view head =
     "{\"format\":\"murvo-desktop-gateway-check\",\"version\":2,\"files\":[";
 
+// Whether any of the eight bytes needs more than copying into a JSON string: a control byte,
+// DEL, a quote, a backslash, or a byte of 0x80 or above (which must be valid UTF-8).
+bool anyNeedsLook(uint64_t bytes) {
+  constexpr uint64_t ones = ~uint64_t{0} / 255;
+  constexpr uint64_t high = ones * 0x80;
+  const auto hasZeroByte = [&](uint64_t v) { return (v - ones) & ~v & high; };
+  return ((bytes - ones * 0x20) & ~bytes & high) != 0 ||  // below 0x20
+         (bytes & high) != 0 ||                           // 0x80 and above
+         hasZeroByte(bytes ^ (ones * '"')) != 0 || hasZeroByte(bytes ^ (ones * '\\')) != 0 ||
+         hasZeroByte(bytes ^ (ones * 0x7F)) != 0;
+}
+
 // A JSON string: valid UTF-8 as it is, every byte that is not part of it as U+FFFD. Runs of
-// bytes that need no escape are copied whole, since most text is such a run.
+// bytes that need no escape are copied whole, eight bytes looked at at once, since nearly all
+// text is such a run.
 void appendString(std::string& out, std::string_view text) {
   out += '"';
   size_t plain = 0;  // where the run of bytes not yet copied begins
   for (size_t i = 0; i < text.size();) {
+    if (text.size() - i >= 8) {
+      uint64_t bytes;
+      std::memcpy(&bytes, text.data() + i, 8);
+      if (!anyNeedsLook(bytes)) {
+        i += 8;
+        continue;
+      }
+    }
     const uint8_t byte = static_cast<uint8_t>(text[i]);
     if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
       ++i;
@@ -24,7 +47,7 @@ void appendString(std::string& out, std::string_view text) {
       i += c.length;
       continue;
     }
-    out.append(text.substr(plain, i - plain));
+    out.append(text.data() + plain, i - plain);
     if (!c.valid) {
       out += "\\ufffd";
     } else if (c.codepoint == '"' || c.codepoint == '\\') {
@@ -37,30 +60,29 @@ void appendString(std::string& out, std::string_view text) {
     i += c.length;
     plain = i;
   }
-  out.append(text.substr(plain));
+  out.append(text.data() + plain, text.size() - plain);
   out += '"';
 }
 
-// A member of an object: its name, for every member but the first after a comma.
-void member(std::string& out, std::string_view name, bool first = false) {
-  if (!first) out += ',';
-  out += '"';
-  out += name;
-  out += "\":";
-}
-
-void text(std::string& out, std::string_view name, std::string_view value, bool first = false) {
-  member(out, name, first);
+// The members are written with their names as they stand in the document (",\"name\":"),
+// each in one piece.
+void text(std::string& out, std::string_view member, std::string_view value) {
+  out += member;
   appendString(out, value);
 }
 
-void number(std::string& out, std::string_view name, size_t value) {
-  member(out, name);
+void number(std::string& out, std::string_view member, size_t value) {
+  out += member;
   appendNumber(out, value);
 }
 
-void names(std::string& out, std::string_view name, const std::vector<std::string_view>& items) {
-  member(out, name);
+void flag(std::string& out, std::string_view member, bool value) {
+  out += member;
+  out += value ? std::string_view("true") : "false";
+}
+
+void names(std::string& out, std::string_view member, const std::vector<std::string_view>& items) {
+  out += member;
   out += '[';
   for (size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += ',';
@@ -70,40 +92,37 @@ void names(std::string& out, std::string_view name, const std::vector<std::strin
 }
 
 void counts(std::string& out, size_t errors, size_t warnings) {
-  member(out, "counts");
-  out += '{';
-  member(out, "errors", true);
-  appendNumber(out, errors);
-  number(out, "warnings", warnings);
+  number(out, ",\"counts\":{\"errors\":", errors);
+  number(out, ",\"warnings\":", warnings);
   out += '}';
 }
 
 // The path as a JSON value: null when no file was found.
-void path(std::string& out, std::string_view name, const source& from, bool first = false) {
+void appendPath(std::string& out, const source& from) {
   if (from.path.empty()) {
-    member(out, name, first);
     out += "null";
   } else {
-    text(out, name, from.path, first);
+    appendString(out, from.path);
   }
 }
 
-void findingJSON(std::string& out, std::string& message, const finding& f, const report& r,
-                 const findingList& all, const source& from) {
-  out += '{';
-  path(out, "file", from, true);
+void findingJSON(std::string& out, std::string_view file, std::string& message, const finding& f,
+                 const report& r, const findingList& all, const source& from) {
+  out += "{\"file\":";
+  out += file;
   if (f.line) {
-    number(out, "line", f.line->number);
-    number(out, "column", columnOf(f));
-    number(out, "offset", offsetOf(r, f));
+    number(out, ",\"line\":", f.line->number);
+    number(out, ",\"column\":", columnOf(f));
+    number(out, ",\"offset\":", offsetOf(r, f));
   } else {
     out += ",\"line\":null,\"column\":null,\"offset\":null";
   }
-  text(out, "severity", severityName(f.level));
+  out += f.level == severity::error ? std::string_view(",\"severity\":\"error\"")
+                                    : ",\"severity\":\"warning\"";
   message.clear();
   const std::string_view code = appendMessage(message, f, all, from);
-  text(out, "code", code);
-  text(out, "message", message);
+  text(out, ",\"code\":", code);
+  text(out, ",\"message\":", message);
   out += '}';
 }
 
@@ -115,58 +134,55 @@ std::string_view jsonHead() {
 
 void appendJsonFile(std::string& out, const source& from, const report& r, const findingList& found,
                     int status) {
-  out += '{';
-  path(out, "path", from, true);
-  member(out, "given");
-  out += from.given ? "true" : "false";
-  member(out, "consulted");
-  out += '[';
+  out += "{\"path\":";
+  appendPath(out, from);
+  flag(out, ",\"given\":", from.given);
+  out += ",\"consulted\":[";
   for (size_t i = 0; i < from.consulted.size(); ++i) {
     if (i > 0) out += ',';
-    out += '{';
-    text(out, "name", from.consulted[i].name, true);
-    member(out, "set");
-    out += from.consulted[i].set ? "true" : "false";
+    text(out, "{\"name\":", from.consulted[i].name);
+    flag(out, ",\"set\":", from.consulted[i].set);
     out += '}';
   }
-  out += ']';
-  member(out, "findings");
-  out += '[';
+  out += "],\"findings\":[";
+  // The file's name as each finding gives it, worked out once.
+  std::string file;
+  appendPath(file, from);
   std::string message;
   for (size_t i = 0; i < found.all.size(); ++i) {
     if (i > 0) out += ',';
-    findingJSON(out, message, found.all[i], r, found, from);
+    findingJSON(out, file, message, found.all[i], r, found, from);
   }
   out += ']';
   counts(out, found.errors, found.warnings);
   if (!from.readError) {
-    member(out, "gateway");
+    out += ",\"gateway\":";
     if (r.outcome == route::routed) {
       appendString(out, shownGateway(r.baseURL));
     } else {
       out += "null";
     }
-    text(out, "failure_policy", r.failClosed ? "closed" : "open");
+    text(out, ",\"failure_policy\":", r.failClosed ? "closed" : "open");
   }
-  text(out, "run", routeCode(from.readError ? route::unrouted : r.outcome));
+  text(out, ",\"run\":", routeCode(from.readError ? route::unrouted : r.outcome));
   if (!from.readError && r.outcome == route::routed) {
-    names(out, "headers", r.headerNames);
-    names(out, "env", r.envNames);
+    names(out, ",\"headers\":", r.headerNames);
+    names(out, ",\"env\":", r.envNames);
   }
-  number(out, "status", static_cast<size_t>(status));
+  number(out, ",\"status\":", static_cast<size_t>(status));
   out += '}';
 }
 
 void appendJsonTail(std::string& out, size_t errors, size_t warnings, int status) {
   out += ']';
   counts(out, errors, warnings);
-  number(out, "status", static_cast<size_t>(status));
+  number(out, ",\"status\":", static_cast<size_t>(status));
   out += "}\n";
 }
 
 std::string jsonReport(const source& from, const report& r, const findingList& found, int status) {
   std::string out(head);
-  out.reserve(256 * (found.all.size() + 4));
+  out.reserve(192 * found.all.size() + 512);
   appendJsonFile(out, from, r, found, status);
   appendJsonTail(out, found.errors, found.warnings, status);
   return out;

@@ -13,17 +13,16 @@ void line(std::string& out, std::string_view format, std::initializer_list<fmtAr
 
 // One line per finding, written straight into out: a file of thousands of lines is
 // reported in about the time the trampoline takes to parse it.
-void describe(std::string& out, const finding& f, const findingList& all, const source& from) {
-  appendShownPath(out, from);
+void describe(std::string& out, std::string_view path, const finding& f, const findingList& all,
+              const source& from) {
+  out += path;
   if (f.line) {
     out += ':';
     appendNumber(out, f.line->number);
     out += ':';
     appendNumber(out, columnOf(f));
   }
-  out += ": ";
-  out += severityName(f.level);
-  out += ": ";
+  out += f.level == severity::error ? std::string_view(": error: ") : ": warning: ";
   appendMessage(out, f, all, from);
   out += '\n';
 }
@@ -82,9 +81,12 @@ void outcome(std::string& out, const report& r) {
 
 std::string textReport(const source& from, const report& r, const findingList& found, int status) {
   std::string out;
-  out.reserve(128 * (found.all.size() + 8));
+  out.reserve(96 * found.all.size() + 1024);
   location(out, from);
-  for (const finding& f : found.all) describe(out, f, found, from);
+  // The path as each finding shows it, worked out once.
+  std::string path;
+  appendShownPath(path, from);
+  for (const finding& f : found.all) describe(out, path, f, found, from);
   if (from.readError) {
     line(out, "a run would: start Claude Code unrouted");
   } else {
