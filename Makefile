@@ -7,16 +7,30 @@ PRODUCT     := murvo-desktop-trampoline.exe
 CHECKER     := murvo-desktop-gateway-check
 JOBS        ?= $(shell nproc)
 
-.PHONY: all tools host windows linux windows-bundle dist reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
+.PHONY: all help tools host windows linux windows-bundle dist reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
 
 all: dist
+
+help:
+	@echo "make demo              build the release binaries quietly and show a plain and a routed run under Wine"
+	@echo "make test              every test: host tests under ASan/UBSan, Windows tests under Wine, the bundle"
+	@echo "make dist              the release binaries and SHA256SUMS in dist/"
+	@echo "make windows-bundle    the Windows tests in one zip that runs on Windows with nothing installed"
+	@echo "make reproducible      build the release binary twice from clean copies and compare"
+	@echo "make bench             the launch and parser figures, measured side by side (not a test)"
+	@echo "make fuzz              every fuzz target for FUZZ_SECONDS (default 60) on all cores"
+	@echo "make demo-real         the real Claude Code behind the trampoline (downloads 164 MB once)"
+	@echo "make test-real         the same, checked, ending with its own passed/failed line"
+	@echo "make format            clang-format every C++ file in place"
+	@echo "make clean             remove build/ and dist/"
 
 tools:
 	@bash scripts/ensure-tools.sh
 
 host: tools
 	@cmake -S . -B $(HOST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTRAMPOLINE_LINUX_CHECKER=$(CURDIR)/$(LINUX_DIR)/$(CHECKER) >/dev/null
 	@cmake --build $(HOST_DIR) -j $(JOBS)
 
 windows: tools
@@ -49,15 +63,21 @@ windows-bundle: windows
 reproducible: tools
 	@bash scripts/check-reproducible.sh
 
-test: host linux windows-bundle
-	@bash scripts/run-tests.sh $(HOST_DIR) $(WINDOWS_DIR) dist/murvo-desktop-trampoline-windows-tests.zip \
-	  $(LINUX_DIR)/$(CHECKER)
+# The Linux release checker is built first: the host tests hold it to its promises too.
+test: linux host windows-bundle
+	@bash scripts/run-tests.sh $(HOST_DIR) $(WINDOWS_DIR) dist/murvo-desktop-trampoline-windows-tests.zip
 
-demo: dist
-	@cmake --build $(WINDOWS_DIR) --target stand_in >/dev/null
+# The demo shows the demo: the build's progress goes to a log, shown only when it fails.
+demo: tools
+	@mkdir -p build
+	@echo "building... (progress in build/demo-build.log)"
+	@{ $(MAKE) --no-print-directory dist && cmake --build $(WINDOWS_DIR) --target stand_in; } \
+	  >build/demo-build.log 2>&1 || { tail -n 40 build/demo-build.log; exit 1; }
 	@bash scripts/demo.sh $(WINDOWS_DIR)
 
 bench: bench-parser bench-launch
+	@echo "These are measurements, not tests: a figure marked MISSED was above its target in this"
+	@echo "run, which on a shared or busy machine can be the machine's load; run again when quiet."
 
 bench-parser: tools
 	@bash scripts/bench-parser.sh

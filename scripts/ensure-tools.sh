@@ -9,6 +9,7 @@ needs=(
   /usr/bin/cmake                          cmake
   /usr/bin/ninja                          ninja-build
   /usr/bin/clang++                        clang
+  /usr/bin/clang-format                   clang-format
   /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
   /usr/bin/x86_64-w64-mingw32-g++-posix   g++-mingw-w64-x86-64-posix
   /usr/lib/wine/wine64                    wine64
