@@ -11,6 +11,7 @@
 #include "checker/output.h"
 #include "checker/status.h"
 #include "config/config.h"
+#include "config/config_file.h"
 #include "config/route.h"
 #include "text/utf8.h"
 
@@ -51,9 +52,13 @@ size_t count(std::string_view text, std::string_view part) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  // The file's bytes read as both programs read them: UTF-16 converted, or unreadable.
+  const result<std::string> read =
+      configText(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string text = read.ok() ? read.value() : std::string();
   const checker::report r = checker::checkText(text);
-  const checker::source from{"gateway.conf", true, {}, {}};
+  checker::source from{"gateway.conf", true, {}, {}};
+  if (!read.ok()) from.readError = read.failure().message;
   const checker::findingList found = checker::findingsOf(from, r);
   const int status = checker::exitStatus(from, r, found);
   const std::string shown = checker::textReport(from, r, found, status);
@@ -74,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config plain;
   nullSink sink;
   plain.parse(text, sink);
-  if (r.outcome != routeFor(plain)) broken("the checker's route is not the run's");
+  if (read.ok() && r.outcome != routeFor(plain)) broken("the checker's route is not the run's");
+  if (!read.ok() && (status != checker::statusUnreadable || found.all.size() != 1)) {
+    broken("an unreadable file is not reported as one");
+  }
   return 0;
 }
