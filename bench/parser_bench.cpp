@@ -46,12 +46,25 @@ void describeInput(benchmark::State& state, const worstcase::config& input, int6
       state, {input.text.size(), input.headerLines, input.longestLines, input.envLines, refused});
 }
 
-// The checker's whole work for a text, as it runs for a text report.
-std::string checkedText(std::string_view text) {
+// Takes the report's pieces as standard output would, keeping only their length.
+class countingSink final : public checker::reportSink {
+ public:
+  bool write(std::string_view piece) override {
+    bytes += piece.size();
+    return true;
+  }
+  size_t bytes = 0;
+};
+
+// The checker's whole work for a text, as it runs for a text report: the observed parse, the
+// findings, and the report written out in its pieces. Gives the report's length.
+size_t checkedText(std::string_view text) {
   const checker::source from{"gateway.conf", true, {}, {}};
   const checker::report r = checker::checkText(text);
   const checker::findingList found = checker::findingsOf(from, r);
-  return checker::textReport(from, r, found, checker::exitStatus(from, r, found));
+  countingSink out;
+  checker::writeTextReport(out, from, r, found, checker::exitStatus(from, r, found));
+  return out.bytes;
 }
 
 void parseWorstCase(benchmark::State& state) {
@@ -72,7 +85,7 @@ BENCHMARK(parseWorstCase)->Unit(benchmark::kMicrosecond);
 void checkWorstCase(benchmark::State& state) {
   const worstcase::config input;
   for (auto _ : state) {
-    const std::string output = checkedText(input.text);
+    const size_t output = checkedText(input.text);
     benchmark::DoNotOptimize(output);
   }
   const checker::report r = checker::checkText(input.text);
@@ -113,7 +126,7 @@ BENCHMARK(parseReplacements)->Unit(benchmark::kMicrosecond);
 void checkReplacements(benchmark::State& state) {
   const std::string text = replacementLines();
   for (auto _ : state) {
-    const std::string output = checkedText(text);
+    const size_t output = checkedText(text);
     benchmark::DoNotOptimize(output);
   }
   describeReplacements(state, text);

@@ -18,32 +18,38 @@ uint32_t firstNonBlank(std::string_view line) {
   return static_cast<uint32_t>(at);
 }
 
-void add(findingList& list, finding f) {
-  (f.level == severity::error ? list.errors : list.warnings) += 1;
-  list.all.push_back(f);
-}
-
-void lineFindings(findingList& list, const lineReport& l) {
+void lineFindings(const lineReport& l, findingVisitor& visit) {
   switch (l.what) {
     case verdict::refused:
-      add(list, {severity::error, subject::line, &l, nullptr, l.refused->at - 1});
+      visit.seen({severity::error, subject::line, &l, nullptr, l.refused->at - 1});
       break;
     case verdict::replaced:
     case verdict::unknownKey:
     case verdict::noEquals:
-      add(list, {severity::warning, subject::line, &l, nullptr, firstNonBlank(l.text)});
+      visit.seen({severity::warning, subject::line, &l, nullptr, firstNonBlank(l.text)});
       break;
     default:
       break;
   }
   if (l.cut) {
-    add(list, {severity::warning, subject::cut, &l, nullptr,
-               static_cast<uint32_t>(l.valueAt + maxBaseURLBytes)});
+    visit.seen({severity::warning, subject::cut, &l, nullptr,
+                static_cast<uint32_t>(l.valueAt + maxBaseURLBytes)});
   }
   for (const hint& h : l.hints) {
-    add(list, {severity::warning, subject::hint, &l, &h, static_cast<uint32_t>(h.at - 1)});
+    visit.seen({severity::warning, subject::hint, &l, &h, static_cast<uint32_t>(h.at - 1)});
   }
 }
+
+class counter final : public findingVisitor {
+ public:
+  explicit counter(findingList& list) : list_(list) {}
+  void seen(const finding& f) override {
+    (f.level == severity::error ? list_.errors : list_.warnings) += 1;
+  }
+
+ private:
+  findingList& list_;
+};
 
 // The line the gateway comes from: the last base_url line.
 const lineReport* gatewayLine(const report& r) {
@@ -89,19 +95,24 @@ std::string_view appendLineVerdict(std::string& out, const lineReport& l) {
 
 findingList findingsOf(const source& from, const report& r) {
   findingList list;
-  if (from.readError) {
-    add(list, {severity::error, subject::unreadable});
-    return list;
-  }
-  list.all.reserve(r.lines.size() + 1);
-  for (const lineReport& l : r.lines) lineFindings(list, l);
-  if (r.outcome != route::routed) {
-    list.gateway = urlProblem(r);
-    finding f{severity::error, subject::gateway, gatewayLine(r)};
-    if (f.line) f.byte = f.line->valueAt + (list.gateway.at == 0 ? 0 : list.gateway.at - 1);
-    add(list, f);
-  }
+  if (!from.readError && r.outcome != route::routed) list.gateway = urlProblem(r);
+  counter count(list);
+  eachFinding(from, r, list, count);
   return list;
+}
+
+void eachFinding(const source& from, const report& r, const findingList& found,
+                 findingVisitor& visit) {
+  if (from.readError) {
+    visit.seen({severity::error, subject::unreadable});
+    return;
+  }
+  for (const lineReport& l : r.lines) lineFindings(l, visit);
+  if (r.outcome != route::routed) {
+    finding f{severity::error, subject::gateway, gatewayLine(r)};
+    if (f.line) f.byte = f.line->valueAt + (found.gateway.at == 0 ? 0 : found.gateway.at - 1);
+    visit.seen(f);
+  }
 }
 
 uint32_t columnOf(const finding& f) {

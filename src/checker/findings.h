@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "checker/report.h"
 
@@ -30,16 +29,29 @@ struct finding {
   uint32_t byte = 0;                 // of the line, from 0
 };
 
+// What a check found, counted; the findings themselves are gone through when they are
+// written (eachFinding), so that a file of thousands of findings costs no list of them.
 struct findingList {
-  std::vector<finding> all;  // the lines' in their order, then the file's
   size_t errors = 0;
   size_t warnings = 0;
   refusal gateway;  // why there is no usable gateway; empty when there is one
+  size_t size() const { return errors + warnings; }
 };
 
-// Every finding of a check of the text (from.readError: of a file that could not be read).
-// The findings point into the report, which must outlive them.
+// The findings of a check of the text (from.readError: of a file that could not be read).
 findingList findingsOf(const source& from, const report& r);
+
+// Told of each finding in turn, the lines' in their order, then the file's. A finding points
+// into the report, and lives only for the call.
+class findingVisitor {
+ public:
+  virtual void seen(const finding& f) = 0;
+
+ protected:
+  ~findingVisitor() = default;
+};
+void eachFinding(const source& from, const report& r, const findingList& found,
+                 findingVisitor& visit);
 
 // The place of a finding in the checked text: its column counted in characters from 1 (a
 // tab, and each byte that begins no UTF-8 character, counts as one), and its byte offset

@@ -106,8 +106,34 @@ void appendPath(std::string& out, const source& from) {
   }
 }
 
-void findingJSON(std::string& out, std::string_view file, std::string& message, const finding& f,
-                 const report& r, const findingList& all, const source& from) {
+class findingWriter final : public findingVisitor {
+ public:
+  findingWriter(std::string& out, const report& r, const findingList& all, const source& from)
+      : out_(out), r_(r), all_(all), from_(from) {
+    appendPath(file_, from);  // as each finding gives it, worked out once
+  }
+  void seen(const finding& f) override {
+    if (!first_) out_ += ',';
+    first_ = false;
+    findingJSON(out_, file_, message_, f, r_, all_, from_);
+  }
+
+ private:
+  static void findingJSON(std::string& out, std::string_view file, std::string& message,
+                          const finding& f, const report& r, const findingList& all,
+                          const source& from);
+  std::string& out_;
+  const report& r_;
+  const findingList& all_;
+  const source& from_;
+  std::string file_;
+  std::string message_;
+  bool first_ = true;
+};
+
+void findingWriter::findingJSON(std::string& out, std::string_view file, std::string& message,
+                                const finding& f, const report& r, const findingList& all,
+                                const source& from) {
   out += "{\"file\":";
   out += file;
   if (f.line) {
@@ -145,14 +171,8 @@ void appendJsonFile(std::string& out, const source& from, const report& r, const
     out += '}';
   }
   out += "],\"findings\":[";
-  // The file's name as each finding gives it, worked out once.
-  std::string file;
-  appendPath(file, from);
-  std::string message;
-  for (size_t i = 0; i < found.all.size(); ++i) {
-    if (i > 0) out += ',';
-    findingJSON(out, file, message, found.all[i], r, found, from);
-  }
+  findingWriter write(out, r, found, from);
+  eachFinding(from, r, found, write);
   out += ']';
   counts(out, found.errors, found.warnings);
   if (!from.readError) {
@@ -182,7 +202,7 @@ void appendJsonTail(std::string& out, size_t errors, size_t warnings, int status
 
 std::string jsonReport(const source& from, const report& r, const findingList& found, int status) {
   std::string out(head);
-  out.reserve(192 * found.all.size() + 512);
+  out.reserve(192 * found.size() + 512);
   appendJsonFile(out, from, r, found, status);
   appendJsonTail(out, found.errors, found.warnings, status);
   return out;

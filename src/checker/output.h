@@ -7,9 +7,23 @@
 
 namespace trampoline::checker {
 
+// Where a report goes, piece by piece; false when a piece could not be written, after which
+// no more is offered.
+class reportSink {
+ public:
+  virtual bool write(std::string_view piece) = 0;
+
+ protected:
+  ~reportSink() = default;
+};
+
 // The report of one file for people: where it was found, its findings as
 // FILE:LINE:COLUMN: severity: message, what a run would do, a summary with the counts and
-// the status.
+// the status. Written in pieces of about 16 KiB, so that a file of thousands of findings
+// needs no report of their size in memory; false when the sink failed.
+bool writeTextReport(reportSink& to, const source& from, const report& r, const findingList& found,
+                     int status);
+// The same as one text.
 std::string textReport(const source& from, const report& r, const findingList& found, int status);
 
 // The same for tools, as one JSON document of the shape README.md documents as version 2

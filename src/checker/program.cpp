@@ -97,12 +97,32 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-// What one file's check gives: its report in the chosen form, its status and counts.
+// What one file's check gives: its status and counts, and whether its report was written.
 struct checked {
-  std::string shown;
   int status = statusClean;
   size_t errors = 0;
   size_t warnings = 0;
+  bool written = true;
+};
+
+// The report written to standard output as it is made, each failure said once on standard
+// error: a report lost on a full disk or a closed stream must not pass for a clean check.
+class outputSink final : public reportSink {
+ public:
+  explicit outputSink(checkerSystem& sys) : sys_(sys) {}
+  bool write(std::string_view piece) override {
+    if (failed_) return false;
+    if (const maybeError failed = sys_.writeOutput(piece)) {
+      sys_.writeError(std::string(programName) +
+                      ": could not write the report: " + failed->message + "\n");
+      failed_ = true;
+    }
+    return !failed_;
+  }
+
+ private:
+  checkerSystem& sys_;
+  bool failed_ = false;
 };
 
 result<std::string> readStandardInput(checkerSystem& sys) {
@@ -113,7 +133,9 @@ result<std::string> readStandardInput(checkerSystem& sys) {
   return configText(std::move(bytes.value()));
 }
 
-checked checkOne(checkerSystem& sys, const std::optional<std::string>& path, form shown) {
+// Checks one file and writes its text report to out, or appends its entry to json.
+checked checkOne(checkerSystem& sys, const std::optional<std::string>& path, form shown,
+                 reportSink& out, std::string& json) {
   source from;
   result<std::string> text(error{});
   if (path && *path == "-") {
@@ -147,8 +169,8 @@ checked checkOne(checkerSystem& sys, const std::optional<std::string>& path, for
   one.status = exitStatus(from, r, found);
   one.errors = found.errors;
   one.warnings = found.warnings;
-  if (shown == form::text) one.shown = textReport(from, r, found, one.status);
-  if (shown == form::json) appendJsonFile(one.shown, from, r, found, one.status);
+  if (shown == form::text) one.written = writeTextReport(out, from, r, found, one.status);
+  if (shown == form::json) appendJsonFile(json, from, r, found, one.status);
   return one;
 }
 
@@ -162,16 +184,8 @@ int runChecker(checkerSystem& sys, const std::vector<std::string>& arguments,
                    std::string(programName) + " --help tells the usage)\n");
     return statusUsage;
   }
-  // Each write of the report must reach its reader: a report lost on a full disk or a closed
-  // stream must not pass for a clean check.
-  const auto write = [&](std::string_view text) {
-    const maybeError failed = sys.writeOutput(text);
-    if (failed) {
-      sys.writeError(std::string(programName) + ": could not write the report: " + failed->message +
-                     "\n");
-    }
-    return !failed;
-  };
+  outputSink out(sys);
+  const auto write = [&](std::string_view text) { return out.write(text); };
   if (command.help) return write(usage) ? statusClean : statusWriteFailed;
   if (command.version) {
     const std::string version = std::string(programName) + " " + std::string(checkerVersion) +
@@ -185,18 +199,14 @@ int runChecker(checkerSystem& sys, const std::vector<std::string>& arguments,
   size_t errors = 0, warnings = 0;
   std::string json(command.shown == form::json ? jsonHead() : "");
   for (size_t i = 0; i < files.size(); ++i) {
-    checked one = checkOne(sys, files[i], command.shown);
+    // Each file's report as soon as it is known, one blank line between two.
+    if (i > 0 && command.shown == form::json) json += ',';
+    if (i > 0 && command.shown == form::text && !write("\n")) return statusWriteFailed;
+    const checked one = checkOne(sys, files[i], command.shown, out, json);
+    if (!one.written) return statusWriteFailed;
     status = worseStatus(status, one.status);
     errors += one.errors;
     warnings += one.warnings;
-    if (command.shown == form::json) {
-      if (i > 0) json += ',';
-      json += one.shown;
-    } else if (command.shown == form::text) {
-      // Each file's report as soon as it is known, one blank line between two.
-      if (i > 0) one.shown.insert(0, "\n");
-      if (!write(one.shown)) return statusWriteFailed;
-    }
   }
   if (command.shown == form::json) {
     appendJsonTail(json, errors, warnings, status);

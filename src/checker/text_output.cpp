@@ -6,6 +6,9 @@
 namespace trampoline::checker {
 namespace {
 
+// The size of the pieces the report is written in.
+constexpr size_t pieceBytes = 16384;
+
 void line(std::string& out, std::string_view format, std::initializer_list<fmtArg> args = {}) {
   out += formatMessage(format, args);
   out += '\n';
@@ -13,19 +16,40 @@ void line(std::string& out, std::string_view format, std::initializer_list<fmtAr
 
 // One line per finding, written straight into out: a file of thousands of lines is
 // reported in about the time the trampoline takes to parse it.
-void describe(std::string& out, std::string_view path, const finding& f, const findingList& all,
-              const source& from) {
-  out += path;
-  if (f.line) {
-    out += ':';
-    appendNumber(out, f.line->number);
-    out += ':';
-    appendNumber(out, columnOf(f));
+class describer final : public findingVisitor {
+ public:
+  describer(reportSink& to, std::string& out, const findingList& all, const source& from)
+      : to_(to), out_(out), all_(all), from_(from) {
+    appendShownPath(path_, from);  // as each finding shows it, worked out once
   }
-  out += f.level == severity::error ? std::string_view(": error: ") : ": warning: ";
-  appendMessage(out, f, all, from);
-  out += '\n';
-}
+  // Hands what is written so far to the sink; false once the sink has failed.
+  bool flush() {
+    if (ok_ && !out_.empty()) ok_ = to_.write(out_);
+    out_.clear();
+    return ok_;
+  }
+  void seen(const finding& f) override {
+    if (out_.size() >= pieceBytes) flush();
+    out_ += path_;
+    if (f.line) {
+      out_ += ':';
+      appendNumber(out_, f.line->number);
+      out_ += ':';
+      appendNumber(out_, columnOf(f));
+    }
+    out_ += f.level == severity::error ? std::string_view(": error: ") : ": warning: ";
+    appendMessage(out_, f, all_, from_);
+    out_ += '\n';
+  }
+
+ private:
+  reportSink& to_;
+  bool ok_ = true;
+  std::string& out_;
+  const findingList& all_;
+  const source& from_;
+  std::string path_;
+};
 
 std::string listed(const std::vector<std::string_view>& names) {
   if (names.empty()) return "none";
@@ -79,14 +103,13 @@ void outcome(std::string& out, const report& r) {
 
 }  // namespace
 
-std::string textReport(const source& from, const report& r, const findingList& found, int status) {
+bool writeTextReport(reportSink& to, const source& from, const report& r, const findingList& found,
+                     int status) {
   std::string out;
-  out.reserve(96 * found.all.size() + 1024);
+  out.reserve(pieceBytes + 4096);
   location(out, from);
-  // The path as each finding shows it, worked out once.
-  std::string path;
-  appendShownPath(path, from);
-  for (const finding& f : found.all) describe(out, path, f, found, from);
+  describer describe(to, out, found, from);
+  eachFinding(from, r, found, describe);
   if (from.readError) {
     line(out, "a run would: start Claude Code unrouted");
   } else {
@@ -96,7 +119,20 @@ std::string textReport(const source& from, const report& r, const findingList& f
        {found.errors, found.errors == 1 ? "error" : "errors", found.warnings,
         found.warnings == 1 ? "warning" : "warnings"});
   line(out, "status: %d", {status});
-  return out;
+  return describe.flush();
+}
+
+std::string textReport(const source& from, const report& r, const findingList& found, int status) {
+  class collector final : public reportSink {
+   public:
+    bool write(std::string_view piece) override {
+      text += piece;
+      return true;
+    }
+    std::string text;
+  } whole;
+  writeTextReport(whole, from, r, found, status);
+  return std::move(whole.text);
 }
 
 }  // namespace trampoline::checker

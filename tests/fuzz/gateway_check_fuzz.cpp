@@ -49,6 +49,25 @@ size_t count(std::string_view text, std::string_view part) {
   return n;
 }
 
+// Each finding at a place of the file, its column no further than its byte.
+class placesChecked final : public checker::findingVisitor {
+ public:
+  placesChecked(const checker::report& r, std::string_view text) : r_(r), text_(text) {}
+  void seen(const checker::finding& f) override {
+    ++count;
+    if (f.line == nullptr) return;
+    if (checker::offsetOf(r_, f) > text_.size() || f.byte > f.line->text.size()) {
+      broken("a finding outside the file");
+    }
+    if (checker::columnOf(f) > f.byte + 1) broken("a column past the finding's byte");
+  }
+  size_t count = 0;
+
+ private:
+  const checker::report& r_;
+  std::string_view text_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,20 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (json.empty() || json.back() != '\n') broken("the JSON report does not end its line");
   json.pop_back();
   if (!cleanText(json, false)) broken("the JSON report holds a control byte or invalid UTF-8");
-  if (found.all.size() != count("\n" + shown, "\ngateway.conf")) broken("not one line per finding");
-  if (found.errors + found.warnings != found.all.size()) broken("the counts miss a finding");
-  for (const checker::finding& f : found.all) {
-    if (f.line == nullptr) continue;
-    const size_t offset = checker::offsetOf(r, f);
-    if (offset > text.size() || f.byte > f.line->text.size()) broken("a finding outside the file");
-    if (checker::columnOf(f) > f.byte + 1) broken("a column past the finding's byte");
-  }
+  if (found.size() != count("\n" + shown, "\ngateway.conf")) broken("not one line per finding");
+  placesChecked places(r, text);
+  checker::eachFinding(from, r, found, places);
+  if (places.count != found.size()) broken("the counts miss a finding");
 
   config plain;
   nullSink sink;
   plain.parse(text, sink);
   if (read.ok() && r.outcome != routeFor(plain)) broken("the checker's route is not the run's");
-  if (!read.ok() && (status != checker::statusUnreadable || found.all.size() != 1)) {
+  if (!read.ok() && (status != checker::statusUnreadable || found.size() != 1)) {
     broken("an unreadable file is not reported as one");
   }
   return 0;

@@ -59,7 +59,7 @@ TEST(CheckFixtures, TheWorstCaseIsReportedLineByLine) {
   EXPECT_EQ(found.errors, refused + 1);
   EXPECT_EQ(found.warnings, static_cast<size_t>(cut_short));
   const std::string text = textReport(from, r, found, statusFailed);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(found.all.size()) + 6);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(found.size()) + 6);
 }
 
 }  // namespace

@@ -150,6 +150,22 @@ TEST(RunChecker, AReportThatCannotBeWrittenEndsWith74) {
               "murvo-desktop-gateway-check: could not write the report: write: No space left on "
               "device\n");
   }
+  // A long report goes out in pieces; one that fails ends the run, said once.
+  std::string many;
+  for (int i = 0; i < 1500; ++i) many += "base-url = https://gateway.example\n";
+  writeBytes(dir / "long.conf", many);
+  recordingSystem whole;
+  EXPECT_EQ(whole.run({dir / "long.conf"}), statusFailed);
+  EXPECT_GT(whole.writes, 2u);
+  recordingSystem cut;
+  cut.fails = "write: Broken pipe";
+  cut.writesBeforeFailing = 1;
+  EXPECT_EQ(cut.run({dir / "long.conf", dir / "gateway.conf"}), statusWriteFailed);
+  EXPECT_EQ(whole.output.substr(0, cut.output.size()), cut.output);
+  EXPECT_LT(cut.output.size(), whole.output.size());
+  EXPECT_EQ(cut.errors,
+            "murvo-desktop-gateway-check: could not write the report: write: Broken pipe\n");
+
   recordingSystem quiet;
   quiet.fails = "write: Bad file descriptor";
   EXPECT_EQ(quiet.run({"--quiet", dir / "gateway.conf"}), statusClean);  // nothing to write

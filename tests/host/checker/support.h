@@ -54,6 +54,8 @@ class recordingSystem final : public trampoline::checker::checkerSystem {
   std::string errors;
   std::string input;                 // standard input
   std::optional<std::string> fails;  // why every write of the report fails, when it does
+  size_t writesBeforeFailing = 0;    // writes that succeed before fails applies
+  size_t writes = 0;
 
   std::optional<std::string> getEnv(std::string_view name) override {
     auto found = env.find(name);
@@ -70,7 +72,8 @@ class recordingSystem final : public trampoline::checker::checkerSystem {
     return input.substr(0, limit);
   }
   trampoline::maybeError writeOutput(std::string_view text) override {
-    if (fails) return trampoline::error{*fails};
+    if (fails && writes >= writesBeforeFailing) return trampoline::error{*fails};
+    ++writes;
     output += text;
     return std::nullopt;
   }
