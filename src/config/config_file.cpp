@@ -35,20 +35,17 @@ bool sameFileThroughout(const fileStatus& before, const fileStatus& opened,
 
 }  // namespace
 
-maybeError toConfigText(std::string& bytes) {
-  const bool little = bytes.starts_with("\xFF\xFE");
-  if (!little && !bytes.starts_with("\xFE\xFF")) return std::nullopt;
+result<std::string> configText(std::string bytes) {
+  // The mark's two bytes as one number, the first byte high.
+  const unsigned mark =
+      bytes.size() < 2 ? 0u : static_cast<uint8_t>(bytes[0]) << 8 | static_cast<uint8_t>(bytes[1]);
+  if (mark != 0xFFFE && mark != 0xFEFF) return bytes;
   std::string text;
-  if (!appendUtf8FromUtf16(text, std::string_view(bytes).substr(2), !little)) {
+  if (!appendUtf8FromUtf16(text, std::string_view(bytes.data() + 2, bytes.size() - 2),
+                           mark == 0xFEFF)) {
     return refusal(notWellFormedUtf16);
   }
-  bytes.swap(text);
-  return std::nullopt;
-}
-
-result<std::string> configText(std::string bytes) {
-  if (maybeError failed = toConfigText(bytes)) return *failed;
-  return bytes;
+  return text;
 }
 
 result<std::string> readConfigFile(configFileSystem& files, const std::string& path) {
@@ -96,8 +93,7 @@ result<std::string> readConfigFile(configFileSystem& files, const std::string& p
     return refusal(changedWhileReading);
   }
   // The limit above is on the file's bytes, whatever their text becomes.
-  if (maybeError failed = toConfigText(text.value())) return *failed;
-  return std::move(text.value());
+  return configText(std::move(text.value()));
 }
 
 }  // namespace trampoline

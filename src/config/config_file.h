@@ -16,8 +16,6 @@ inline constexpr size_t configReadLimit = maxConfigBytes + 1;
 // a file that begins with a UTF-16 byte order mark (FF FE or FE FF, as Windows PowerShell 5
 // writes), that text converted to UTF-8 without the mark. No UTF-8 text begins with either
 // mark, so no UTF-8 file changes meaning. UTF-16 that is not well formed is an error.
-// The conversion happens in place.
-maybeError toConfigText(std::string& bytes);
 result<std::string> configText(std::string bytes);
 
 // The text of the file at the path (configText of its bytes), but only when it is a plain regular
