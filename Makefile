@@ -5,6 +5,7 @@ WINDOWS_DIR := build/windows
 LINUX_DIR   := build/linux
 PRODUCT     := murvo-desktop-trampoline.exe
 CHECKER     := murvo-desktop-gateway-check
+INSTALLER   := murvo-desktop-install.exe
 JOBS        ?= $(shell nproc)
 
 .PHONY: all help tools host windows linux windows-bundle dist reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
@@ -14,13 +15,13 @@ all: dist
 help:
 	@echo "make demo              build the release binaries quietly and show a plain and a routed run under Wine"
 	@echo "make test              every test: host tests under ASan/UBSan, Windows tests under Wine, the bundle"
-	@echo "make dist              the release binaries and SHA256SUMS in dist/"
+	@echo "make dist              the release binaries, the installer, its npm package and SHA256SUMS in dist/"
 	@echo "make windows-bundle    the Windows tests in one zip that runs on Windows with nothing installed"
-	@echo "make reproducible      build the release binary twice from clean copies and compare"
+	@echo "make reproducible      build the release binary, the installer and its npm package twice from clean copies and compare"
 	@echo "make bench             the launch and parser figures, measured side by side (not a test)"
 	@echo "make fuzz              every fuzz target for FUZZ_SECONDS (default 60) on all cores"
 	@echo "make demo-real         the real Claude Code behind the trampoline (downloads 164 MB once)"
-	@echo "make test-real         the same, checked, ending with its own passed/failed line"
+	@echo "make test-real         the same, checked, installed and removed by the installer; then the npm package under Wine's Node (34 MB once)"
 	@echo "make format            clang-format every C++ file in place"
 	@echo "make clean             remove build/ and dist/"
 
@@ -50,8 +51,11 @@ dist: windows linux
 	@cp $(WINDOWS_DIR)/$(PRODUCT) dist/$(PRODUCT)
 	@cp $(WINDOWS_DIR)/$(CHECKER).exe dist/$(CHECKER).exe
 	@cp $(LINUX_DIR)/$(CHECKER) dist/$(CHECKER)
-	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) >SHA256SUMS
-	@for f in $(PRODUCT) $(CHECKER).exe $(CHECKER); do echo "dist/$$f: $$(stat -c %s dist/$$f) bytes, sha256 $$(grep " $$f$$" dist/SHA256SUMS | cut -d' ' -f1)"; done
+	@cp $(WINDOWS_DIR)/$(INSTALLER) dist/$(INSTALLER)
+	@rm -f dist/murvo-claude-*.tgz
+	@bash scripts/npm-package.sh dist/$(INSTALLER) dist >/dev/null
+	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) murvo-claude-*.tgz >SHA256SUMS
+	@cd dist && for f in $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) murvo-claude-*.tgz; do echo "dist/$$f: $$(stat -c %s $$f) bytes, sha256 $$(grep " $$f$$" SHA256SUMS | cut -d' ' -f1)"; done
 
 # Every Windows test, the release binary and run-tests.cmd in one zip that runs on a
 # Windows machine with nothing installed.
@@ -110,3 +114,4 @@ demo-real: real-tools dist $(REAL_DLL)
 
 test-real: real-tools dist $(REAL_DLL)
 	@bash scripts/real-client.sh test $(REAL_DLL)
+	@bash scripts/npm-under-wine.sh dist/murvo-claude-*.tgz

@@ -57,6 +57,25 @@ add_library(gateway_check_resources OBJECT src/app/gateway_check.rc)
 target_include_directories(gateway_check_resources PRIVATE src src/app)
 target_sources(murvo-desktop-gateway-check PRIVATE $<TARGET_OBJECTS:gateway_check_resources>)
 
+# The installer: one file that carries the release trampoline's bytes as resource 1, so a
+# software-distribution tool ships a single executable.
+target_compile_options(installer_core PRIVATE ${PRODUCT_FLAGS})
+set(RELEASE_TRAMPOLINE ${CMAKE_BINARY_DIR}/murvo-desktop-trampoline.exe)
+set(INSTALLER_PAYLOAD_RC ${CMAKE_BINARY_DIR}/installer_payload.rc)
+file(WRITE ${INSTALLER_PAYLOAD_RC} "#include \"installer.rc\"\n1 RCDATA \"${RELEASE_TRAMPOLINE}\"\n")
+add_executable(murvo-desktop-install src/app/install_windows.cpp
+  src/app/runtime_without_exceptions.cpp ${INSTALLER_PAYLOAD_RC})
+set_source_files_properties(${INSTALLER_PAYLOAD_RC} PROPERTIES
+  OBJECT_DEPENDS ${RELEASE_TRAMPOLINE})
+target_include_directories(murvo-desktop-install PRIVATE src src/app)
+target_link_libraries(murvo-desktop-install PRIVATE installer_core trampoline_win32)
+target_compile_options(murvo-desktop-install PRIVATE
+  $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_WARNINGS} ${PRODUCT_FLAGS}>)
+target_link_options(murvo-desktop-install PRIVATE ${PRODUCT_FLAGS} -static -s -Wl,--gc-sections
+  ${REPRODUCIBLE_LINK})
+add_dependencies(murvo-desktop-install murvo-desktop-trampoline)
+
 add_subdirectory(tests/windows)
 add_subdirectory(tests/release)
 add_subdirectory(bench/launch)
+

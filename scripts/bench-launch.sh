@@ -16,6 +16,13 @@ cp "$bench/bench_idle_child.exe" "$work/minimal/claude.vendor.exe"
 cp "$bench/bench_minimal_launcher.exe" "$work/minimal/claude.exe"
 cp "$bench/bench_idle_child.exe" "$work/trampoline/claude.vendor.exe"
 cp "$build/murvo-desktop-trampoline.exe" "$work/trampoline/claude.exe"
+# The same child padded to 1 MiB, past any trampoline's size, as Claude Code is.
+mkdir "$work/large" "$work/large-minimal"
+cp "$bench/bench_idle_child.exe" "$work/large/claude.vendor.exe"
+truncate -s 1M "$work/large/claude.vendor.exe"
+cp "$work/large/claude.vendor.exe" "$work/large-minimal/claude.vendor.exe"
+cp "$build/murvo-desktop-trampoline.exe" "$work/large/claude.exe"
+cp "$bench/bench_minimal_launcher.exe" "$work/large-minimal/claude.exe"
 
 # A routed run, so that the trampoline does all of its work: read and parse the
 # configuration, prepare the environment, bind the job.

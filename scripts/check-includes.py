@@ -17,7 +17,7 @@ LAYERS = [
     ["paths", "http_headers"],
     ["platform"],
     ["config", "child"],
-    ["driver", "checker", "win32", "posix"],
+    ["driver", "checker", "installer", "win32", "posix"],
     ["app"],
 ]
 

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Builds the release binaries (the trampoline and the Windows checker) twice, each time from a
-# clean copy of this tree at a path of its own, one after the other, and compares them: the
-# same sources must give the same bytes.
+# Builds the release binary, the Windows checker, the installer that carries the trampoline and
+# the installer's npm package twice, each time from a clean copy of this tree at a path of its own, one after the other,
+# and compares the two: the same sources must give the same bytes.
 #   scripts/check-reproducible.sh
-# Prints both SHA-256 values of each; exits 1 when any differ.
+# Prints the SHA-256 values of both builds; exits 1 when they differ.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+products=(murvo-desktop-trampoline.exe murvo-desktop-gateway-check.exe murvo-desktop-install.exe
+  murvo-claude.tgz)
 
-programs=(murvo-desktop-trampoline murvo-desktop-gateway-check)
-
-build_copy() { # build_copy DIR: the SHA-256 of each release binary of a fresh copy at DIR
+build_copy() { # build_copy DIR: the products of a fresh copy of the tree at DIR, one sum a line
   mkdir -p "$1"
   # The tree as it stands, uncommitted changes included; files deleted but not yet
   # committed as gone are passed over.
@@ -19,20 +19,22 @@ build_copy() { # build_copy DIR: the SHA-256 of each release binary of a fresh c
     tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -xf - -C "$1"
   cmake -S "$1" -B "$1/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$1/cmake/mingw-w64.cmake" >/dev/null
-  cmake --build "$1/build" --target "${programs[@]}" >/dev/null
-  for program in "${programs[@]}"; do sha256sum "$1/build/$program.exe" | cut -d' ' -f1; done
+  cmake --build "$1/build" --target murvo-desktop-trampoline murvo-desktop-gateway-check \
+    murvo-desktop-install >/dev/null
+  bash "$1/scripts/npm-package.sh" "$1/build/murvo-desktop-install.exe" "$1/npm-out" >/dev/null
+  mv "$1"/npm-out/murvo-claude-*.tgz "$1/build/murvo-claude.tgz"
+  for product in "${products[@]}"; do sha256sum "$1/build/$product" | cut -d' ' -f1; done
 }
 
-first=($(build_copy "$work/first"))
-second=($(build_copy "$work/a/much/longer/path/for/the/second/build"))
-failed=0
-for i in "${!programs[@]}"; do
-  echo "reproducible: ${programs[i]}.exe first build  ${first[i]}"
-  echo "reproducible: ${programs[i]}.exe second build ${second[i]}"
-  if [ "${first[i]}" != "${second[i]}" ]; then
-    echo "reproducible: FAIL the two builds of ${programs[i]}.exe differ" >&2
-    failed=1
-  fi
-done
-[ "$failed" = 0 ] && echo "reproducible: the two builds are the same"
-exit "$failed"
+first=$(build_copy "$work/first")
+second=$(build_copy "$work/a/much/longer/path/for/the/second/build")
+paste <(printf '%s\n' "${products[@]}") <(echo "$first") <(echo "$second") |
+  while read -r product one two; do
+    echo "reproducible: $product first build  $one"
+    echo "reproducible: $product second build $two"
+  done
+if [ "$first" != "$second" ]; then
+  echo "reproducible: FAIL the two builds differ" >&2
+  exit 1
+fi
+echo "reproducible: the two builds are the same"

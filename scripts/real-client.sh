@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real Windows build of Claude Code behind the release trampoline under Wine, with a
-# recording gateway on 127.0.0.1, and shows (demo) or checks (test) what reached it.
+# recording gateway on 127.0.0.1, and shows (demo) or checks (test) what reached it. The
+# trampoline is put in place by the installer over Claude Code as it was unpacked, and taken
+# out again at the end, which must give back Claude Code byte for byte.
 #   scripts/real-client.sh demo|test BCRYPTPRIMITIVES_DLL
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,8 +17,9 @@ if [ "${1:-}" != "--under-wine" ]; then
   trap 'rm -rf "$work"' EXIT
   version="$work/claude-2.1.351"
   mkdir -p "$version"
-  "$here/fetch-real-claude.sh" "$version/claude.vendor.exe"
-  cp "$root/dist/murvo-desktop-trampoline.exe" "$version/claude.exe"
+  "$here/fetch-real-claude.sh" "$version/claude.exe"
+  sha256sum <"$version/claude.exe" >"$work/claude-code.sha256"
+  cp "$root/dist/murvo-desktop-install.exe" "$work/murvo-desktop-install.exe"
   cp "$dll" "$version/bcryptprimitives.dll"
   echo "temporary version directory: $version"
   ls -l "$version" | sed 1d | sed 's/^/  /'
@@ -66,6 +69,18 @@ real_run() {
   wc -l <"$work/gateway.jsonl" >"$dir/requests-after"
 }
 
+# install_run NAME ARGUMENTS...: one run of the installer, its output kept under NAME.
+install_run() {
+  local name=$1
+  shift
+  local status=0
+  timeout 120 /usr/lib/wine/wine64 "$work/murvo-desktop-install.exe" "$@" \
+    </dev/null >"$work/$name.out" 2>"$work/$name.err" || status=$?
+  echo "$status" >"$work/$name.status"
+}
+install_run install install "$(windows "$version")"
+install_run status status "$(windows "$version")"
+
 real_run routed "# the recording gateway, one configured header, and a credential line it refuses
 base_url = http://127.0.0.1:$port
 header = X-Murvo-Team: desktop-demo
@@ -76,5 +91,9 @@ real_run closed "# plain http off this machine is no valid gateway, and the poli
 base_url = http://gateway.example:$port
 failure_policy = closed" \
   ANTHROPIC_CUSTOM_HEADERS="X-Inherited-Trace: kept-from-the-parent"
+
+install_run uninstall uninstall "$(windows "$version")"
+sha256sum <"$version/claude.exe" >"$work/uninstalled.sha256"
+[ -e "$version/claude.vendor.exe" ] && echo present >"$work/vendor-after-uninstall"
 
 REAL_API_KEY="$api_key" python3 "$root/tests/real/report.py" "$mode" "$work"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the promises of a release binary without running it:
 
-    release-check.py EXE --build-info src/driver/build_info.h [--objdump PROGRAM]
+    release-check.py EXE --build-info src/base/build_info.h [--objdump PROGRAM]
                      [--build-dir DIR]... [--program trampoline|checker]
 
 - its size is within the budget (the trampoline's);

@@ -1,7 +1,9 @@
 // The launch benchmark, run under Wine in one process:
 //   launch_bench.exe ROUNDS DIR
-// DIR holds minimal\claude.exe (the minimal launcher) and trampoline\claude.exe (the
-// trampoline), each beside a claude.vendor.exe that does nothing, and the gateway.conf
+// DIR holds minimal\claude.exe and large-minimal\claude.exe (the minimal launcher),
+// trampoline\claude.exe and large\claude.exe (the trampoline), each beside a
+// claude.vendor.exe that does nothing (in the large ones padded past the size of any
+// trampoline), and the gateway.conf
 // the trampoline reads. Every round starts the do-nothing child directly, the minimal
 // launcher and the trampoline, in an order that rotates from round to round, and times
 // each from start to exit. Then each runs a few times with a child that holds still, so
@@ -116,6 +118,10 @@ int wmain(int argc, wchar_t** argv) {
       {"child directly", dir + L"\\minimal\\claude.vendor.exe", dir + L"\\minimal", {}, {}},
       {"minimal launcher", dir + L"\\minimal\\claude.exe", dir + L"\\minimal", {}, {}},
       {"trampoline", dir + L"\\trampoline\\claude.exe", dir + L"\\trampoline", {}, {}},
+      // Beside a child past the size a trampoline could have, as Claude Code is: the check
+      // that the child is no copy of the trampoline then reads nothing of it.
+      {"minimal, large", dir + L"\\large-minimal\\claude.exe", dir + L"\\large-minimal", {}, {}},
+      {"trampoline, large", dir + L"\\large\\claude.exe", dir + L"\\large", {}, {}},
   };
   constexpr int count = sizeof runs / sizeof runs[0];
 
@@ -128,13 +134,14 @@ int wmain(int argc, wchar_t** argv) {
   const double tick = secondsPerTick();
 
   for (candidate& run : runs) timedRun(run, nul, tick);  // warm the file cache
-  std::vector<double> ratios;
+  std::vector<double> ratios, large_ratios;
   for (int round = 0; round < rounds; ++round) {
     for (int i = 0; i < count; ++i) {
       candidate& run = runs[(round + i) % count];
       run.milliseconds.push_back(timedRun(run, nul, tick));
     }
     ratios.push_back(runs[2].milliseconds.back() / runs[1].milliseconds.back());
+    large_ratios.push_back(runs[4].milliseconds.back() / runs[3].milliseconds.back());
   }
   for (int sample = 0; sample < memorySamples; ++sample)
     for (candidate& run : runs) run.peaks.push_back(sampledPeak(run, nul));
@@ -150,6 +157,10 @@ int wmain(int argc, wchar_t** argv) {
     return static_cast<long long>(*std::max_element(run.peaks.begin(), run.peaks.end()));
   };
   const long long extra = peakOf(runs[2]) - peakOf(runs[1]);
+  std::printf(
+      "  the self-copy check, as ratio trampoline / minimal launcher: beside a small child, read "
+      "whole, %.3f; beside a 1 MiB child, as Claude Code only its size asked, %.3f (not a test)\n",
+      ratio, median(large_ratios));
   std::printf(
       "  ratio trampoline / minimal launcher (median of per-round ratios): %.3f "
       "(middle half %.3f to %.3f; target <= 1.05: %s)\n",

@@ -2,8 +2,8 @@
 // gateway.conf before it is rolled out.
 #include <unistd.h>
 
+#include "base/build_info.h"
 #include "checker/program.h"
-#include "driver/build_info.h"
 #include "posix/config_file.h"
 #include "posix/system.h"
 

@@ -1,10 +1,10 @@
 // The checker's entry on Windows: the trampoline's own Win32 layer finds and reads the file.
 #include <windows.h>
 
+#include "base/build_info.h"
 #include "checker/program.h"
 #include "child/command_line.h"
 #include "child/environment_view.h"
-#include "driver/build_info.h"
 #include "win32/standard_stream.h"
 #include "win32/utf16.h"
 #include "win32/windows_platform.h"

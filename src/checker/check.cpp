@@ -11,10 +11,6 @@
 namespace trampoline::checker {
 namespace {
 
-size_t offsetIn(std::string_view whole, std::string_view part) {
-  return static_cast<size_t>(part.data() - whole.data());
-}
-
 // The refusals that a look-alike separator, or a name in another letter case, can cause.
 bool lookalikeMayExplain(headerFaultKind kind) {
   return kind == headerFaultKind::noColon || kind == headerFaultKind::emptyName ||
@@ -22,16 +18,6 @@ bool lookalikeMayExplain(headerFaultKind kind) {
 }
 bool lookalikeMayExplain(envFaultKind kind) {
   return kind == envFaultKind::noEquals || kind == envFaultKind::nameNotAllowed;
-}
-
-// Byte for byte, written out: the held lines are short and most differ early, where a call
-// to compare each would cost more than the comparing.
-bool sameBytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
 }
 
 std::string_view beforeFirst(std::string_view text, char separator) {
@@ -42,7 +28,7 @@ class recorder final : public lineObserver {
  public:
   explicit recorder(report& out) : out_(out) {}
 
-  void seen(const configLine& line, const config& cfg) override {
+  void seen(const configLine& line, const config&) override {
     lineReport r;
     r.number = static_cast<uint32_t>(line.number);
     r.key = shownKey(line.key);
@@ -66,6 +52,8 @@ class recorder final : public lineObserver {
         break;
       case lineKind::unknownKey:
         r.what = verdict::unknownKey;
+        r.keyBytes = static_cast<uint32_t>(line.key.size());
+        r.keyAt = static_cast<uint32_t>(offsetIn(line.text, line.key) + 1);
         separator_part = line.key;
         key = line.key;
         break;
@@ -77,14 +65,14 @@ class recorder final : public lineObserver {
         supersede(r, policyLine_);
         break;
       case lineKind::header:
-        header(r, line, cfg);
-        if (lookalikeMayExplain(line.headerFault.kind)) {
+        header(r, line);
+        if (lookalikeMayExplain(line.headerResult.fault.kind)) {
           separator_part = beforeFirst(line.value, ':');
         }
         break;
       case lineKind::env:
-        env(r, line, cfg);
-        if (lookalikeMayExplain(line.envFault.kind)) {
+        env(r, line);
+        if (lookalikeMayExplain(line.envResult.fault.kind)) {
           separator_part = beforeFirst(line.value, '=');
           env_name = envAssignmentName(line.value);
         }
@@ -105,54 +93,41 @@ class recorder final : public lineObserver {
     last = r.number;
   }
 
-  void header(lineReport& r, const configLine& line, const config& cfg) {
-    const headerSet& held = cfg.headers;
-    if (line.headerFault.refused()) {
+  // Words what the header set or setEnv answered; lines holds the line that set each held
+  // entry, by its slot.
+  template <class Fault>
+  static void admitted(lineReport& r, const admissionAnswer<Fault>& answer,
+                       std::vector<uint32_t>& lines) {
+    if (answer.what == admission::appended) {
+      r.what = verdict::admitted;
+      lines.push_back(r.number);
+      return;
+    }
+    r.what = verdict::replaced;
+    r.replacesLine = lines[answer.slot];
+    lines[answer.slot] = r.number;
+  }
+
+  void header(lineReport& r, const configLine& line) {
+    if (line.headerResult.refused()) {
       r.what = verdict::refused;
       r.name = refusedHeaderName(line.value);
-      r.refused = faultOf(line.headerFault, line.value, offsetIn(line.text, line.value));
+      r.refused = faultOf(line.headerResult.fault, line.value, offsetIn(line.text, line.value));
       return;
     }
     r.name = headerName(line.value);
-    if (held.lines.size() > headerLines_.size()) {
-      r.what = verdict::admitted;
-      headerLines_.push_back(r.number);
-      return;
-    }
-    // The line took the place of the one of the same name, which now holds its text; no
-    // other held line can, since each holds a name of its own.
-    for (size_t i = 0; i < held.lines.size(); ++i) {
-      if (sameBytes(held.lines[i], line.value)) {
-        r.what = verdict::replaced;
-        r.replacesLine = headerLines_[i];
-        headerLines_[i] = r.number;
-        return;
-      }
-    }
+    admitted(r, line.headerResult, headerLines_);
   }
 
-  void env(lineReport& r, const configLine& line, const config& cfg) {
-    const std::string_view name = envAssignmentName(line.value);
-    if (line.envFault.refused()) {
+  void env(lineReport& r, const configLine& line) {
+    if (line.envResult.refused()) {
       r.what = verdict::refused;
       r.name = refusedEnvName(line.value);
-      r.refused = faultOf(line.envFault, line.value, offsetIn(line.text, line.value));
+      r.refused = faultOf(line.envResult.fault, line.value, offsetIn(line.text, line.value));
       return;
     }
-    r.name = name;
-    if (cfg.env.size() > envLines_.size()) {
-      r.what = verdict::admitted;
-      envLines_.push_back(r.number);
-      return;
-    }
-    for (size_t i = 0; i < cfg.env.size(); ++i) {
-      if (cfg.env[i].key == name) {
-        r.what = verdict::replaced;
-        r.replacesLine = envLines_[i];
-        envLines_[i] = r.number;
-        return;
-      }
-    }
+    r.name = envAssignmentName(line.value);
+    admitted(r, line.envResult, envLines_);
   }
 
   report& out_;
@@ -180,6 +155,19 @@ report checkText(std::string_view text) {
   out.failClosed = cfg.failClosed;
   // Named by the lines that set them, which the report's views point into.
   for (uint32_t number : lines.headerLines()) out.headerNames.push_back(out.lines[number - 1].name);
+  const headerHandOff headers =
+      out.outcome == route::routed ? handOffOfHeaders(cfg.headers) : headerHandOff{};
+  if (!headers.fits) {
+    // Told at the last line that set a header, which took the joined lines past the bound.
+    lineReport& last =
+        out.lines[*std::max_element(lines.headerLines().begin(), lines.headerLines().end()) - 1];
+    last.what = verdict::refused;
+    last.refused = lineFault{};
+    last.refused->joinedUnits = headers.units;
+    last.refused->failClosed = cfg.failClosed;
+    if (cfg.failClosed) out.outcome = route::refused;
+    out.headerNames.clear();
+  }
   for (uint32_t number : lines.envLines()) out.envNames.push_back(out.lines[number - 1].name);
   return out;
 }

@@ -21,10 +21,15 @@ uint32_t firstNonBlank(std::string_view line) {
 void lineFindings(const lineReport& l, findingVisitor& visit) {
   switch (l.what) {
     case verdict::refused:
-      visit.seen({severity::error, subject::line, &l, nullptr, l.refused->at - 1});
+      // The joined headers' length is told at the line's beginning, as is an unlocated fault
+      // at its value's.
+      visit.seen({severity::error, subject::line, &l, nullptr,
+                  l.refused->at == 0 ? firstNonBlank(l.text) : l.refused->at - 1});
+      break;
+    case verdict::unknownKey:
+      visit.seen({severity::warning, subject::line, &l, nullptr, l.keyAt - 1});
       break;
     case verdict::replaced:
-    case verdict::unknownKey:
     case verdict::noEquals:
       visit.seen({severity::warning, subject::line, &l, nullptr, firstNonBlank(l.text)});
       break;
@@ -81,8 +86,7 @@ std::string_view appendLineVerdict(std::string& out, const lineReport& l) {
       appendNumber(out, l.replacesLine);
       return "replaced";
     case verdict::unknownKey:
-      out += "unknown key ";
-      appendQuoted(out, l.key);
+      appendUnknownKey(out, l);
       out += ": the trampoline skips the line";
       return "unknown-key";
     default:
@@ -95,7 +99,7 @@ std::string_view appendLineVerdict(std::string& out, const lineReport& l) {
 
 findingList findingsOf(const source& from, const report& r) {
   findingList list;
-  if (!from.readError && r.outcome != route::routed) list.gateway = urlProblem(r);
+  if (!from.readError && !r.gatewayUsable()) list.gateway = urlProblem(r);
   counter count(list);
   eachFinding(from, r, list, count);
   return list;
@@ -108,7 +112,7 @@ void eachFinding(const source& from, const report& r, const findingList& found,
     return;
   }
   for (const lineReport& l : r.lines) lineFindings(l, visit);
-  if (r.outcome != route::routed) {
+  if (!r.gatewayUsable()) {
     finding f{severity::error, subject::gateway, gatewayLine(r)};
     if (f.line) f.byte = f.line->valueAt + (found.gateway.at == 0 ? 0 : found.gateway.at - 1);
     visit.seen(f);

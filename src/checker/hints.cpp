@@ -41,10 +41,6 @@ std::optional<std::string_view> inOtherCase(std::string_view name,
   return std::nullopt;
 }
 
-size_t offsetIn(std::string_view whole, std::string_view part) {
-  return static_cast<size_t>(part.data() - whole.data());
-}
-
 }  // namespace
 
 std::vector<hint> lineHints(std::string_view line, std::string_view separatorPart,

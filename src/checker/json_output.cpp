@@ -177,7 +177,7 @@ void appendJsonFile(std::string& out, const source& from, const report& r, const
   counts(out, found.errors, found.warnings);
   if (!from.readError) {
     out += ",\"gateway\":";
-    if (r.outcome == route::routed) {
+    if (r.gatewayUsable()) {
       appendString(out, shownGateway(r.baseURL));
     } else {
       out += "null";

@@ -9,8 +9,10 @@ namespace trampoline::checker {
 namespace {
 
 constexpr std::string_view usage =
-    "usage: murvo-desktop-gateway-check [--json | --quiet] [PATH ...]\n"
-    "       murvo-desktop-gateway-check --version | --help\n"
+    "usage: " TRAMPOLINE_CHECKER_NAME
+    " [--json | --quiet] [PATH ...]\n"
+    "       " TRAMPOLINE_CHECKER_NAME
+    " --version | --help\n"
     "\n"
     "Says what the trampoline will do with a gateway.conf, by the trampoline's own rules,\n"
     "without starting anything. Each PATH is checked on its own; \"-\" reads standard input.\n"
@@ -27,7 +29,8 @@ constexpr std::string_view usage =
     "run would do, the names of the headers and variables the child would get, and the\n"
     "counts. It never prints a value.\n"
     "\n"
-    "  --json      the same as one JSON document (\"format\": \"murvo-desktop-gateway-check\",\n"
+    "  --json      the same as one JSON document (\"format\": \"" TRAMPOLINE_CHECKER_NAME
+    "\",\n"
     "              \"version\": 2)\n"
     "  --quiet     no report: the exit status only\n"
     "  --version   the checker's version and the build it belongs to\n"
@@ -154,7 +157,7 @@ checked checkOne(checkerSystem& sys, const std::optional<std::string>& path, for
     }
     // The trampoline's words for a file it cannot locate, which a test of the two programs
     // side by side holds to.
-    text = from.path.empty() ? result<std::string>(error{"could not resolve %USERPROFILE%"})
+    text = from.path.empty() ? result<std::string>(error{std::string(unresolvedConfigPath)})
                              : readConfigFile(sys.configFiles(), from.path);
   }
   // The report points into the text, which therefore lives as long as it.

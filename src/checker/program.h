@@ -10,7 +10,9 @@
 
 namespace trampoline::checker {
 
-inline constexpr std::string_view programName = "murvo-desktop-gateway-check";
+// The checker's name, a literal so that the help text is built of it at compile time.
+#define TRAMPOLINE_CHECKER_NAME "murvo-desktop-gateway-check"
+inline constexpr std::string_view programName = TRAMPOLINE_CHECKER_NAME;
 // The checker's own version: of its command line, its statuses and its reports.
 inline constexpr std::string_view checkerVersion = "2.0.0";
 

@@ -12,6 +12,12 @@
 
 namespace trampoline::checker {
 
+// Where a view into a text begins in it: the report's positions are found so, from the views
+// the parser hands out.
+inline size_t offsetIn(std::string_view whole, std::string_view part) {
+  return static_cast<size_t>(part.data() - whole.data());
+}
+
 // What the trampoline does with one line of gateway.conf.
 enum class verdict : uint8_t {
   blank,
@@ -39,13 +45,19 @@ struct hint {
 };
 
 // Why a line was refused: the answer of the header set or of setEnv, with the byte of the
-// line its position names (from 1) and the character or byte found there.
+// line its position names (from 1) and the character or byte found there, where the answer
+// blames one.
 struct lineFault {
   headerFaultKind header = headerFaultKind::none;  // of a "header" line
   envFaultKind env = envFaultKind::none;           // of an "env" line
   bool blamedValid = false;                        // blamed begins a UTF-8 character
+  bool located = false;                            // at and blamed name the byte to blame
   uint32_t at = 0;
   char32_t blamed = 0;  // the character there, or the byte
+  // Of the last configured header line when the lines joined are longer than a variable
+  // holds, which the hand-off refuses: their length in UTF-16 code units. 0 otherwise.
+  size_t joinedUnits = 0;
+  bool failClosed = false;  // with joinedUnits: the run then refuses to start
 };
 
 // A reason in words, with the byte of the line or URL it concerns (0 when none).
@@ -63,7 +75,11 @@ struct lineReport {
   uint32_t valueAt = 0;  // the byte of the line where the value begins, from 0
   // Views into the checked text, which the report must not outlive.
   std::string_view text;  // the whole line, its line feed aside
-  std::string_view key;   // base_url, header, env, failure_policy, or the shown part of a key
+  // base_url, header, env, failure_policy, or an unknown key that looks like one; empty for
+  // one that does not, which is told by its length and place alone.
+  std::string_view key;
+  uint32_t keyBytes = 0;  // of an unknown key
+  uint32_t keyAt = 0;     // byte of the line where an unknown key begins, from 1
   std::string_view name;  // header or env name as the trampoline names it; may be empty
   std::optional<lineFault> refused;
   std::vector<hint> hints;
@@ -71,6 +87,10 @@ struct lineReport {
 
 // Everything the checker says about one text of gateway.conf; it holds views into the text.
 struct report {
+  // Whether the gateway URL routes; the run may still refuse (a closed policy whose hand-off
+  // fails).
+  bool gatewayUsable() const { return !baseURL.empty() && url.fault == urlFault::none; }
+
   std::string_view text;  // the checked text
   std::vector<lineReport> lines;
   route outcome = route::unrouted;

@@ -1,5 +1,6 @@
 #include "checker/output.h"
 #include "checker/wording.h"
+#include "config/variables.h"
 #include "text/format.h"
 #include "text/quote.h"
 
@@ -78,7 +79,7 @@ void location(std::string& out, const source& from) {
 }
 
 void outcome(std::string& out, const report& r) {
-  if (r.outcome == route::routed) {
+  if (r.gatewayUsable()) {
     line(out, "gateway: %q", {shownGateway(r.baseURL)});
   } else {
     line(out, "gateway: none usable");
@@ -87,10 +88,11 @@ void outcome(std::string& out, const report& r) {
   switch (r.outcome) {
     case route::routed:
       line(out, "a run would: start Claude Code routed through the gateway");
-      line(out, "headers the child gets: %s (and any inherited ANTHROPIC_CUSTOM_HEADERS lines)",
-           {listed(r.headerNames)});
-      line(out, "env the child gets: \"ANTHROPIC_BASE_URL\"%s%s",
-           {r.envNames.empty() ? "" : ", ", r.envNames.empty() ? "" : listed(r.envNames)});
+      line(out, "headers the child gets: %s (and any inherited %s lines)",
+           {listed(r.headerNames), std::string_view(customHeadersVariable)});
+      line(out, "env the child gets: %q%s%s",
+           {std::string_view(baseURLVariable), r.envNames.empty() ? "" : ", ",
+            r.envNames.empty() ? "" : listed(r.envNames)});
       break;
     case route::unrouted:
       line(out, "a run would: start Claude Code unrouted, its environment untouched");

@@ -4,16 +4,26 @@
 
 #include "checker/character_names.h"
 #include "text/format.h"
+#include "text/quote.h"
 #include "text/utf8.h"
 
 namespace trampoline::checker {
 namespace {
 
-constexpr size_t shownKeyBytes = 40;
+constexpr size_t shownKeyBytes = 32;
 
 bool keyByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-' || c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// "localhost, 127.0.0.1 or [::1]", of the rule's own list.
+std::string listedHosts() {
+  std::string text;
+  for (size_t i = 0; i < std::size(loopbackHosts); ++i) {
+    if (i != 0) text += i + 1 == std::size(loopbackHosts) ? " or " : ", ";
+    text += loopbackHosts[i];
+  }
+  return text;
 }
 
 }  // namespace
@@ -32,9 +42,22 @@ void appendNumber(std::string& out, size_t n) {
 }
 
 std::string_view shownKey(std::string_view key) {
-  size_t n = 0;
-  while (n < key.size() && n < shownKeyBytes && keyByte(key[n])) ++n;
-  return key.substr(0, n);
+  if (key.size() > shownKeyBytes) return {};
+  for (char c : key) {
+    if (!keyByte(c)) return {};
+  }
+  return key;
+}
+
+void appendUnknownKey(std::string& out, const lineReport& line) {
+  if (!line.key.empty()) {
+    out += "unknown key ";
+    appendQuoted(out, line.key);
+    return;
+  }
+  out += "an unknown key of ";
+  appendNumber(out, line.keyBytes);
+  out += " bytes";
 }
 
 std::string_view verdictCode(verdict what) {
@@ -113,17 +136,18 @@ std::string shownGateway(std::string_view url) {
 
 refusal urlProblem(const report& r) {
   const size_t at = static_cast<size_t>(r.url.at) + 1;
-  const auto whole = [](std::string_view code, std::string_view text) {
+  const auto unplaced = [](std::string_view code, std::string_view text) {
     return refusal{std::string(text), 0, code};
   };
-  if (r.baseURL.empty()) return whole("no-url", "no gateway url configured");
+  if (r.baseURL.empty()) return unplaced("no-url", noGatewayURL);
   switch (r.url.fault) {
     case urlFault::none:
       return refusal{};
     case urlFault::empty:
-      return whole("no-url", "no gateway url configured");
+      return unplaced("no-url", noGatewayURL);
     case urlFault::tooLong:
-      return whole("url-too-long", "the url is longer than 1024 bytes");
+      return refusal{formatMessage("the url is longer than %d bytes", {maxBaseURLBytes}), 0,
+                     "url-too-long"};
     case urlFault::forbiddenByte:
       return refusal{formatMessage("the url holds byte 0x%s, which it may not",
                                    {hexNumber(static_cast<uint8_t>(r.baseURL[r.url.at]), 2)}),
@@ -136,16 +160,19 @@ refusal urlProblem(const report& r) {
                      at, "url-misleading-character"};
     }
     case urlFault::noHost:
-      return whole("url-no-host", "the url names no host");
+      return unplaced("url-no-host", "the url names no host");
     case urlFault::notHTTPS:
-      return whole("url-not-https",
-                   "the url must begin with https:// (or http:// to the local machine), in lower "
-                   "case");
+      return unplaced(
+          "url-not-https",
+          "the url must begin with https:// (or http:// to the local machine), in lower "
+          "case");
     case urlFault::notLoopback:
-      return whole("url-plain-http",
-                   "plain http:// goes only to localhost, 127.0.0.1 or [::1]: use https://");
+      return unplaced("url-plain-http", formatMessage("plain http:// goes only to %s: use https://",
+                                                      {listedHosts()}));
     case urlFault::badPort:
-      return whole("url-bad-port", "a port of 1 to 5 digits must follow the host's colon");
+      return unplaced(
+          "url-bad-port",
+          formatMessage("a port of 1 to %d digits must follow the host's colon", {maxPortDigits}));
     case urlFault::afterHost:
       return refusal{"after the loopback host and port, the url must go on with \"/\" or end", at,
                      "url-after-host"};

@@ -16,9 +16,13 @@ std::string hexNumber(uint32_t value, int digits);
 // Appends the number in decimal digits.
 void appendNumber(std::string& out, size_t n);
 
-// The part of a key that is shown: its leading run of ASCII letters, digits, "_", "-" and
-// ".", at most 40 bytes. A key typed over a pasted secret thus shows none of it.
+// The key as it may be shown: whole when it looks like a key (ASCII letters, digits and "_",
+// at most 32 bytes), else empty. A secret pasted as a key thus shows none of it.
 std::string_view shownKey(std::string_view key);
+
+// What a skipped line's unknown key is: `unknown key "name"`, or, when it does not look like
+// a key, `an unknown key of N bytes` (where it is, the finding tells).
+void appendUnknownKey(std::string& out, const lineReport& line);
 
 // A stable name for tools: "admitted", "unknown-key", ...
 std::string_view verdictCode(verdict what);

@@ -76,14 +76,14 @@ std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine) {
 }
 
 result<std::u16string> childCommandLine(std::u16string_view own, std::u16string_view ownPath) {
-  std::u16string program(ownPath);
-  const size_t tail = own.empty() ? 0 : splitProgramName(own, program);
-  // Argument 0 ends where a blank follows it; a quoted one may be followed directly by
-  // argument 1, and then only its closing quote ends it.
-  const bool glued = tail < own.size() && !isBlank(own[tail]);
-  const bool as_it_is = !program.empty() && !holdsBlank(program) && !glued;
-  std::u16string line = as_it_is ? program : u'"' + program + u'"';
-  line += own.substr(tail);
+  // The line passes on whole, argument 0 as written: every reader, whatever its rules for
+  // argument 0 (a C runtime's differ from the system's), reads what it read from the parent.
+  // Only a line that names no argument 0 gets one, from the trampoline's own path.
+  std::u16string line(own);
+  if (own.find_first_not_of(u" \t") == std::u16string_view::npos) {
+    const bool as_it_is = !ownPath.empty() && !holdsBlank(ownPath);
+    line = as_it_is ? std::u16string(ownPath) : u'"' + std::u16string(ownPath) + u'"';
+  }
   if (line.size() > maxCommandLineUnits) {
     return error{
         formatMessage("its command line would be %d characters, more than the %d that "

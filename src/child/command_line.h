@@ -25,15 +25,13 @@ std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine);
 // included.
 inline constexpr size_t maxCommandLineUnits = 32766;
 
-// The command line of a child that gets the trampoline's own arguments: argument 0 of the
-// trampoline's own line (`ownPath` when that line is empty), then everything after it exactly
-// as it came, blanks before argument 1 included, so that a child that reads its line by other
-// rules (a C runtime's) reads the same as from the trampoline's parent. Argument 0 is read
-// back without escapes, so it is written as it is, or wrapped in double quotes when it is
-// empty, holds a blank or tab, or is followed directly by argument 1. (No writing could
-// bring back one that begins with a double quote or holds a blank and a double quote; the
-// splitter never gives one, nor does a Windows path hold a double quote.) A line longer
-// than Windows passes on is an error, never cut short.
+// The command line of a child that gets the trampoline's own arguments: the trampoline's own
+// line exactly as it came, argument 0 and blanks included, so that a child that reads its
+// line by other rules (a C runtime's, which differ for argument 0 too) reads the same as from
+// the trampoline's parent. A line that is empty or only blanks and tabs names no argument 0:
+// then the line is `ownPath`, wrapped in double quotes when it is empty or holds a blank or
+// tab (a Windows path holds no double quote). A line longer than Windows passes on is an
+// error, never cut short.
 result<std::u16string> childCommandLine(std::u16string_view own, std::u16string_view ownPath);
 
 }  // namespace trampoline

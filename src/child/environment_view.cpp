@@ -7,10 +7,6 @@
 namespace trampoline {
 namespace {
 
-// Windows holds at most 32,767 characters in a variable, the terminating NUL included; a
-// value cut short must never reach the child.
-constexpr size_t longestValue = 32766;
-
 // Orders pointers to keys by the keys, then by where the keys lie.
 int compareKeys(const void* a, const void* b) {
   const std::u16string* x = *static_cast<const std::u16string* const*>(a);
@@ -111,9 +107,9 @@ maybeError environmentView::set(std::string_view name, std::string_view value) {
     return error{"a name or value that holds a NUL character cannot be stored"};
   }
   const std::u16string wide_value = sys_.utf16Of(value);
-  if (wide_value.size() > longestValue) {
+  if (!fitsInVariable(wide_value.size())) {
     return error{formatMessage("the value is %d UTF-16 characters long; Windows holds at most %d",
-                               {wide_value.size(), longestValue})};
+                               {wide_value.size(), longestVariableValue})};
   }
   std::u16string entry = sys_.utf16Of(name);
   std::u16string key = sys_.environmentNameKey(entry);

@@ -64,15 +64,8 @@ uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::str
 }
 
 uint32_t launchReal(platform& sys, std::u16string environment, const std::string& program,
-                    bool diagnostics) {
-  const std::u16string own_line = sys.ownCommandLine();
-  // An empty line names no argument 0: the trampoline's own path stands in for it.
-  std::u16string own_path;
-  if (own_line.empty()) {
-    const result<std::string> own = sys.ownPath();
-    if (own.ok()) own_path = sys.utf16Of(own.value());
-  }
-  result<std::u16string> line = childCommandLine(own_line, own_path);
+                    const std::string& ownPath, bool diagnostics) {
+  result<std::u16string> line = childCommandLine(sys.ownCommandLine(), sys.utf16Of(ownPath));
   if (!line.ok()) return couldNotStart(sys, program, line.failure());
   childCommand command;
   command.commandLine = std::move(line.value());

@@ -9,11 +9,26 @@ namespace {
 
 constexpr std::string_view securePrefix = "https://";
 constexpr std::string_view plainPrefix = "http://";
-constexpr std::string_view loopbackHosts[] = {"localhost", "127.0.0.1", "[::1]"};
-constexpr size_t maxPortDigits = 5;
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
+}
+
+bool isSchemeStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isSchemeByte(char c) {
+  return isSchemeStart(c) || isDigit(c) || c == '+' || c == '-' || c == '.';
+}
+
+// The colon that ends the URL's scheme (a letter, then letters, digits, "+", "-" or "."), or
+// npos when the text begins with none.
+size_t schemeColon(std::string_view url) {
+  if (url.empty() || !isSchemeStart(url[0])) return std::string_view::npos;
+  size_t end = 1;
+  while (end < url.size() && isSchemeByte(url[end])) ++end;
+  return end < url.size() && url[end] == ':' ? end : std::string_view::npos;
 }
 
 // The loopback rule for a text that begins with the plain prefix.
@@ -56,17 +71,19 @@ bool misleadsInURL(char32_t c) {
          (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
 }
 
-bool loopbackHTTP(std::string_view url) {
-  return url.starts_with(plainPrefix) && judgeLoopback(url).fault == urlFault::none;
-}
-
 shownURL withHiddenUserinfo(std::string_view url) {
-  const size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return {url, {}, {}};
-  const size_t start = scheme_end + 3;
-  // The host part ends where the path, query or fragment begins; within it, the last "@"
-  // ends the userinfo, as URL parsers read it.
-  const size_t at = url.substr(0, url.find_first_of("/?#", start)).rfind('@');
+  // Where the authority begins as a URL parser reads a special scheme such as https: after
+  // the scheme's colon and every slash or backslash that follows it.
+  size_t start = 0;
+  if (const size_t colon = schemeColon(url); colon != std::string_view::npos) {
+    start = url.find_first_not_of("/\\", colon + 1);
+    if (start == std::string_view::npos) return {url, {}, {}};
+  }
+  // A parser ends the userinfo at the last "@" before the first slash, backslash, "?" or
+  // "#", but a password may hold any of those unencoded, and the path an administrator meant
+  // cannot be told from the text: every "@" after the scheme counts, so that a "@" in a path
+  // hides more than it must, and no password ever shows.
+  const size_t at = url.rfind('@');
   if (at == std::string_view::npos || at < start) return {url, {}, {}};
   return {url.substr(0, start), "***", url.substr(at)};
 }

@@ -7,6 +7,9 @@
 namespace trampoline {
 
 inline constexpr size_t maxBaseURLBytes = 1024;
+// The hosts plain http may go to, and the most digits of a port after one.
+inline constexpr std::string_view loopbackHosts[] = {"localhost", "127.0.0.1", "[::1]"};
+inline constexpr size_t maxPortDigits = 5;
 
 // Why a text is not a usable gateway URL; none when it is one.
 enum class urlFault : uint8_t {
@@ -43,15 +46,12 @@ inline bool validBaseURL(std::string_view url) {
   return judgeBaseURL(url).fault == urlFault::none;
 }
 
-// Whether the text is "http://", one of the loopback hosts, an optional port of 1 to 5
-// digits, then nothing or a "/". Checks neither length nor bytes: validBaseURL does that.
-bool loopbackHTTP(std::string_view url);
-
-// The URL as it may be shown, in three pieces to be written one after the other: a user
-// name and password before the host ("user:pw@") read "***" instead, all else stays as
-// written. Without them, `head` is the whole URL and the others are empty.
+// The URL as it may be shown, in three pieces to be written one after the other: from where
+// a URL parser finds the authority (after the scheme's colon and any slashes or backslashes)
+// to the last "@", "***" instead; all else stays as written. Without a "@" there, `head` is
+// the whole URL and the others are empty.
 struct shownURL {
-  std::string_view head, stars, tail;  // tail begins with the "@" that ends the userinfo
+  std::string_view head, stars, tail;  // tail begins with the last "@"
 };
 shownURL withHiddenUserinfo(std::string_view url);
 

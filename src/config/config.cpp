@@ -17,20 +17,20 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-envAssignmentFault config::setEnv(std::string_view assignment) {
+envAnswer config::setEnv(std::string_view assignment) {
   const envAssignmentFault fault = envAssignmentFaultOf(assignment);
-  if (fault.refused()) return fault;
+  if (fault.refused()) return {admission::refused, 0, fault};
   const std::string_view name = envAssignmentName(assignment);
   const std::string_view value = envAssignmentValue(assignment);
-  for (envVar& held : env) {
-    if (held.key == name) {
-      held.val = value;
-      return {};
+  for (size_t i = 0; i < env.size(); ++i) {
+    if (env[i].key == name) {
+      env[i].val = value;
+      return {admission::replaced, i, {}};
     }
   }
-  if (env.size() >= maxEnvVars) return {envFaultKind::tooMany, 0};
+  if (env.size() >= maxEnvVars) return {admission::refused, 0, {envFaultKind::tooMany, 0}};
   env.push_back(envVar{std::string(name), std::string(value)});
-  return {};
+  return {admission::appended, env.size() - 1, {}};
 }
 
 void config::parse(std::string_view text, messageSink& out) {

@@ -25,8 +25,8 @@ enum class lineKind : uint8_t {
   noEquals,    // skipped
   unknownKey,  // skipped, whatever its value
   baseURL,
-  header,  // offered to the header set, with its answer in headerFault
-  env,     // offered to setEnv, with its answer in envFault
+  header,  // offered to the header set, with its answer in headerResult
+  env,     // offered to setEnv, with its answer in envResult
   failurePolicy,
 };
 
@@ -36,8 +36,8 @@ struct configLine {
   std::string_view text;  // the whole line as the file holds it, line feed aside
   std::string_view key;
   std::string_view value;
-  headerLineFault headerFault;  // positions in value
-  envAssignmentFault envFault;  // positions in value
+  headerAnswer headerResult;  // positions in value
+  envAnswer envResult;        // positions in value
 };
 
 struct config;
@@ -57,8 +57,8 @@ struct config {
   std::vector<envVar> env;  // allow-listed only, at most 16, in order of first admission
 
   // Admits "NAME=value" into env (adding, or replacing the value of the same name), or
-  // refuses it, leaves env as it was and answers why.
-  envAssignmentFault setEnv(std::string_view assignment);
+  // refuses it and leaves env as it was, and answers which it did.
+  envAnswer setEnv(std::string_view assignment);
 
   // Fills the record from the text of gateway.conf. Never fails: unusable lines are
   // skipped, and each refused "env" or "header" line is reported to out at once.

@@ -12,18 +12,19 @@ bool envAllowed(std::string_view name) {
   return false;
 }
 
+namespace {
+
+// The value's reasons (valueEmpty, valueTooLong, forbiddenByte), positions in the value.
 envAssignmentFault envValueFaultOf(std::string_view value) {
   if (value.empty()) return {envFaultKind::valueEmpty, 0};
   if (value.size() > maxEnvValueBytes) return {envFaultKind::valueTooLong, maxEnvValueBytes};
   if (const size_t at = firstForbiddenByte(value); at != std::string_view::npos) {
-    return {envFaultKind::forbiddenByte, at};
+    return {envFaultKind::forbiddenByte, at, true};
   }
   return {};
 }
 
-bool validEnvValue(std::string_view value) {
-  return !envValueFaultOf(value).refused();
-}
+}  // namespace
 
 std::string_view envAssignmentName(std::string_view assignment) {
   return trim(assignment.substr(0, assignment.find('=')));

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/admission.h"
 #include "config/variables.h"
 
 namespace trampoline {
@@ -28,7 +29,8 @@ struct envVar {
 bool envAllowed(std::string_view name);
 
 // Why an "env" assignment is refused, checked in this order. `position` is the byte offset,
-// in the text checked, of the byte at fault where one applies, and 0 where none does.
+// in the text checked, of the byte at fault where one is to blame (`located` is then true),
+// of the bound for valueTooLong, and 0 otherwise.
 enum class envFaultKind : uint8_t {
   none,
   noEquals,        // no "=" in the assignment
@@ -42,20 +44,19 @@ enum class envFaultKind : uint8_t {
 struct envAssignmentFault {
   envFaultKind kind = envFaultKind::none;
   size_t position = 0;
+  bool located = false;  // position names the byte to blame
   bool refused() const { return kind != envFaultKind::none; }
 };
+using envAnswer = admissionAnswer<envAssignmentFault>;
 
 // The two sides of "NAME=value" as every reader of an assignment takes them: before and
 // after its first "=", trimmed. The value is empty when there is no "=".
 std::string_view envAssignmentName(std::string_view assignment);
 std::string_view envAssignmentValue(std::string_view assignment);
 
-// The value's reasons (valueEmpty, valueTooLong, forbiddenByte), positions in the value.
-envAssignmentFault envValueFaultOf(std::string_view value);
-// 1 to 256 bytes, none a control byte, space, DEL, quote, apostrophe or backslash.
-bool validEnvValue(std::string_view value);
 // The first reason "NAME=value" may never be admitted (all but tooMany), positions in the
-// assignment as given; none when it may.
+// assignment as given; none when it may. A value is 1 to 256 bytes, none a control byte,
+// space, DEL, quote, apostrophe or backslash.
 envAssignmentFault envAssignmentFaultOf(std::string_view assignment);
 
 }  // namespace trampoline

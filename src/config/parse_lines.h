@@ -20,26 +20,22 @@ inline bool isEnvNameByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// A value typed without its separator may hold a credential right after the name, joined
-// by any character at all (a wrong separator, a look-alike colon, a no-break space), so the
-// name is then only its leading run of the bytes a name may hold.
+// A refused line is named by the leading run of the bytes a name may hold of what stands
+// before its separator, and never by more: a line typed with a wrong separator, a blank or a
+// look-alike in its place may hold a credential right after the name, and the right
+// separator later in it (base64 padding, a ":" in a token) does not make that a name.
 inline std::string_view leadingRun(std::string_view text, bool (*nameByte)(char)) {
   size_t end = 0;
-  while (end < text.size() && nameByte(text[end])) ++end;
+  while (end < text.size() && end < reportedNameBytes && nameByte(text[end])) ++end;
   return text.substr(0, end);
 }
 
 inline std::string_view refusedEnvName(std::string_view value) {
-  const size_t equals = value.find('=');
-  const std::string_view name =
-      equals == std::string_view::npos ? leadingRun(value, isEnvNameByte) : value.substr(0, equals);
-  return trim(name.substr(0, reportedNameBytes));
+  return leadingRun(envAssignmentName(value), isEnvNameByte);
 }
 
 inline std::string_view refusedHeaderName(std::string_view value) {
-  std::string_view name = headerName(value);
-  if (value.find(':') == std::string_view::npos) name = leadingRun(name, isHeaderTokenByte);
-  return name.substr(0, reportedNameBytes);
+  return leadingRun(headerName(value), isHeaderTokenByte);
 }
 
 // Parses the text into cfg and hands every line to tell once it is applied. Refused lines
@@ -74,15 +70,15 @@ void parseLines(config& cfg, std::string_view text, messageSink* out, Tell tell)
       cfg.baseURL = value.substr(0, maxBaseURLBytes);
     } else if (key == "header") {
       seen.kind = lineKind::header;
-      seen.headerFault = cfg.headers.set(value);
-      if (reported && seen.headerFault.refused()) {
+      seen.headerResult = cfg.headers.set(value);
+      if (reported && seen.headerResult.refused()) {
         warnf(*out, "ignoring configured header %q (malformed, auth-bearing, or too many)",
               refusedHeaderName(value));
       }
     } else if (key == "env") {
       seen.kind = lineKind::env;
-      seen.envFault = cfg.setEnv(value);
-      if (reported && seen.envFault.refused()) {
+      seen.envResult = cfg.setEnv(value);
+      if (reported && seen.envResult.refused()) {
         warnf(*out, "ignoring configured env %q (not allowlisted, malformed, or too many)",
               refusedEnvName(value));
       }

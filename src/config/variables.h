@@ -46,7 +46,4 @@ inline constexpr std::string_view everyVariable[] = {
     TRAMPOLINE_VARIABLES(TRAMPOLINE_VARIABLE_ENTRY)};
 #undef TRAMPOLINE_VARIABLE_ENTRY
 
-// Not one of the program's own: the system's, which a child's environment block must name.
-inline constexpr std::u16string_view systemRootVariable = u"SYSTEMROOT";
-
 }  // namespace trampoline

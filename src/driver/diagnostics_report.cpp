@@ -1,8 +1,8 @@
 #include "driver/diagnostics_report.h"
 
+#include "base/build_info.h"
 #include "config/base_url.h"
 #include "config/variables.h"
-#include "driver/build_info.h"
 #include "driver/routing.h"
 
 namespace trampoline {
@@ -14,17 +14,17 @@ const char* yesNo(bool value) {
 
 }  // namespace
 
-void writeDiagnosticsReport(platform& sys, environmentView& env, const config& cfg,
-                            const headerSet& merged, const std::string& configPath,
+void writeDiagnosticsReport(messageSink& out, environmentView& env, const config& cfg,
+                            const headerSet& merged, const std::string& location,
                             const std::string& realPath) {
   const size_t token_length = env.get(oauthTokenVariable).value_or(std::string()).size();
 
-  warnf(sys, "build=%s", buildId);
+  warnf(out, "build=%s", buildId);
   const shownURL url = withHiddenUserinfo(cfg.baseURL);
-  warnf(sys,
+  warnf(out,
         "base_url=%s%s%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",
         url.head, url.stars, url.tail, merged.lines.size(), merged.dropped,
-        yesNo(token_length != 0), token_length, orUnresolved(configPath));
+        yesNo(token_length != 0), token_length, orUnresolved(location));
 
   std::string assignments;
   for (const envVar& entry : cfg.env) {
@@ -33,9 +33,9 @@ void writeDiagnosticsReport(platform& sys, environmentView& env, const config& c
     assignments.push_back('=');
     assignments += entry.val;
   }
-  warnf(sys, "env=[%s]", assignments);
-  warnf(sys, "cleared inherited %s; exec %s", firstPartyVariable, realPath);
-  warnf(sys, "id=%s", identificationMarker);
+  warnf(out, "env=[%s]", assignments);
+  warnf(out, "cleared inherited %s; exec %s", firstPartyVariable, realPath);
+  warnf(out, "id=%s", identificationMarker);
 }
 
 }  // namespace trampoline

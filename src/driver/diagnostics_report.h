@@ -5,14 +5,14 @@
 #include "child/environment_view.h"
 #include "config/config.h"
 #include "http_headers/header_set.h"
-#include "platform/platform.h"
+#include "text/warn.h"
 
 namespace trampoline {
 
 // The five report lines of a routed run with diagnostics on. The OAuth token is shown
 // only by its length; no header value is ever written.
-void writeDiagnosticsReport(platform& sys, environmentView& env, const config& cfg,
-                            const headerSet& merged, const std::string& configPath,
+void writeDiagnosticsReport(messageSink& out, environmentView& env, const config& cfg,
+                            const headerSet& merged, const std::string& location,
                             const std::string& realPath);
 
 }  // namespace trampoline

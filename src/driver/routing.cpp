@@ -6,21 +6,21 @@
 
 namespace trampoline {
 
-std::string orUnresolved(const std::string& configPath) {
-  return configPath.empty() ? std::string("(unresolved)") : configPath;
+std::string orUnresolved(const std::string& location) {
+  return location.empty() ? std::string("(unresolved)") : location;
 }
 
 routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
   routingDecision decision;
-  decision.configPath = configPath(env);
+  decision.location = configPath(env);
 
   // A configuration that could not be read leaves cfg empty: such a run is never routed
   // and never refused, whatever the unread file says.
   maybeError load_error;
-  if (decision.configPath.empty()) {
-    load_error = error{formatMessage("could not resolve %%USERPROFILE%%", {})};
+  if (decision.location.empty()) {
+    load_error = error{std::string(unresolvedConfigPath)};
   } else {
-    result<std::string> text = readConfigFile(sys.configFiles(), decision.configPath);
+    result<std::string> text = readConfigFile(sys.configFiles(), decision.location);
     if (text.ok()) {
       cfg.parse(text.value(), sys);
     } else {
@@ -38,7 +38,7 @@ routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
   } else if (!cfg.baseURL.empty()) {
     reason = "gateway url must be https:// or a loopback http:// url";
   } else {
-    reason = "no gateway url configured";
+    reason = noGatewayURL;
   }
 
   if (decision.outcome == route::refused) {
@@ -46,7 +46,7 @@ routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
     return decision;
   }
   warnf(sys, "Murvo routing is off for this session (%s); starting Claude Code unrouted", reason);
-  if (decision.diagnostics) warnf(sys, "config path: %s", orUnresolved(decision.configPath));
+  if (decision.diagnostics) warnf(sys, "config path: %s", orUnresolved(decision.location));
   return decision;
 }
 

@@ -12,7 +12,7 @@ namespace trampoline {
 // What loading the configuration decided, with the values later steps print again.
 struct routingDecision {
   route outcome = route::unrouted;
-  std::string configPath;    // empty when no location could be resolved
+  std::string location;      // of gateway.conf; empty when none could be resolved
   bool diagnostics = false;  // the run's one reading of the diagnostics switch
 };
 
@@ -22,6 +22,6 @@ struct routingDecision {
 routingDecision decideRouting(platform& sys, envLookup& env, config& cfg);
 
 // The configuration path, or "(unresolved)" when none could be found.
-std::string orUnresolved(const std::string& configPath);
+std::string orUnresolved(const std::string& location);
 
 }  // namespace trampoline

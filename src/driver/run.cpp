@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include "base/exit_status.h"
+#include "base/identification.h"
 #include "child/launch.h"
 #include "config/config.h"
 #include "driver/diagnostics_report.h"
@@ -10,7 +11,30 @@
 
 namespace trampoline {
 
+namespace {
+
 inline constexpr std::string_view realExecutableName = "claude.vendor.exe";
+
+// A version directory that cannot run: what is wrong, and how to mend it.
+uint32_t brokenInstall(platform& sys, std::string_view what, const std::string& real_path) {
+  warnf(sys, what, real_path);
+  warnf(sys,
+        "re-run `npx murvo-claude` to repair this install, or delete this version directory "
+        "to let Claude Desktop download it again");
+  return exitOsFile;
+}
+
+// Whether the real executable is a copy of the trampoline, which would start itself again
+// without end. Claude Code is far larger than any trampoline, so it is never read.
+bool isTrampolineCopy(platform& sys, const std::string& real_path, uint64_t size) {
+  if (!mayBeTrampoline(size)) return false;
+  result<std::unique_ptr<openFile>> opened = sys.configFiles().openForReading(real_path);
+  if (!opened.ok() || !opened.value()) return false;
+  result<std::string> bytes = opened.value()->read(static_cast<size_t>(size) + 1);
+  return bytes.ok() && carriesIdentificationMarker(bytes.value());
+}
+
+}  // namespace
 
 uint32_t runTrampoline(platform& sys) {
   result<std::string> own = sys.ownPath();
@@ -24,11 +48,11 @@ uint32_t runTrampoline(platform& sys) {
 
   result<pathStatus> real = sys.statusFollowingLinks(real_path);
   if (!real.ok() || real.value().directory) {
-    warnf(sys, "the real Claude Code binary is missing: %s", real_path);
-    warnf(sys,
-          "re-run `npx murvo-claude` to repair this install, or delete this version directory "
-          "to let Claude Desktop download it again");
-    return exitOsFile;
+    return brokenInstall(sys, "the real Claude Code binary is missing: %s", real_path);
+  }
+  if (isTrampolineCopy(sys, real_path, real.value().size)) {
+    return brokenInstall(sys, "the real Claude Code binary is a copy of this trampoline: %s",
+                         real_path);
   }
 
   // Listed once: every read and change below works on what the child will receive.
@@ -41,11 +65,12 @@ uint32_t runTrampoline(platform& sys) {
     headerSet merged;
     if (!handOffEnvironment(sys, env, cfg, merged)) return exitConfig;
     if (decision.diagnostics) {
-      writeDiagnosticsReport(sys, env, cfg, merged, decision.configPath, real_path);
+      writeDiagnosticsReport(sys, env, cfg, merged, decision.location, real_path);
     }
   }
 
-  return launchReal(sys, env.block(), real_path, decision.diagnostics);
+  // An empty or blank own line names no argument 0: the path the system gave stands in.
+  return launchReal(sys, env.block(), real_path, own.value(), decision.diagnostics);
 }
 
 }  // namespace trampoline

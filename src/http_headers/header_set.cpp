@@ -33,22 +33,23 @@ headerLineFault formFault(std::string_view line, std::string_view name) {
   if (line.size() > maxHeaderLineBytes) return {tooLong, maxHeaderLineBytes};
   // Neither can reach the child: a NUL would end the variable, a line break would split the
   // line in two.
-  if (const size_t nul = line.find('\0'); nul != std::string_view::npos) return {nulByte, nul};
+  if (const size_t nul = line.find('\0'); nul != std::string_view::npos)
+    return {nulByte, nul, true};
   if (const size_t cut = line.find_first_of("\r\n"); cut != std::string_view::npos)
-    return {lineBreak, cut};
+    return {lineBreak, cut, true};
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos) return {noColon, 0};
   if (name.empty()) return {emptyName, 0};
   // The name is a piece of the line, so its offset in the line is where it starts.
   const size_t name_start = static_cast<size_t>(name.data() - line.data());
   for (size_t i = 0; i < name.size(); ++i) {
-    if (!isHeaderTokenByte(name[i])) return {nameNotToken, name_start + i};
+    if (!isHeaderTokenByte(name[i])) return {nameNotToken, name_start + i, true};
   }
   // The HTTP client sends a value as Latin-1 and refuses any character it cannot write so.
   for (size_t at = colon + 1; at < line.size();) {
     const utf8Char c = decodeUtf8(line, at);
-    if (!c.valid) return {valueInvalidUtf8, at};
-    if (c.codepoint > 0xFF) return {valueBeyondLatin1, at};
+    if (!c.valid) return {valueInvalidUtf8, at, true};
+    if (c.codepoint > 0xFF) return {valueBeyondLatin1, at, true};
     at += c.length;
   }
   return {};
@@ -71,34 +72,13 @@ std::string_view headerName(std::string_view line) {
   return name;
 }
 
-bool headerNameEqual(std::string_view a, std::string_view b) {
-  return foldEqual(headerName(a), headerName(b));
-}
-
-bool headerIsAuth(std::string_view line) {
-  std::string folded;
-  appendSimpleFolded(folded, headerName(line));
-  return isAuthName(folded);
-}
-
 bool isHeaderTokenByte(char c) {
   constexpr std::string_view tokenPunctuation = "!#$%&'*+-.^_`|~";
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
          tokenPunctuation.find(c) != std::string_view::npos;
 }
 
-headerLineFault headerLineFaultOf(std::string_view line) {
-  const headerLineFault fault = formFault(line, headerName(line));
-  if (fault.refused()) return fault;
-  if (headerIsAuth(line)) return {headerFaultKind::authBearing, 0};
-  return {};
-}
-
-bool headerIsWellformed(std::string_view line) {
-  return !formFault(line, headerName(line)).refused();
-}
-
-headerLineFault headerSet::set(std::string_view line) {
+headerAnswer headerSet::set(std::string_view line) {
   const std::string_view name = headerName(line);
   headerLineFault fault = formFault(line, name);
   std::string& folded = foldedNames_[lines.size()];
@@ -109,22 +89,22 @@ headerLineFault headerSet::set(std::string_view line) {
   }
   if (fault.refused()) {
     ++dropped;
-    return fault;
+    return {admission::refused, 0, fault};
   }
   const uint64_t hash = nameHash(folded);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (nameHashes_[i] == hash && foldedNames_[i] == folded) {
       lines[i].assign(line);
-      return {};
+      return {admission::replaced, i, {}};
     }
   }
   if (lines.size() >= maxHeaderLines) {
     ++dropped;
-    return {headerFaultKind::tooMany, 0};
+    return {admission::refused, 0, {headerFaultKind::tooMany, 0}};
   }
   nameHashes_[lines.size()] = hash;
   lines.emplace_back(line);
-  return {};
+  return {admission::appended, lines.size() - 1, {}};
 }
 
 void headerSet::addMultiline(std::string_view text) {

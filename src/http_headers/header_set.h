@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/admission.h"
+
 namespace trampoline {
 
 inline constexpr size_t maxHeaderLines = 32;
@@ -13,16 +15,12 @@ inline constexpr size_t maxHeaderLineBytes = 4096;
 // The name part of a header line: the bytes before its first colon (the whole line when it
 // has none), trimmed of Unicode White_Space.
 std::string_view headerName(std::string_view line);
-// Same name under Unicode simple case folding; invalid UTF-8 bytes read as U+FFFD.
-bool headerNameEqual(std::string_view a, std::string_view b);
-// The name is one of the authentication-bearing ones.
-bool headerIsAuth(std::string_view line);
 // A token character of HTTP (RFC 9110 tchar): ASCII letters, digits and !#$%&'*+-.^_`|~.
 bool isHeaderTokenByte(char c);
 
 // Why a header line is refused, checked in this order. `position` is the byte offset in
-// the line of the byte at fault where one applies (for a character, its first byte), and 0
-// where none does.
+// the line of the byte at fault where one is to blame (for a character, its first byte;
+// `located` is then true), of the bound for tooLong, and 0 otherwise.
 enum class headerFaultKind : uint8_t {
   none,
   tooLong,            // more than 4096 bytes; position 4096, the first byte past the bound
@@ -40,27 +38,24 @@ enum class headerFaultKind : uint8_t {
 struct headerLineFault {
   headerFaultKind kind = headerFaultKind::none;
   size_t position = 0;
+  bool located = false;  // position names the byte to blame
   bool refused() const { return kind != headerFaultKind::none; }
 };
-
-// The first reason the line may never be in a set (all but tooMany), or none. A well-formed
-// line is one an HTTP client can send: a token name, a colon, and a value of Latin-1
-// characters with no NUL, CR or LF, 4096 bytes in all at most.
-headerLineFault headerLineFaultOf(std::string_view line);
-// Name, colon and value as headerLineFaultOf asks, the authentication check aside.
-bool headerIsWellformed(std::string_view line);
+using headerAnswer = admissionAnswer<headerLineFault>;
 
 // The ordered extra request header lines: at most one per name, at most 32, never a
-// malformed or authentication-bearing one; every refusal is counted. The rest of the
+// malformed or authentication-bearing one; every refusal is counted. A well-formed line is
+// one an HTTP client can send: a token name, a colon, and a value of Latin-1 characters with
+// no NUL, CR or LF, 4096 bytes in all at most. The rest of the
 // program reads lines and dropped; only set and addMultiline change them, since the set
 // keeps the folded name of each line beside it.
 struct headerSet {
   std::vector<std::string> lines;
   int64_t dropped = 0;
 
-  // Admits the line, puts it in the place of the line of the same name, or refuses it and
-  // answers why.
-  headerLineFault set(std::string_view line);
+  // Admits the line, puts it in the place of the line of the same name, or refuses it, and
+  // answers which it did.
+  headerAnswer set(std::string_view line);
   // Offers each line of a LF-separated text (CR LF, blanks and blank lines allowed).
   void addMultiline(std::string_view text);
   // The lines joined by single LFs, none after the last.

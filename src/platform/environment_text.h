@@ -5,6 +5,15 @@
 
 namespace trampoline {
 
+// Windows holds at most 32,767 characters in a variable, the terminating NUL included; a
+// value cut short must never reach the child.
+inline constexpr size_t longestVariableValue = 32766;
+
+// The one length rule of a variable's value, in UTF-16 code units.
+inline bool fitsInVariable(size_t units) {
+  return units <= longestVariableValue;
+}
+
 // What the environment's rules need of the system: its comparison of names and its
 // conversions of texts across the UTF-16 border.
 class environmentText {

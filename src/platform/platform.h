@@ -42,6 +42,7 @@ class killOnCloseJob {
 
 struct pathStatus {
   bool directory = false;
+  uint64_t size = 0;
 };
 
 // Everything a run needs of the operating system. Texts are UTF-8 here; the Windows

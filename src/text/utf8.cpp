@@ -46,6 +46,16 @@ utf8Char decodeLastUtf8(std::string_view text) {
   return ch.valid && start + ch.length == end ? ch : invalidByte;
 }
 
+size_t utf16Length(std::string_view text) {
+  size_t units = 0;
+  for (size_t at = 0; at < text.size();) {
+    const utf8Char c = decodeUtf8(text, at);
+    at += c.length;
+    units += c.codepoint > 0xFFFF ? 2 : 1;
+  }
+  return units;
+}
+
 size_t encodeUtf8(char32_t c, char* out) {
   if (c < 0x80) {
     out[0] = static_cast<char>(c);

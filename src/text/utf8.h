@@ -36,6 +36,10 @@ inline utf8Char decodeUtf8(std::string_view text, size_t at) {
 // The last character of a text that is not empty, as reading it from the start gives it.
 utf8Char decodeLastUtf8(std::string_view text);
 
+// How many UTF-16 code units the text takes, each byte that begins no character as one
+// U+FFFD.
+size_t utf16Length(std::string_view text);
+
 inline constexpr size_t maxUtf8Length = 4;
 
 // Writes a code point below U+110000 that is not a surrogate at `out` and gives the number

@@ -44,13 +44,15 @@ std::optional<std::string> windowsPlatform::resolveLinks(const std::string& path
 result<pathStatus> windowsPlatform::statusFollowingLinks(const std::string& path) {
   const handle file = openForQuery(path);
   if (!file) return lastError("CreateFileW");
-  // The attributes alone: the fuller GetFileInformationByHandle also asks for the volume's
-  // serial number, which can cost a round trip to another process.
-  FILE_BASIC_INFO information;
-  if (!GetFileInformationByHandleEx(file.get(), FileBasicInfo, &information, sizeof information)) {
+  // The attributes and the size alone: the fuller GetFileInformationByHandle also asks for
+  // the volume's serial number, which can cost a round trip to another process.
+  FILE_STANDARD_INFO information;
+  if (!GetFileInformationByHandleEx(file.get(), FileStandardInfo, &information,
+                                    sizeof information)) {
     return lastError("GetFileInformationByHandleEx");
   }
-  return pathStatus{.directory = (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+  return pathStatus{.directory = information.Directory != FALSE,
+                    .size = static_cast<uint64_t>(information.EndOfFile.QuadPart)};
 }
 
 }  // namespace trampoline::win32

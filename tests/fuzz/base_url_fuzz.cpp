@@ -2,8 +2,8 @@
 // text is "https://" and at least one more byte, or exactly "http://", a loopback host, an
 // optional colon with 1 to 5 digits, then nothing or a "/" and anything; never longer than
 // 1024 bytes nor holding a forbidden byte or the UTF-8 of a character that only looks like
-// part of a URL or hides (listed here one by one). And the URL as the report shows it keeps all but
-// a userinfo, which is never shown.
+// part of a URL or hides (listed here one by one). And the URL as the report shows it hides
+// all from where a URL parser begins the authority to the last "@".
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -72,24 +72,37 @@ bool reference(std::string_view text) {
   return false;
 }
 
-// What the report shows: the text itself, or the text with the piece between "://" and the
-// last "@" before the first "/", "?" or "#" after it put as "***".
+// Where a URL parser begins the authority of a text that starts with a scheme (a letter,
+// then letters, digits, "+", "-" or ".", then ":"): past every slash and backslash after the
+// colon. Without a scheme, 0.
+size_t authorityStart(std::string_view text) {
+  const std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 ||
+      letters.find(text[0]) == std::string_view::npos)
+    return 0;
+  if (text.substr(0, colon).find_first_not_of(std::string(letters) + "0123456789+-.") !=
+      std::string_view::npos)
+    return 0;
+  const size_t start = text.find_first_not_of("/\\", colon + 1);
+  return start == std::string_view::npos ? text.size() : start;
+}
+
+// What the report shows: the text itself when no "@" follows the authority's start, else the
+// text with everything from there to the last "@" put as "***"; never a byte of what it hides.
 void checkShown(std::string_view text) {
   const shownURL shown = withHiddenUserinfo(text);
-  if (shown.stars.empty()) {
-    if (shown.head != text || !shown.tail.empty()) abort();
-    const size_t scheme_end = text.find("://");
-    if (scheme_end == std::string_view::npos) return;
-    const std::string_view authority =
-        text.substr(scheme_end + 3, text.find_first_of("/?#", scheme_end + 3) - scheme_end - 3);
-    if (authority.find('@') != std::string_view::npos) abort();
+  const size_t start = authorityStart(text);
+  size_t last_at = std::string_view::npos;
+  for (size_t i = start; i < text.size(); ++i) {
+    if (text[i] == '@') last_at = i;
+  }
+  if (last_at == std::string_view::npos) {
+    if (shown.head != text || !shown.stars.empty() || !shown.tail.empty()) abort();
     return;
   }
-  if (shown.stars != "***" || !shown.head.ends_with("://") || !shown.tail.starts_with('@')) abort();
-  if (shown.head.data() != text.data() || !text.ends_with(shown.tail)) abort();
-  const std::string_view host = shown.tail.substr(1);
-  if (host.substr(0, host.find_first_of("/?#")).find('@') != std::string_view::npos) abort();
-  if (text.find("://") + 3 != shown.head.size()) abort();
+  if (shown.head != text.substr(0, start) || shown.stars != "***") abort();
+  if (shown.tail != text.substr(last_at)) abort();
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ void checkLimits(const config& record) {
   require(record.baseURL.size() <= maxBaseURLBytes);
   require(record.env.size() <= maxEnvVars);
   for (size_t i = 0; i < record.env.size(); ++i) {
-    require(envAllowed(record.env[i].key) && validEnvValue(record.env[i].val));
+    require(!envAssignmentFaultOf(record.env[i].key + "=" + record.env[i].val).refused());
     for (size_t j = 0; j < i; ++j) require(record.env[j].key != record.env[i].key);
   }
   const headerSet& headers = record.headers;
@@ -140,7 +140,7 @@ void checkLimits(const config& record) {
   for (const std::string& line : headers.lines) {
     require(line.size() <= maxHeaderLineBytes);
     require(line.find_first_of("\r\n") == std::string::npos);
-    require(headerIsWellformed(line) && !headerIsAuth(line));
+    require(!headerSet().set(line).refused());
     appendSimpleFolded(names.emplace_back(), headerName(line));
   }
   std::sort(names.begin(), names.end());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "http_headers/header_set.h"
+#include "text/fold_equal.h"
 #include "text/properties.h"
 #include "text/utf8.h"
 
@@ -28,8 +29,7 @@ void check(bool ok, const char* what) {
 void checkLine(const std::string& line) {
   check(line.size() <= trampoline::maxHeaderLineBytes, "a line longer than 4096 bytes");
   check(line.find_first_of("\r\n") == std::string::npos, "a CR or LF in a line");
-  check(trampoline::headerIsWellformed(line), "a malformed line");
-  check(!trampoline::headerIsAuth(line), "an authentication-bearing line");
+  check(!headerSet().set(line).refused(), "a line an empty set refuses");
 }
 
 // The rules read plainly: each name is worked out from its first byte every time it is
@@ -209,19 +209,17 @@ std::string_view checkAgainstPlain(std::string_view text, const headerSet& s,
                                    const plain::set& model) {
   const std::string_view name = trampoline::headerName(text), expected = plain::name(text);
   check(name == expected && (name.empty() || name.data() == expected.data()), "headerName");
-  const bool admissible = trampoline::headerIsWellformed(text) && !trampoline::headerIsAuth(text);
-  check(admissible == !plain::refused(text, expected), "headerIsWellformed or headerIsAuth");
-  const trampoline::headerLineFault fault = trampoline::headerLineFaultOf(text);
-  check(fault.refused() == !admissible, "headerLineFaultOf");
+  const trampoline::headerLineFault fault = headerSet().set(text).fault;
+  check(fault.refused() == plain::refused(text, expected), "the answer of an empty set");
   check(fault.position <= text.size(), "a fault past the end of the line");
   if (s.lines.empty()) return expected;
   size_t same = 0;
   while (same < s.lines.size() && !plain::foldEqual(model.names[same], expected)) ++same;
   for (size_t i : {same, s.lines.size() - 1}) {
     if (i == s.lines.size()) continue;
-    check(
-        trampoline::headerNameEqual(s.lines[i], text) == plain::foldEqual(model.names[i], expected),
-        "headerNameEqual");
+    check(trampoline::foldEqual(trampoline::headerName(s.lines[i]), name) ==
+              plain::foldEqual(model.names[i], expected),
+          "the folded comparison of names");
   }
   return expected;
 }

@@ -123,8 +123,9 @@ class fakePlatform : public platform {
   }
 
   // The usual layout: the real executable lies beside the own path.
+  // Of Claude Code's size, so that nothing of it is read.
   void addRealExecutable(const std::string& path = "C:\\Claude\\app-1.0\\claude.vendor.exe") {
-    statuses.insert_or_assign(path, result<pathStatus>(pathStatus{false}));
+    statuses.insert_or_assign(path, result<pathStatus>(pathStatus{false, 300u << 20}));
   }
   bool saw(std::string_view event) const {
     for (const std::string& e : events) {

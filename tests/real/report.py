@@ -97,6 +97,24 @@ def checks(routed, closed, outputs, api_key):
     ]
 
 
+def installerChecks(work):
+    """The installer's runs: install over Claude Code as unpacked, status, and uninstall."""
+    def status(name):
+        return (work / f"{name}.status").read_text().strip()
+
+    def output(name):
+        return (work / f"{name}.out").read_text()
+
+    return [
+        ("installer: install ended with status 0", status("install") == "0"),
+        ("installer: status said routed", status("status") == "0" and output("status").startswith("routed: ")),
+        ("installer: uninstall ended with status 0", status("uninstall") == "0"),
+        ("installer: uninstall gave back Claude Code byte for byte as claude.exe",
+         (work / "claude-code.sha256").read_text() == (work / "uninstalled.sha256").read_text()),
+        ("installer: no claude.vendor.exe was left", not (work / "vendor-after-uninstall").exists()),
+    ]
+
+
 def main():
     mode, work = sys.argv[1], Path(sys.argv[2])
     api_key = os.environ["REAL_API_KEY"]
@@ -107,11 +125,14 @@ def main():
         routed: "a routed run: the real Claude Code through the recording gateway",
         closed: "a refused run: a closed failure policy without a valid gateway",
     }
-    results = checks(routed, closed,
-                     [r.stdout + r.stderr for r in (routed, closed)] + [record_text], api_key)
+    results = installerChecks(work) + checks(
+        routed, closed, [r.stdout + r.stderr for r in (routed, closed)] + [record_text], api_key)
     failed = [text for text, ok in results if not ok]
 
     if mode == "demo" or failed:
+        for name in ("install", "status", "uninstall"):
+            print(f"\n== murvo-desktop-install {name}: status {(work / f'{name}.status').read_text().strip()}")
+            print(indented((work / f"{name}.out").read_text() + (work / f"{name}.err").read_text()))
         for run in (routed, closed):
             show(run, titles[run])
         print()

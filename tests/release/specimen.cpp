@@ -3,7 +3,7 @@
 // marker comes from the build information, kept in the binary as the product keeps it.
 #include <windows.h>
 
-#include "driver/build_info.h"
+#include "base/build_info.h"
 
 #ifdef SPECIMEN_SECOND_MARKER
 // Writable, so that it can never be merged with the constant copy.

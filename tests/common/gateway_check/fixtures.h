@@ -31,6 +31,8 @@ inline constexpr fixture all[] = {
     {"header_value_beyond_latin1", 1},
     {"header_value_latin1", 0},
     {"header_value_not_utf8", 1},
+    {"headers_joined_too_long", 1},
+    {"headers_joined_too_long_closed", 78},
     {"letter_case", 1},
     {"no_break_space", 1},
     {"no_equals", 2},

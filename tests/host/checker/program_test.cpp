@@ -289,6 +289,17 @@ TEST(RunChecker, ShowsNoPartOfAnyValue) {
       "\xEF\xBB\xBF"
       "header = X-A: " +
           s + "\n",
+      // The right separator later in the line, after a wrong one.
+      "env = ANTHROPIC_API_KEY:" + s + "==\nheader = X-Api-Key=" + s + ":def\n",
+      "header = X-Api-Key " + s + ": x\nenv = ANTHROPIC_API_KEY " + s + "==\n",
+      "header = X-Api-Key;" + s + ": x\nheader = X-Api-Key\xFF" + s + ": x\nheader = X-Api-Key@" +
+          s + ": x\n",
+      // A secret pasted as a key: with a "-", or longer than a key.
+      "sk-ant-api03-" + s + "abc = x\n" + s + "_" + s + "_" + s + " = x\n",
+      // A password where a URL parser finds it, past extra slashes or holding a slash.
+      "base_url = https:///user:" + s + "@gateway.example/v1\n",
+      "base_url = https:\\\\user:" + s + "@gateway.example/v1\n",
+      "base_url = https://user:pa/" + s + "@gateway.example/\n",
   };
   for (const std::string& text : files) {
     scratchDirectory dir;

@@ -65,90 +65,76 @@ const std::u16string tails[] = {
     u"  ",
 };
 
-// Argument 0 as the parent may have written it, and as the child's line writes it.
-const struct {
-  std::u16string own;
-  std::u16string written;
-} programs[] = {
-    {u"claude.exe", u"claude.exe"},
-    {u"\"C:\\Program Files\\claude.exe\"", u"\"C:\\Program Files\\claude.exe\""},
-    {u"\"claude.exe\"", u"claude.exe"},
-    {u"\"C:\\a b\\\"", u"\"C:\\a b\\\""},
-    {u"a\"b", u"a\"b"},
-    {u"\"unterminated", u"unterminated"},
-    {u"\"\"", u"\"\""},
+// Argument 0 as the parent may have written it: one that a C runtime reads otherwise than the
+// system (a quoted one ending in a backslash), one glued to argument 1, an empty one.
+const std::u16string programs[] = {
+    u"claude.exe",      u"\"C:\\Program Files\\claude.exe\"",
+    u"\"claude.exe\"",  u"\"C:\\a b\\\"",
+    u"\"a\\\" b",       u"a\"b",
+    u"\"unterminated",  u"\"\"",
+    u"\"claude.exe\"x", u"   a",
 };
 
-TEST(ChildCommandLine, IsArgumentZeroThenTheTailAsItCame) {
-  for (const auto& program : programs) {
+TEST(ChildCommandLine, IsTheOwnLineAsItCame) {
+  for (const std::u16string& program : programs) {
     for (const std::u16string& tail : tails) {
-      // An unterminated argument 0 takes the whole line, tail and all.
-      if (program.own == u"\"unterminated" && !tail.empty()) continue;
-      const std::u16string own = program.own + tail;
-      const std::u16string line = childLine(own);
-      EXPECT_EQ(line, program.written + tail) << show(own) << " gave " << show(line);
-      EXPECT_EQ(splitCommandLine(line), splitCommandLine(own)) << show(own);
+      const std::u16string own = program + tail;
+      EXPECT_EQ(childLine(own, u"C:\\v\\claude.exe"), own) << show(own);
     }
   }
 }
 
-TEST(ChildCommandLine, QuotesArgumentZeroThatArgumentOneFollowsDirectly) {
+TEST(ChildCommandLine, AnEmptyOrBlankLineGetsTheOwnPathAsArgumentZero) {
   const struct {
-    std::u16string own;
-    std::u16string expected;
+    std::u16string own, ownPath, expected;
   } cases[] = {
-      {u"\"claude.exe\"x y", u"\"claude.exe\"x y"},
-      {u"\"claude.exe\"\"x\"", u"\"claude.exe\"\"x\""},
-      {u"   a", u"\"\"   a"},  // blanks first: argument 0 is empty
-      {u"\t", u"\"\"\t"},
-      {u" ", u"\"\" "},
+      {u"", u"C:\\v\\claude.exe", u"C:\\v\\claude.exe"},
+      {u"", u"C:\\Program Files\\v\\claude.exe", u"\"C:\\Program Files\\v\\claude.exe\""},
+      {u"", u"", u"\"\""},
+      {u" ", u"C:\\v\\claude.exe", u"C:\\v\\claude.exe"},
+      {u" \t ", u"C:\\a b\\claude.exe", u"\"C:\\a b\\claude.exe\""},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(childLine(c.own), c.expected) << show(c.own);
-    EXPECT_EQ(splitCommandLine(c.expected), splitCommandLine(c.own)) << show(c.own);
-  }
+  for (const auto& c : cases) EXPECT_EQ(childLine(c.own, c.ownPath), c.expected) << show(c.own);
 }
 
-TEST(ChildCommandLine, AnEmptyLineGetsTheOwnPathAsArgumentZero) {
-  EXPECT_EQ(childLine(u"", u"C:\\v\\claude.exe"), u"C:\\v\\claude.exe");
-  EXPECT_EQ(childLine(u"", u"C:\\Program Files\\v\\claude.exe"),
-            u"\"C:\\Program Files\\v\\claude.exe\"");
-  EXPECT_EQ(childLine(u"", u""), u"\"\"");
-}
-
-// Every argument 0 that a line can give is written so that it reads back unchanged, and a
-// line so written passes on as it is.
-TEST(ChildCommandLine, EveryArgumentZeroComesBackUnchanged) {
-  constexpr char16_t units[] = {u'a', u' ', u'\t', u'"', u'\\', u'\u00e9', 0xD800};
+// Every argument 0 that the own path can give is written so that it reads back unchanged.
+TEST(ChildCommandLine, EveryBuiltArgumentZeroReadsBack) {
+  constexpr char16_t units[] = {u'a', u' ', u'\t', u'\\', u'\u00e9', 0xD800};
   size_t checked = 0;
   for (const std::u16string& program :
        testing::generatedArguments(std::u16string_view(units, std::size(units)), 4)) {
-    const bool blank = program.find_first_of(u" \t") != std::u16string::npos;
-    const bool quote = program.find(u'"') != std::u16string::npos;
-    if ((blank && quote) || (quote && program[0] == u'"')) continue;  // no line gives it
     const std::u16string line = childLine(u"", program) + u" x";
     ASSERT_EQ(splitCommandLine(line), (args{program, u"x"})) << show(program);
-    ASSERT_EQ(childLine(line), line) << show(program);
     ++checked;
   }
   EXPECT_GT(checked, 1000u);
 }
 
+// At most 32,766 units pass on; one more is an error, never a cut.
 TEST(ChildCommandLine, LongerThanWindowsCarriesIsAnErrorNotACut) {
-  // Doubling the backslashes before a quote made this one twice as long; as it came it fits.
-  const std::u16string backslashes = u"p " + std::u16string(17000, u'\\') + u"\" x";
-  EXPECT_EQ(childLine(backslashes), backslashes);
-
-  const std::u16string longest = u"p " + std::u16string(maxCommandLineUnits - 2, u'a');
-  EXPECT_EQ(childLine(longest).size(), maxCommandLineUnits);
-
-  // The empty argument 0 before the blanks, written as two quotes, makes this one too long.
-  const std::u16string over = u" " + std::u16string(maxCommandLineUnits - 1, u'a');
-  result<std::u16string> line = childCommandLine(over, u"");
-  ASSERT_FALSE(line.ok());
-  EXPECT_EQ(line.failure().message,
-            "its command line would be 32768 characters, more than the 32766 that Windows can "
-            "pass on");
+  const struct {
+    std::u16string own, ownPath;
+    size_t length;  // of the line, whether it passes or not
+  } cases[] = {
+      {u"p " + std::u16string(maxCommandLineUnits - 2, u'a'), u"", maxCommandLineUnits},
+      {u"p " + std::u16string(maxCommandLineUnits - 1, u'a'), u"", maxCommandLineUnits + 1},
+      {u"p " + std::u16string(maxCommandLineUnits, u'a'), u"", maxCommandLineUnits + 2},
+      // Built from the own path: its quotes count.
+      {u"", u"C:\\a b" + std::u16string(maxCommandLineUnits - 8, u'a'), maxCommandLineUnits},
+      {u"", u"C:\\a b" + std::u16string(maxCommandLineUnits - 7, u'a'), maxCommandLineUnits + 1},
+  };
+  for (const auto& c : cases) {
+    const result<std::u16string> line = childCommandLine(c.own, c.ownPath);
+    if (c.length <= maxCommandLineUnits) {
+      ASSERT_TRUE(line.ok()) << c.length << ": " << line.failure().message;
+      EXPECT_EQ(line.value().size(), c.length);
+      continue;
+    }
+    ASSERT_FALSE(line.ok()) << c.length;
+    EXPECT_EQ(line.failure().message, "its command line would be " + std::to_string(c.length) +
+                                          " characters, more than the 32766 that Windows can "
+                                          "pass on");
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ using testing::fakePlatform;
 using namespace std::string_literals;
 
 constexpr const char* program = "C:\\v\\claude.vendor.exe";
+const std::string ownPath = "C:\\v\\claude.exe";
 const std::string prefix = "murvo-desktop-trampoline: ";
 
 // A fake whose child runs and ends with `code`.
@@ -34,23 +35,23 @@ struct launchFixture : ::testing::Test {
 
 TEST_F(launchFixture, RunsTheChildWithOwnArgumentsAndEnvironment) {
   sys.childOutcome = waitOutcome{true, 0xC000013A, {}};
-  EXPECT_EQ(launchReal(sys, ownBlock(sys), program, false), 0xC000013Au);
+  EXPECT_EQ(launchReal(sys, ownBlock(sys), program, ownPath, false), 0xC000013Au);
   EXPECT_EQ(sys.startedProgram, program);
-  EXPECT_EQ(sys.startedCommandLine, u"claude.exe  alpha \"beta gamma\"");
+  EXPECT_EQ(sys.startedCommandLine, u"\"claude.exe\"  alpha \"beta gamma\"");
   EXPECT_EQ(sys.startedEnvironment, u"Path=C:\\bin\0SystemRoot=C:\\windows\0\0"s);
   EXPECT_TRUE(sys.lines.empty());
 }
 
 TEST_F(launchFixture, AnEmptyCommandLineGivesTheOwnPathAsArgumentZero) {
   sys.commandLine.clear();
-  sys.ownPathResult = std::string("C:\\Claude\\app 1.0\\claude.exe");
-  launchReal(sys, ownBlock(sys), program, false);
+  launchReal(sys, ownBlock(sys), program, "C:\\Claude\\app 1.0\\claude.exe", false);
   EXPECT_EQ(sys.startedCommandLine, u"\"C:\\Claude\\app 1.0\\claude.exe\"");
 }
 
 TEST_F(launchFixture, ALineTooLongToPassOnGives72AndStartsNothing) {
-  sys.commandLine = u" " + std::u16string(32765, u'a');
-  EXPECT_EQ(launchReal(sys, ownBlock(sys), program, false), 72u);
+  sys.commandLine.clear();
+  EXPECT_EQ(launchReal(sys, ownBlock(sys), program, "C:\\a b\\" + std::string(32759, 'a'), false),
+            72u);
   EXPECT_EQ(sys.lines,
             std::vector<std::string>{prefix + "could not start Claude Code at " + program +
                                      ": its command line would be 32768 characters, "
@@ -60,7 +61,7 @@ TEST_F(launchFixture, ALineTooLongToPassOnGives72AndStartsNothing) {
 }
 
 TEST_F(launchFixture, InterruptsAreIgnoredFromJustBeforeTheJobAndTheStart) {
-  launchReal(sys, ownBlock(sys), program, false);
+  launchReal(sys, ownBlock(sys), program, ownPath, false);
   EXPECT_EQ(sys.indexOf("ignoreConsoleInterrupts") + 1, sys.indexOf("createKillOnCloseJob"));
   EXPECT_EQ(sys.indexOf("createKillOnCloseJob") + 1,
             sys.indexOf(std::string("startInJob ") + program));
@@ -156,13 +157,13 @@ TEST_F(launchFixture, EachWayThroughTheStartBindsTheChildBeforeItRuns) {
     run.env = sys.env;
     run.childOutcome = waitOutcome{true, 3, {}};
     c.arrange(run);
-    EXPECT_EQ(launchReal(run, ownBlock(run), program, c.diagnostics), c.status) << c.what;
+    EXPECT_EQ(launchReal(run, ownBlock(run), program, ownPath, c.diagnostics), c.status) << c.what;
     EXPECT_EQ(eventsFromTheJob(run), c.events) << c.what;
   }
 }
 
 TEST_F(launchFixture, TheChildGetsTheGivenBlockAndNotTheOwnEnvironment) {
-  launchReal(sys, u"X=1\0\0"s, program, false);
+  launchReal(sys, u"X=1\0\0"s, program, ownPath, false);
   EXPECT_EQ(sys.startedEnvironment, u"X=1\0\0"s);
   EXPECT_FALSE(sys.saw("environmentList"));
 }

@@ -75,13 +75,7 @@ TEST(ValidBaseURL, RefusesAForbiddenByteAnywhere) {
   }
 }
 
-TEST(LoopbackHTTP, DecidesByTheFirstHostAndThePortShape) {
-  EXPECT_TRUE(loopbackHTTP("http://localhost:1/x y"));  // bytes are validBaseURL's business
-  EXPECT_FALSE(loopbackHTTP("https://localhost"));
-  EXPECT_FALSE(loopbackHTTP("http://localhos"));
-}
-
-TEST(WithHiddenUserinfo, ShowsOnlyWhatFollowsTheLastAtOfTheHostPart) {
+TEST(WithHiddenUserinfo, HidesFromTheAuthorityToTheLastAt) {
   const struct {
     std::string_view url, shown;
   } cases[] = {
@@ -91,10 +85,25 @@ TEST(WithHiddenUserinfo, ShowsOnlyWhatFollowsTheLastAtOfTheHostPart) {
       {"https://@gw.example", "https://***@gw.example"},
       {"http://u:p@127.0.0.1:8080", "http://***@127.0.0.1:8080"},
       {"https://gw.example/v1", "https://gw.example/v1"},
-      {"https://gw.example/users/a@b", "https://gw.example/users/a@b"},  // a path is no userinfo
-      {"https://gw.example?to=a@b", "https://gw.example?to=a@b"},
-      {"https://gw.example#a@b", "https://gw.example#a@b"},
-      {"gw.example@x", "gw.example@x"},
+      // A URL parser skips every slash and backslash after the scheme's colon.
+      {"https:///user:secret@gw.example/v1", "https:///***@gw.example/v1"},
+      {"https:////user:secret@gw.example/v1", "https:////***@gw.example/v1"},
+      {"https:\\\\user:secret@gw.example/v1", "https:\\\\***@gw.example/v1"},
+      {"https:/\\user:secret@gw.example", "https:/\\***@gw.example"},
+      {"https:user:secret@gw.example", "https:***@gw.example"},
+      {"HTTPS://user:secret@gw.example", "HTTPS://***@gw.example"},
+      // A password holding a slash, backslash, "?" or "#" unencoded is hidden whole; so is
+      // whatever stands before a "@" in a path, which hides more than it must.
+      {"https://user:pa/secret@gw.example/", "https://***@gw.example/"},
+      {"https://user:pa\\secret@gw.example/", "https://***@gw.example/"},
+      {"https://user:pa?secret@gw.example/", "https://***@gw.example/"},
+      {"https://user:pa#secret@gw.example/", "https://***@gw.example/"},
+      {"https://gw.example/users/a@b", "https://***@b"},
+      {"https://gw.example?to=a@b", "https://***@b"},
+      // Without a scheme, from the start; an unknown scheme is kept, as a parser reads it.
+      {"gw.example@x", "***@x"},
+      {"user:secret@gw.example", "user:***@gw.example"},
+      {"https://", "https://"},
       {"", ""},
   };
   for (const auto& c : cases) {

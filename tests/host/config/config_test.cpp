@@ -80,7 +80,10 @@ TEST(SetEnv, AdmitsOnlyAllowListedPlainAssignmentsAndSaysWhyNot) {
   };
   for (const auto& c : cases) {
     config record;
-    const envAssignmentFault fault = record.setEnv(c.assignment);
+    const envAnswer answer = record.setEnv(c.assignment);
+    const envAssignmentFault fault = answer.fault;
+    EXPECT_EQ(answer.what, c.fault == none ? admission::appended : admission::refused);
+    EXPECT_EQ(fault.located, c.fault == forbiddenByte) << c.assignment;
     EXPECT_EQ(fault.kind, c.fault) << c.assignment;
     EXPECT_EQ(fault.position, c.position) << c.assignment;
     if (!fault.refused()) {
@@ -95,10 +98,22 @@ TEST(SetEnv, AdmitsOnlyAllowListedPlainAssignmentsAndSaysWhyNot) {
 
 TEST(SetEnv, ReplacesInPlaceAndRefusalLeavesTheListAsItWas) {
   config record;
-  ASSERT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=1").refused());
-  ASSERT_FALSE(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1").refused());
-  ASSERT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=2").refused());
-  EXPECT_TRUE(record.setEnv("ENABLE_TOOL_SEARCH=bad value").refused());
+  const struct {
+    std::string_view assignment;
+    admission what;
+    size_t slot;
+  } offers[] = {
+      {"ENABLE_TOOL_SEARCH=1", admission::appended, 0},
+      {"CLAUDE_CODE_DISABLE_1M_CONTEXT=1", admission::appended, 1},
+      {"ENABLE_TOOL_SEARCH=2", admission::replaced, 0},
+      {"ENABLE_TOOL_SEARCH=bad value", admission::refused, 0},
+      {"CLAUDE_CODE_DISABLE_1M_CONTEXT=1", admission::replaced, 1},
+  };
+  for (const auto& offer : offers) {
+    const envAnswer answer = record.setEnv(offer.assignment);
+    EXPECT_EQ(answer.what, offer.what) << offer.assignment;
+    EXPECT_EQ(answer.slot, offer.slot) << offer.assignment;
+  }
   ASSERT_EQ(record.env.size(), 2u);
   EXPECT_EQ(record.env[0].key, "ENABLE_TOOL_SEARCH");
   EXPECT_EQ(record.env[0].val, "2");
@@ -112,7 +127,7 @@ TEST(SetEnv, RefusesANewNameWhenTheListIsFull) {
     record.env.push_back(envVar{"HELD" + std::to_string(i), "v"});
   }
   record.env[3].key = "ENABLE_TOOL_SEARCH";
-  EXPECT_EQ(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1").kind, envFaultKind::tooMany);
+  EXPECT_EQ(record.setEnv("CLAUDE_CODE_DISABLE_1M_CONTEXT=1").fault.kind, envFaultKind::tooMany);
   EXPECT_FALSE(record.setEnv("ENABLE_TOOL_SEARCH=new").refused());  // a replacement still fits
   ASSERT_EQ(record.env.size(), maxEnvVars);
   EXPECT_EQ(record.env[3].val, "new");
@@ -251,7 +266,8 @@ TEST(Parse, ReportsEachRefusedLineByItsNameAlone) {
     std::string text;
     std::string report;
   } cases[] = {
-      // env: the name before the first "=", cut to 40 bytes, then trimmed.
+      // env: the leading name run of what stands before the first "=", trimmed, at most 40
+      // bytes.
       {"env = PATH=C:\\secret", envReport("\"PATH\"")},
       {"env = ENABLE_TOOL_SEARCH=has space", envReport("\"ENABLE_TOOL_SEARCH\"")},
       {"env = ENABLE_TOOL_SEARCH=", envReport("\"ENABLE_TOOL_SEARCH\"")},
@@ -264,19 +280,19 @@ TEST(Parse, ReportsEachRefusedLineByItsNameAlone) {
        envReport("\"" + std::string(39, 'N') + "\"")},
       {"env = A\x01"
        "B=secret",
-       envReport("\"A\\x01B\"")},
-      {"env = \"Q\\=secret", envReport("\"\\\"Q\\\\\"")},
+       envReport("\"A\"")},
+      {"env = \"Q\\=secret", envReport("\"\"")},
       {std::string("env = ENABLE_TOOL_SEARCH=a\0b", 28), envReport("\"ENABLE_TOOL_SEARCH\"")},
-      // header: the header name, cut to 40 bytes, not trimmed further.
+      // header: the leading token run of the header name, at most 40 bytes.
       {"header = Authorization: Bearer sk-live", headerReport("\"Authorization\"")},
       {"header = X-Api-Key: sk-live", headerReport("\"X-Api-Key\"")},
       {"header =", headerReport("\"\"")},
       {"header = : value", headerReport("\"\"")},
       {"header = " + name50 + ": v\rx", headerReport("\"" + name40 + "\"")},
       {"header = " + std::string(39, 'N') + "\xC3\xA9: v\rx",
-       headerReport("\"" + std::string(39, 'N') + "\\xc3\"")},
+       headerReport("\"" + std::string(39, 'N') + "\"")},
       {"header = X-A: a\rb", headerReport("\"X-A\"")},
-      {"header = X\tY: a\rb", headerReport("\"X\\tY\"")},
+      {"header = X\tY: a\rb", headerReport("\"X\"")},
       {"header = \xC2\xA0X-Q: a\rb", headerReport("\"X-Q\"")},
   };
   for (const auto& c : cases) {
@@ -317,6 +333,27 @@ TEST(Parse, ALineTypedWithoutItsSeparatorNeverShowsWhatFollowsTheName) {
   }
 }
 
+// The right separator later in the line (base64 padding, a ":" inside a token) makes no
+// name of what stands before it.
+TEST(Parse, ALineWithTheOtherSeparatorLaterShowsOnlyTheNameBeforeTheJoint) {
+  const std::string joints[] = {"=",    " ",        "\t", ";", ",", "\"", "(", ")",
+                                "@",    "/",        "[",  "]", "{", "}",  "?", std::string(1, '\0'),
+                                "\xFF", "\xC2\xA0", ":"};
+  for (const std::string& joint : joints) {
+    for (const std::string& text : {"header = X-Api-Key" + joint + "sk-live55abc:def",
+                                    "header = X-Api-Key" + joint + "sk-live: x"}) {
+      const parsed p = parseText(text);
+      // A ":" joint makes a well-formed header of an auth-bearing name: refused all the same.
+      EXPECT_EQ(p.reports, std::vector<std::string>{headerReport("\"X-Api-Key\"")}) << text;
+    }
+    for (const std::string& text : {"env = ANTHROPIC_API_KEY" + joint + "c2stbGl2ZQ==",
+                                    "env = ANTHROPIC_API_KEY" + joint + "sk-live=="}) {
+      const parsed p = parseText(text);
+      EXPECT_EQ(p.reports, std::vector<std::string>{envReport("\"ANTHROPIC_API_KEY\"")}) << text;
+    }
+  }
+}
+
 TEST(Parse, SkipsOneLeadingByteOrderMark) {
   const std::string bom = "\xEF\xBB\xBF";
   parsed p = parseText(bom + "base_url = https://gw.example\nfailure_policy = closed\n");
@@ -343,9 +380,9 @@ TEST(Parse, HeaderLinesTheChildCannotSendAreRefusedByNameAndTheRestStillWork) {
                                                               "X-Latin: Gr\xC3\xBC\xC3\x9F"
                                                               "e"}));
   EXPECT_EQ(p.record.headers.dropped, 4);
-  EXPECT_EQ(p.reports, (std::vector<std::string>{
-                           headerReport("\"X Team\""), headerReport("\"X-\xC3\x9Cn\xC3\xAF\""),
-                           headerReport("\"X-Team\""), headerReport("\"X-Nul\"")}));
+  EXPECT_EQ(p.reports,
+            (std::vector<std::string>{headerReport("\"X\""), headerReport("\"X-\""),
+                                      headerReport("\"X-Team\""), headerReport("\"X-Nul\"")}));
 }
 
 TEST(Parse, ReportsInFileOrderAndOnlyRefusals) {

@@ -15,7 +15,8 @@ TEST(EnvAllowed, MatchesTheTableExactly) {
   for (const char* name : refused) EXPECT_FALSE(envAllowed(name)) << name;
 }
 
-TEST(ValidEnvValue, AllowsOneTo256PlainBytes) {
+// The value's rule, as an assignment of an allowed name offers it.
+TEST(EnvAssignmentFaultOf, AllowsValuesOfOneTo256PlainBytes) {
   const struct {
     std::string value;
     bool valid;
@@ -35,7 +36,9 @@ TEST(ValidEnvValue, AllowsOneTo256PlainBytes) {
       {"caf\xC3\xA9=x:y/z", true},
       {"\xFF\x80", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(validEnvValue(c.value), c.valid) << c.value;
+  for (const auto& c : cases) {
+    EXPECT_EQ(!envAssignmentFaultOf("ENABLE_TOOL_SEARCH=" + c.value).refused(), c.valid) << c.value;
+  }
 }
 
 }  // namespace

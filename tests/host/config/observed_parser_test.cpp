@@ -27,7 +27,7 @@ class recorder final : public lineObserver {
  public:
   void seen(const configLine& line, const config&) override {
     told.push_back({line.number, line.kind, std::string(line.key), std::string(line.value),
-                    line.headerFault.refused() || line.envFault.refused()});
+                    line.headerResult.refused() || line.envResult.refused()});
   }
   std::vector<toldLine> told;
 };

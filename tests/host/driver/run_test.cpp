@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/build_info.h"
+#include "base/identification.h"
+
 #include "fake_platform.h"
 
 namespace trampoline {
@@ -52,6 +55,46 @@ TEST(RunTrampoline, RealExecutableThatIsADirectoryGives72AndTwoLines) {
   ASSERT_EQ(sys.lines.size(), 2u);
   EXPECT_EQ(sys.lines[1], repairHint);
   EXPECT_FALSE(sys.saw("startInJob " + std::string(realPath)));
+}
+
+// A trampoline installed twice would find itself as claude.vendor.exe and start itself again
+// without end; it stops at once. Only a file small enough to be a trampoline is read.
+TEST(RunTrampoline, ARealExecutableThatIsACopyOfTheTrampolineGives72AndStartsNothing) {
+  const std::string marker = identificationMarker;
+  const struct {
+    const char* name;
+    uint64_t size;
+    std::string bytes;
+    bool refused;
+    bool read;
+  } cases[] = {
+      {"a trampoline", 63 * 1024, std::string(4000, 'x') + marker + "y", true, true},
+      {"the marker at its very end", 43, "x" + marker, true, true},
+      {"largest a trampoline may be", largestTrampolineSize, marker, true, true},
+      {"small, without the marker", 4096, "MZ a small program", false, true},
+      {"the marker cut short", 4096, marker.substr(0, 41), false, true},
+      {"one byte too large to be read", largestTrampolineSize + 1, marker, false, false},
+      {"Claude Code's size", 300u << 20, marker, false, false},
+  };
+  for (const auto& c : cases) {
+    fakePlatform sys;
+    sys.statuses.insert_or_assign(realPath, result<pathStatus>(pathStatus{false, c.size}));
+    sys.files[realPath] = c.bytes;
+    const uint32_t status = runTrampoline(sys);
+    EXPECT_EQ(sys.saw(std::string("openForReading ") + realPath), c.read) << c.name;
+    if (c.refused) {
+      EXPECT_EQ(status, 72u) << c.name;
+      EXPECT_EQ(sys.lines, (std::vector<std::string>{
+                               std::string("murvo-desktop-trampoline: the real Claude "
+                                           "Code binary is a copy of this trampoline: ") +
+                                   realPath + "\n",
+                               repairHint}))
+          << c.name;
+      EXPECT_FALSE(sys.saw("startInJob " + std::string(realPath))) << c.name;
+    } else {
+      EXPECT_TRUE(sys.saw("startInJob " + std::string(realPath))) << c.name;
+    }
+  }
 }
 
 TEST(RunTrampoline, StatusFailureOtherThanMissingAlsoGives72) {

@@ -45,23 +45,14 @@ TEST(HeaderName, IsThePartBeforeTheFirstColonTrimmedOfWhiteSpace) {
   }
 }
 
-TEST(HeaderLineTests, AuthAndNameEquality) {
-  for (std::string_view auth :
-       {"Authorization: Bearer t", "PROXY-Authorization:", "X-Api-Key: k", " authorization : x",
-        "x-api-\xe2\x84\xaa"
-        "ey: k",
-        "Authorization"}) {
-    EXPECT_TRUE(headerIsAuth(auth)) << auth;
+TEST(HeaderSet, RefusesTheAuthNamesInAnyLetterCaseAndNoOther) {
+  for (std::string_view auth : {"Authorization: Bearer t", "PROXY-Authorization:", "X-Api-Key: k",
+                                " authorization : x", "X-API-KEY: k"}) {
+    EXPECT_EQ(headerSet().set(auth).fault.kind, headerFaultKind::authBearing) << auth;
   }
   for (std::string_view plain : {"authorization-x: y", "X-Api-Keys: k", "Auth: x", "x-api-key2:"}) {
-    EXPECT_FALSE(headerIsAuth(plain)) << plain;
+    EXPECT_FALSE(headerSet().set(plain).refused()) << plain;
   }
-
-  EXPECT_TRUE(headerNameEqual("X-Foo: a", " x-foo : b"));
-  EXPECT_TRUE(headerNameEqual("K: 1", "\xe2\x84\xaa: 2"));
-  EXPECT_TRUE(headerNameEqual("X-\xff: 1", "x-\xfe: 2"));
-  EXPECT_FALSE(headerNameEqual("X-Foo: a", "X-Fo: a"));
-  EXPECT_FALSE(headerNameEqual("X-Foo: a", "X-Foo-: a"));
 }
 
 TEST(HeaderLineFault, NamesTheFirstReasonAndTheByteAtFault) {
@@ -112,14 +103,16 @@ TEST(HeaderLineFault, NamesTheFirstReasonAndTheByteAtFault) {
       {"Authorization: Bearer \xe6\x97\xa5", valueBeyondLatin1, 22},  // form comes first
   };
   for (const testCase& c : cases) {
-    const headerLineFault fault = headerLineFaultOf(c.line);
+    headerSet s;
+    const headerAnswer answer = s.set(c.line);
+    const headerLineFault& fault = answer.fault;
+    EXPECT_EQ(answer.what, c.fault == none ? admission::appended : admission::refused) << c.line;
     EXPECT_EQ(fault.kind, c.fault) << c.line;
     EXPECT_EQ(fault.position, c.position) << c.line;
-    EXPECT_EQ(headerIsWellformed(c.line), c.fault == none || c.fault == authBearing) << c.line;
-    headerSet s;
-    const headerLineFault from_set = s.set(c.line);
-    EXPECT_EQ(from_set.kind, c.fault) << c.line;
-    EXPECT_EQ(from_set.position, c.position) << c.line;
+    // Every fault but the bound and the ones of the line as a whole blames a byte.
+    EXPECT_EQ(fault.located, fault.refused() && c.fault != tooLong && c.fault != noColon &&
+                                 c.fault != emptyName && c.fault != authBearing)
+        << c.line;
     EXPECT_EQ(s.lines.size(), c.fault == none ? 1u : 0u) << c.line;
     EXPECT_EQ(s.dropped, c.fault == none ? 0 : 1) << c.line;
   }
@@ -127,12 +120,20 @@ TEST(HeaderLineFault, NamesTheFirstReasonAndTheByteAtFault) {
 
 TEST(HeaderSet, AdmitsReplacesInPlaceAndKeepsTheTextAsGiven) {
   headerSet s;
-  s.set("X-Foo: a");
-  s.set("x-foo: b");
+  const auto answered = [&s](std::string_view line, admission what, size_t slot) {
+    const headerAnswer answer = s.set(line);
+    EXPECT_EQ(answer.what, what) << line;
+    EXPECT_EQ(answer.slot, slot) << line;
+  };
+  answered("X-Foo: a", admission::appended, 0);
+  answered("x-foo: b", admission::replaced, 0);
   EXPECT_EQ(s.lines, (lineList{"x-foo: b"}));
-  s.set("X-Bar: 1");
-  s.set("  X-FOO  : z");
-  s.set("X-Empty:");
+  answered("X-Bar: 1", admission::appended, 1);
+  answered("  X-FOO  : z", admission::replaced, 0);
+  answered("X-Empty:", admission::appended, 2);
+  answered("x-bar: 1", admission::replaced, 1);
+  answered("x-bar: 1", admission::replaced, 1);  // the same text again: still a replacement
+  answered("X-Bar: 1", admission::replaced, 1);
   EXPECT_EQ(s.lines, (lineList{"  X-FOO  : z", "X-Bar: 1", "X-Empty:"}));
   EXPECT_EQ(s.dropped, 0);
   EXPECT_EQ(s.join(), "  X-FOO  : z\nX-Bar: 1\nX-Empty:");

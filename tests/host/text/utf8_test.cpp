@@ -102,3 +102,26 @@ TEST(EncodeUtf8, EveryCharacterReadsBackAsItself) {
 
 }  // namespace
 }  // namespace trampoline
+
+namespace trampoline {
+namespace {
+
+// One unit up to U+FFFF, two beyond, one U+FFFD for each byte that begins no character.
+TEST(Utf16Length, CountsTheUnitsTheSystemWouldMake) {
+  const struct {
+    std::string_view text;
+    size_t units;
+  } cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"\xC3\xBC", 1},          // U+00FC
+      {"\xE6\x97\xA5", 1},      // U+65E5
+      {"\xF0\x9F\x98\x80", 2},  // U+1F600
+      {"\xFF\xFE", 2},
+      {"\xE6\x97", 2},  // cut short: each byte on its own
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf16Length(c.text), c.units) << c.text;
+}
+
+}  // namespace
+}  // namespace trampoline

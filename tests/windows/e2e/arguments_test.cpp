@@ -68,9 +68,10 @@ TEST(Arguments, HandWrittenCommandLinesSplitAsTheSystemSplitsThem) {
   }
 }
 
-// The child's command line ends with the trampoline's own after argument 0, unchanged: a
-// child that reads it by other rules than the system's (a C runtime's) reads the same.
-TEST(Arguments, TheTailReachesTheChildAsItCame) {
+// The child's command line is the trampoline's own, unchanged: a child that reads it by
+// other rules than the system's (a C runtime's, which differ for argument 0 too) reads the
+// same.
+TEST(Arguments, TheLineReachesTheChildAsItCame) {
   const std::wstring tails[] = {
       L"",
       L" \"a\"\"b c\"",
@@ -91,28 +92,48 @@ TEST(Arguments, TheTailReachesTheChildAsItCame) {
       how.commandLine = line;
       const outcome result = version.run(how);
       ASSERT_TRUE(result.record) << result.errors;
-      EXPECT_EQ(result.record->one("commandline"), L"claude.exe" + tail);
+      EXPECT_EQ(result.record->one("commandline"), line);
       EXPECT_EQ(childArguments(result), splitBySystem(line));
     }
   }
 }
 
-// The empty argument 0 of a line that begins with a blank is written as two quotes, which
-// takes this line past what Windows passes on: the start fails whole, nothing is cut.
-TEST(Arguments, ALineTooLongToPassOnStartsNoChild) {
+// Both splitters, the system's and the C runtime's, read the child's line as they read it
+// started straight from the parent: with argument 0 in quotes ending in a backslash, which the
+// system ends at the quote and a C runtime (Wine's, for one) runs on past. A line that names
+// no argument 0 gets the trampoline's own path, which both read back.
+TEST(Arguments, BothSplittersReadArgumentZeroAsFromTheParent) {
+  for (const std::wstring line : {L"\"a\\\" b", L"\"a\\\" b \"c d\" e\\\"f", L"", L"  \t"}) {
+    SCOPED_TRACE(utf8(line));
+    versionDirectory version;
+    launch how = version.trampoline();
+    how.commandLine = line;
+    const outcome result = version.run(how);
+    ASSERT_TRUE(result.record) << result.errors;
+    std::vector<std::wstring> system{version.trampolinePath()}, runtime = system;
+    if (line.find_first_not_of(L" \t") != std::wstring::npos) {
+      how.program = version.realPath();
+      const outcome direct = version.run(how);
+      ASSERT_TRUE(direct.record) << direct.errors;
+      system = childArguments(direct);
+      runtime = direct.record->all("crtarg");
+    }
+    EXPECT_EQ(childArguments(result), system);
+    EXPECT_EQ(result.record->all("crtarg"), runtime);
+  }
+}
+
+// A line of the most Windows passes on, its empty argument 0 first, reaches the child whole.
+TEST(Arguments, TheLongestLineReachesTheChildWhole) {
   versionDirectory version;
   version.writeConfig(routedConfig);
   launch how = version.trampoline();
   how.commandLine = L" " + std::wstring(32765, L'a');
   const outcome result = version.run(how);
-  ASSERT_TRUE(result.ended);
-  EXPECT_EQ(result.exitCode, 72u);
-  EXPECT_FALSE(result.record);
-  EXPECT_EQ(result.errors,
-            "murvo-desktop-trampoline: could not start Claude Code at " +
-                utf8(finalPath(version.path())) +
-                "\\claude.vendor.exe: its command line would be 32768 characters, more than the "
-                "32766 that Windows can pass on\n");
+  ASSERT_TRUE(result.record) << result.errors;
+  EXPECT_EQ(result.exitCode, 0u);
+  EXPECT_EQ(result.record->one("commandline"), how.commandLine);
+  EXPECT_EQ(result.errors, "");
 }
 
 TEST(Arguments, TheExampleKeepsItsBlankInsideQuotes) {

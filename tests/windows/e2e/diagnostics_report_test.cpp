@@ -74,6 +74,20 @@ std::vector<reportCase> reportCases() {
         "id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"},
        {L"pa55-secret", L"sk-ant"},
        {{L"ANTHROPIC_BASE_URL", L"https://ann:pa55-secret@gateway.example/v1"}}},
+      {"a password past extra slashes, the right separator after a wrong one",
+       "base_url = https:///ann:pa55-secret@gateway.example/v1\n"
+       "header = X-Api-Key=sk-ant-api03-secret55abc:def\n"
+       "env = ANTHROPIC_API_KEY:c2stYW50LVNFQ1JFVC0xMjM0NQ==\n",
+       {},
+       {"ignoring configured header \"X-Api-Key\" (malformed, auth-bearing, or too many)",
+        "ignoring configured env \"ANTHROPIC_API_KEY\" (not allowlisted, malformed, or too many)",
+        "build=2.0.5",
+        "base_url=https:///***@gateway.example/v1 header_lines=0 dropped_headers=0 "
+        "oauth_present=no oauth_len=0 conf={conf}",
+        "env=[]", "cleared inherited _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL; exec {exec}",
+        "id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"},
+       {L"pa55-secret", L"sk-ant", L"c2stYW50"},
+       {{L"ANTHROPIC_BASE_URL", L"https:///ann:pa55-secret@gateway.example/v1"}}},
       {"an empty token",
        base,
        {{L"CLAUDE_CODE_OAUTH_TOKEN", L""}},

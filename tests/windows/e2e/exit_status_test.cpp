@@ -46,6 +46,26 @@ TEST(ExitStatus, ARealExecutableThatIsAFolderGivesTheTwoLinesAnd72) {
   expectMissingRealExecutable(version);
 }
 
+// What a naive install run twice leaves: the trampoline as both files. It must not start
+// itself again and again; it stops at once, before it reads any configuration.
+TEST(ExitStatus, ARealExecutableThatIsACopyOfTheTrampolineEndsWithin1SecondWith72) {
+  versionDirectory version(false);
+  ASSERT_TRUE(CopyFileW(trampolineProgram().c_str(), version.realPath().c_str(), FALSE));
+  version.writeConfig(routedConfig);
+  const HANDLE process = version.start(version.trampoline({L"--version"}));
+  ASSERT_NE(process, nullptr);
+  const bool within_a_second = WaitForSingleObject(process, 1000) == WAIT_OBJECT_0;
+  const outcome result = version.finish(process, 0);
+  ASSERT_TRUE(within_a_second) << "still running after a second";
+  EXPECT_EQ(result.exitCode, 72u);
+  const std::string real = utf8(finalPath(version.path())) + "\\claude.vendor.exe";
+  EXPECT_EQ(result.errors, std::string(prefix) +
+                               "the real Claude Code binary is a copy of this trampoline: " + real +
+                               "\n" + prefix +
+                               "re-run `npx murvo-claude` to repair this install, or delete this "
+                               "version directory to let Claude Desktop download it again\n");
+}
+
 TEST(ExitStatus, ARealExecutableThatIsNoProgramGivesOneLineAnd72) {
   versionDirectory version(false);
   ASSERT_TRUE(testsupport::writeFile(version.realPath(), "this is only text\r\n"));

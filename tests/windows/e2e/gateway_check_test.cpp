@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "base/build_info.h"
 #include "checker/check.h"
 #include "checker/program.h"
 #include "config/config_file.h"
 #include "config/env_allowlist.h"
-#include "driver/build_info.h"
 #include "e2e/harness.h"
 #include "gateway_check/fixtures.h"
 #include "http_headers/header_set.h"

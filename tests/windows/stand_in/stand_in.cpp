@@ -20,6 +20,7 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "stand_in/record_format.h"
@@ -109,6 +110,14 @@ std::string narrow(const std::wstring& text) {
   return out;
 }
 
+std::wstring widen(const char* text) {
+  std::wstring out(strlen(text), L'\0');
+  const int length = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(out.size()), out.data(),
+                                         static_cast<int>(out.size()));
+  out.resize(length > 0 ? length : 0);
+  return out;
+}
+
 void writeRecord(const std::wstring& path, int argc, wchar_t** argv, DWORD grandchild_id,
                  bool in_job) {
   std::string text;
@@ -120,6 +129,8 @@ void writeRecord(const std::wstring& path, int argc, wchar_t** argv, DWORD grand
   };
   item("commandline", GetCommandLineW());
   for (int i = 0; i < argc; ++i) item("arg", argv[i]);
+  // The C runtime's own reading of the line, whose rules for argument 0 differ.
+  for (int i = 0; i < __argc; ++i) item("crtarg", widen(__argv[i]));
   wchar_t* block = GetEnvironmentStringsW();
   for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
     item("env", entry);

@@ -1,4 +1,4 @@
-#include "driver/build_info.h"
+#include "base/build_info.h"
 
 namespace trampoline {
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "installer/classify.h"
+#include "platform/config_file_system.h"
+
+namespace trampoline::installer {
+
+// The files of a version directory, and the installer's own beside them.
+inline constexpr std::string_view claudeName = "claude.exe";
+inline constexpr std::string_view vendorName = "claude.vendor.exe";
+// The new trampoline while it is written and checked, before it is renamed into place.
+inline constexpr std::string_view newName = "claude.exe.murvo-new";
+// A trampoline set aside because it runs and cannot be replaced; removed when it can be.
+inline constexpr std::string_view asideName = "claude.exe.murvo-old";
+// Held while an installer works here; the system removes it when its holder ends.
+inline constexpr std::string_view lockName = "murvo-install.lock";
+
+// The facts about the file at the path. Only a file small enough to be a trampoline is read
+// whole; of any other only the start, where its headers are.
+entryFacts factsOf(configFileSystem& files, const std::string& path, std::string_view trampoline);
+
+struct inspection {
+  fileKind claude = fileKind::absent;
+  fileKind vendor = fileKind::absent;
+  versionState state = versionState::foreign;
+  std::string problem;  // why a file could not be read, when one could not
+};
+
+inspection inspect(configFileSystem& files, const std::string& directory,
+                   std::string_view trampoline);
+
+}  // namespace trampoline::installer

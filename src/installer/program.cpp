@@ -1,0 +1,344 @@
+#include "installer/program.h"
+
+#include <algorithm>
+
+#include "base/blank.h"
+#include "base/build_info.h"
+#include "base/identification.h"
+#include "config/entry_kind.h"
+#include "installer/apply.h"
+#include "installer/inspect.h"
+#include "paths/windows_path.h"
+#include "text/fold_equal.h"
+#include "text/format.h"
+#include "text/json_string.h"
+
+namespace trampoline::installer {
+namespace {
+
+constexpr int exitAllDone = 0;
+constexpr int exitNotAllDone = 1;
+constexpr int exitUsage = 64;     // EX_USAGE
+constexpr int exitNoInput = 66;   // EX_NOINPUT
+constexpr int exitSoftware = 70;  // EX_SOFTWARE
+constexpr int formatVersion = 1;
+
+constexpr std::string_view usage =
+    "usage: murvo-desktop-install [status|install|repair|uninstall] [--dry-run] [--json] [DIR...]\n"
+    "\n"
+    "Puts the Murvo Desktop trampoline in place in Claude Desktop's version directories, says\n"
+    "where it is, and takes it out again. A DIR is a version directory (it holds claude.exe or\n"
+    "claude.vendor.exe) or a folder whose subdirectories are version directories. Without a\n"
+    "DIR it takes those listed in MURVO_DESKTOP_VERSIONS, separated by \";\".\n"
+    "\n"
+    "  status     one line per version directory: routed, other trampoline build, not\n"
+    "             installed, interrupted, broken or foreign\n"
+    "  install    makes every version directory routed; repair is the same, and so is no\n"
+    "             command at all\n"
+    "  uninstall  puts Claude Code back as claude.exe where the trampoline is\n"
+    "  --dry-run  says what install or uninstall would do, and writes nothing\n"
+    "  --json     the report as one JSON document (\"format\": \"murvo-desktop-install\",\n"
+    "             \"version\": 1)\n"
+    "  --help     this text\n"
+    "\n"
+    "Exit status:\n"
+    "   0  every version directory is (or, for uninstall, no longer is) routed\n"
+    "   1  one is not: broken, foreign, or a write failed (nothing is lost; status says where\n"
+    "      it stopped, and install or uninstall finishes it)\n"
+    "  64  a bad command line, or no DIR and no MURVO_DESKTOP_VERSIONS\n"
+    "  66  a DIR cannot be read or holds no version directory\n"
+    "  70  this installer is damaged: it carries no trampoline\n";
+
+struct commandLine {
+  command what = command::install;
+  bool json = false;
+  bool dryRun = false;
+  bool help = false;
+  bool commandGiven = false;
+  std::vector<std::string> directories;
+  std::string error;
+};
+
+commandLine parseArguments(const std::vector<std::string>& arguments) {
+  commandLine parsed;
+  bool options = true;
+  bool command_seen = false;
+  for (const std::string& argument : arguments) {
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && argument == "--json") {
+      parsed.json = true;
+    } else if (options && argument == "--dry-run") {
+      parsed.dryRun = true;
+    } else if (options && (argument == "--help" || argument == "-h" || argument == "/?")) {
+      parsed.help = true;
+    } else if (options && argument.size() > 1 && argument.front() == '-') {
+      parsed.error = "unknown option " + argument;
+    } else if (!command_seen && parsed.directories.empty() &&
+               (argument == "status" || argument == "install" || argument == "repair" ||
+                argument == "uninstall")) {
+      command_seen = true;
+      parsed.commandGiven = true;
+      parsed.what = argument == "status"      ? command::status
+                    : argument == "uninstall" ? command::uninstall
+                                              : command::install;
+    } else {
+      parsed.directories.push_back(argument);
+    }
+  }
+  if (parsed.error.empty() && parsed.dryRun && parsed.what == command::status) {
+    parsed.error = "--dry-run goes with install or uninstall";
+  }
+  return parsed;
+}
+
+// The directories of MURVO_DESKTOP_VERSIONS, blanks around each and empty ones left out.
+std::vector<std::string> listedDirectories(std::string_view value) {
+  std::vector<std::string> found;
+  for (size_t at = 0; at <= value.size();) {
+    size_t end = value.find(';', at);
+    if (end == std::string_view::npos) end = value.size();
+    std::string_view one = value.substr(at, end - at);
+    while (!one.empty() && isBlank(one.front())) one.remove_prefix(1);
+    while (!one.empty() && isBlank(one.back())) one.remove_suffix(1);
+    if (!one.empty()) found.emplace_back(one);
+    at = end + 1;
+  }
+  return found;
+}
+
+bool holdsVersionFiles(const std::vector<directoryEntry>& entries) {
+  for (const directoryEntry& entry : entries) {
+    if (foldEqual(entry.name, claudeName) || foldEqual(entry.name, vendorName)) return true;
+  }
+  return false;
+}
+
+// The version directories a DIR names: itself, or its immediate subdirectories that are
+// version directories (links among them are not followed), in name order.
+result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs,
+                                                      const std::string& dir) {
+  result<std::vector<directoryEntry>> listed = fs.listDirectory(dir);
+  if (!listed.ok()) return listed.failure();
+  if (holdsVersionFiles(listed.value())) return std::vector<std::string>{dir};
+  std::vector<std::string> found;
+  for (const directoryEntry& entry : listed.value()) {
+    if ((entry.attributes & fileFacts::attributeDirectory) == 0 ||
+        (entry.attributes & fileFacts::attributeReparsePoint) != 0) {
+      continue;
+    }
+    const std::string below = joinPath(dir, entry.name);
+    result<std::vector<directoryEntry>> inner = fs.listDirectory(below);
+    if (inner.ok() && holdsVersionFiles(inner.value())) found.push_back(below);
+  }
+  if (found.empty()) {
+    return error{
+        "holds no version directory (neither it nor a folder in it holds claude.exe or "
+        "claude.vendor.exe)"};
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+struct outcome {
+  std::string path;
+  versionState before = versionState::foreign;
+  std::string detail;
+  action done = action::none;
+  versionState after = versionState::foreign;
+  applied result;
+};
+
+outcome handle(installerSystem& sys, const commandLine& command, const std::string& dir) {
+  outcome out;
+  out.path = dir;
+  // Inspected and changed under the lock, so that two installers at once take turns.
+  std::unique_ptr<directoryLock> lock;
+  const bool writes = command.what != command::status && !command.dryRun;
+  if (writes) {
+    result<std::unique_ptr<directoryLock>> taken =
+        sys.installFiles().lockDirectory(joinPath(dir, lockName));
+    if (!taken.ok() || !taken.value()) {
+      out.before = out.after = inspect(sys.configFiles(), dir, sys.trampoline()).state;
+      out.done = action::refuse;
+      out.result.ok = false;
+      out.result.failure = taken.ok() ? "another installer is working in this directory; try again"
+                                      : "could not take the lock: " + taken.failure().message;
+      return out;
+    }
+    lock = std::move(taken.value());
+  }
+  const inspection found = inspect(sys.configFiles(), dir, sys.trampoline());
+  out.before = found.state;
+  out.detail = explanation(found.state, found.claude, found.vendor);
+  if (!found.problem.empty() && found.state == versionState::foreign) {
+    out.detail += " (" + found.problem + ")";
+  }
+  out.done = actionFor(command.what, found.state);
+  out.after = command.dryRun ? stateAfter(out.done, found.state) : found.state;
+  if (!writes) return out;
+  out.result = apply(sys.installFiles(), sys.configFiles(), dir, out.done, sys.trampoline());
+  // What is there now, looked at again: after a failure it is where the writes stopped.
+  out.after = inspect(sys.configFiles(), dir, sys.trampoline()).state;
+  return out;
+}
+
+bool succeeded(command what, const outcome& out) {
+  if (!out.result.ok) return false;
+  if (what == command::uninstall) return out.after == versionState::notInstalled;
+  return out.after == versionState::routed;
+}
+
+std::string textLine(const commandLine& command, const outcome& out) {
+  std::string line;
+  if (command.what == command::status) {
+    line = std::string(stateName(out.before)) + ": " + out.path;
+    if (!out.detail.empty()) line += ": " + out.detail;
+    return line + "\n";
+  }
+  const std::string_view verb = out.result.ok ? actionWords(out.done, command.dryRun) : "failed";
+  line = std::string(verb) + ": " + out.path + " (" + std::string(stateName(out.before));
+  if (out.after != out.before) line += std::string(", now ") + std::string(stateName(out.after));
+  line += ")";
+  if (!out.result.ok) {
+    line += ": " + out.result.failure;
+  } else if (out.done == action::refuse) {
+    line += ": " + out.detail;
+  }
+  if (!out.result.note.empty()) line += "; " + out.result.note;
+  return line + "\n";
+}
+
+struct unreadable {
+  std::string path;
+  std::string reason;
+};
+
+std::string jsonReport(const commandLine& command, const std::vector<outcome>& outcomes,
+                       const std::vector<unreadable>& failures, int status) {
+  std::string out = "{\"format\":\"murvo-desktop-install\",\"version\":";
+  out += formatMessage("%d", {formatVersion});
+  out += ",\"build\":";
+  appendJsonString(out, buildId);
+  out += ",\"command\":";
+  appendJsonString(out, command.what == command::status      ? "status"
+                        : command.what == command::uninstall ? "uninstall"
+                                                             : "install");
+  out += std::string(",\"dry_run\":") + (command.dryRun ? "true" : "false");
+  out += ",\"directories\":[";
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    const outcome& one = outcomes[i];
+    if (i > 0) out += ",";
+    out += "{\"path\":";
+    appendJsonString(out, one.path);
+    out += ",\"state\":";
+    appendJsonString(out, stateKey(one.before));
+    out += ",\"detail\":";
+    appendJsonString(out, one.detail);
+    if (command.what != command::status) {
+      out += ",\"action\":";
+      appendJsonString(out, actionKey(one.done));
+      out += ",\"after\":";
+      appendJsonString(out, stateKey(one.after));
+      out += std::string(",\"ok\":") + (succeeded(command.what, one) ? "true" : "false");
+      out += ",\"error\":";
+      if (one.result.ok) {
+        out += "null";
+      } else {
+        appendJsonString(out, one.result.failure);
+      }
+      out += ",\"note\":";
+      appendJsonString(out, one.result.note);
+    }
+    out += "}";
+  }
+  out += "],\"unreadable\":[";
+  for (size_t i = 0; i < failures.size(); ++i) {
+    if (i > 0) out += ",";
+    out += "{\"path\":";
+    appendJsonString(out, failures[i].path);
+    out += ",\"error\":";
+    appendJsonString(out, failures[i].reason);
+    out += "}";
+  }
+  out += "],\"status\":" + formatMessage("%d", {status}) + "}\n";
+  return out;
+}
+
+void complain(installerSystem& sys, std::string_view text) {
+  sys.writeError(std::string(programName) + ": " + std::string(text) + "\n");
+}
+
+}  // namespace
+
+int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments) {
+  commandLine command = parseArguments(arguments);
+  if (command.help) {
+    sys.writeOutput(usage);
+    return exitAllDone;
+  }
+  if (!command.error.empty()) {
+    complain(sys, command.error);
+    sys.writeError(usage);
+    return exitUsage;
+  }
+  if (!carriesIdentificationMarker(sys.trampoline())) {
+    complain(sys, "this installer is damaged: it carries no trampoline");
+    return exitSoftware;
+  }
+  if (command.directories.empty()) {
+    const std::optional<std::string> listed = sys.getEnv(versionsVariable);
+    if (listed) command.directories = listedDirectories(*listed);
+    if (command.directories.empty()) {
+      complain(sys,
+               "no DIR given and MURVO_DESKTOP_VERSIONS is not set: pass the version directory, "
+               "or the folder that holds the version directories (for Claude Desktop, the folder "
+               "its claude-code versions are unpacked into), or set MURVO_DESKTOP_VERSIONS to "
+               "them, separated by \";\"");
+      return exitUsage;
+    }
+  }
+
+  // Without a command the first word is a DIR; a mistyped command, a word that is no
+  // directory, must not let the rest be repaired unasked.
+  if (!command.commandGiven) {
+    const std::string& first = command.directories.front();
+    if (first.find_first_of("\\/:.") == std::string::npos &&
+        !sys.installFiles().listDirectory(first).ok()) {
+      complain(sys, first + " is neither a command (status, install, repair, uninstall) nor a DIR");
+      return exitUsage;
+    }
+  }
+
+  std::vector<outcome> outcomes;
+  std::vector<unreadable> failures;
+  for (const std::string& dir : command.directories) {
+    result<std::vector<std::string>> found = versionDirectoriesOf(sys.installFiles(), dir);
+    if (!found.ok()) {
+      failures.push_back({dir, found.failure().message});
+      continue;
+    }
+    for (const std::string& version : found.value()) {
+      outcomes.push_back(handle(sys, command, version));
+    }
+  }
+
+  int status = exitAllDone;
+  for (const outcome& one : outcomes) {
+    if (command.what == command::status ? one.before != versionState::routed
+                                        : !succeeded(command.what, one)) {
+      status = exitNotAllDone;
+    }
+  }
+  if (!failures.empty()) status = exitNoInput;
+
+  if (command.json) {
+    sys.writeOutput(jsonReport(command, outcomes, failures, status));
+  } else {
+    for (const outcome& one : outcomes) sys.writeOutput(textLine(command, one));
+  }
+  for (const unreadable& one : failures) complain(sys, one.path + ": " + one.reason);
+  return status;
+}
+
+}  // namespace trampoline::installer

@@ -1,0 +1,209 @@
+#include "installer/apply.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "base/build_info.h"
+#include "fake_files.h"
+#include "installer/inspect.h"
+
+namespace {
+
+using namespace trampoline;
+using namespace trampoline::installer;
+using installertest::console;
+using installertest::fakeFiles;
+using installertest::program;
+
+const std::string dir = "C:\\v\\2.1.351";
+const std::string claude = dir + "\\claude.exe";
+const std::string vendor = dir + "\\claude.vendor.exe";
+const std::string fresh = dir + "\\claude.exe.murvo-new";
+const std::string aside = dir + "\\claude.exe.murvo-old";
+const std::string marker = identificationMarker;
+const std::string trampolineBytes = program(console, 4096, marker);
+const std::string otherBuild = program(console, 4096, marker + " 1.9.0");
+// Larger than any trampoline could be: only its start is ever read.
+const std::string realBytes = program(console, 600 * 1024, "claude code");
+
+fakeFiles layout(std::optional<std::string> c, std::optional<std::string> v) {
+  fakeFiles files;
+  files.directory(dir);
+  if (c) files.file(claude, *c);
+  if (v) files.file(vendor, *v);
+  return files;
+}
+
+versionState stateIn(fakeFiles& files) {
+  return inspect(files, dir, trampolineBytes).state;
+}
+
+// Runs a command as the program does: the action its state asks for, then apply.
+applied run(fakeFiles& files, command what) {
+  return apply(files, files, dir, actionFor(what, stateIn(files)), trampolineBytes);
+}
+
+TEST(ActionFor, EachCommandInEachState) {
+  using s = versionState;
+  using a = action;
+  const struct {
+    versionState state;
+    action install, uninstall;
+  } cases[] = {
+      {s::routed, a::none, a::uninstall},
+      {s::otherBuild, a::replace, a::uninstall},
+      {s::notInstalled, a::install, a::none},
+      {s::interrupted, a::completeInstall, a::completeUninstall},
+      {s::broken, a::refuse, a::refuse},
+      {s::foreign, a::refuse, a::refuse},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(actionFor(command::install, c.state), c.install) << stateKey(c.state);
+    EXPECT_EQ(actionFor(command::uninstall, c.state), c.uninstall) << stateKey(c.state);
+    EXPECT_EQ(actionFor(command::status, c.state), a::none) << stateKey(c.state);
+  }
+}
+
+TEST(Apply, InstallAndUninstallFromEveryStateThatAllowsThem) {
+  const struct {
+    const char* name;
+    std::optional<std::string> claude, vendor;
+    command what;
+    std::optional<std::string> claudeAfter, vendorAfter;
+  } cases[] = {
+      {"install, not installed", realBytes, {}, command::install, trampolineBytes, realBytes},
+      {"install, other build", otherBuild, realBytes, command::install, trampolineBytes, realBytes},
+      {"install, interrupted", {}, realBytes, command::install, trampolineBytes, realBytes},
+      {"install, routed", trampolineBytes, realBytes, command::install, trampolineBytes, realBytes},
+      {"uninstall, routed", trampolineBytes, realBytes, command::uninstall, realBytes, {}},
+      {"uninstall, other build", otherBuild, realBytes, command::uninstall, realBytes, {}},
+      {"uninstall, interrupted", {}, realBytes, command::uninstall, realBytes, {}},
+      {"uninstall, not installed", realBytes, {}, command::uninstall, realBytes, {}},
+  };
+  for (const auto& c : cases) {
+    fakeFiles files = layout(c.claude, c.vendor);
+    const applied done = run(files, c.what);
+    EXPECT_TRUE(done.ok) << c.name << ": " << done.failure;
+    EXPECT_EQ(files.bytesAt(claude), c.claudeAfter) << c.name;
+    EXPECT_EQ(files.bytesAt(vendor), c.vendorAfter) << c.name;
+    EXPECT_FALSE(files.bytesAt(fresh)) << c.name;
+    EXPECT_FALSE(files.bytesAt(aside)) << c.name;
+    // The second run finds nothing to do.
+    files.changes.clear();
+    EXPECT_TRUE(run(files, c.what).ok) << c.name;
+    EXPECT_EQ(files.changes, std::vector<std::string>()) << c.name;
+  }
+}
+
+TEST(Apply, BrokenAndForeignDirectoriesAreNeverWritten) {
+  std::string gui_program = program(installertest::gui, 4096);
+  const struct {
+    const char* name;
+    std::optional<std::string> claude, vendor;
+  } cases[] = {
+      {"GUI claude.exe", gui_program, {}},
+      {"text claude.exe", std::string("not a program"), realBytes},
+      {"trampoline without Claude Code", trampolineBytes, {}},
+      {"trampoline twice", trampolineBytes, trampolineBytes},
+      {"neither file", {}, {}},
+  };
+  for (const auto& c : cases) {
+    for (const command what : {command::install, command::uninstall}) {
+      fakeFiles files = layout(c.claude, c.vendor);
+      files.file(fresh, "leftover");  // not even a leftover is touched
+      EXPECT_EQ(actionFor(what, stateIn(files)), action::refuse) << c.name;
+      run(files, what);
+      EXPECT_EQ(files.changes, std::vector<std::string>()) << c.name;
+    }
+  }
+  fakeFiles linked = layout(realBytes, {});
+  linked.entries[claude].attributes = fileFacts::attributeReparsePoint;
+  EXPECT_EQ(stateIn(linked), versionState::foreign);
+  fakeFiles held = layout(realBytes, {});
+  held.entries[claude].unreadable = true;
+  EXPECT_EQ(stateIn(held), versionState::foreign);
+}
+
+TEST(Apply, ARunningTrampolineIsSetAsideAndRemovedByTheNextRunOnceItHasEnded) {
+  for (const command what : {command::install, command::uninstall}) {
+    fakeFiles files = layout(otherBuild, realBytes);
+    files.running = {claude};
+    applied done = run(files, what);
+    EXPECT_TRUE(done.ok) << done.failure;
+    EXPECT_NE(done.note.find("still running"), std::string::npos) << done.note;
+    EXPECT_EQ(files.bytesAt(aside), otherBuild);
+    const versionState expected =
+        what == command::install ? versionState::routed : versionState::notInstalled;
+    EXPECT_EQ(stateIn(files), expected);
+    files.running.clear();
+    done = run(files, command::install);
+    EXPECT_TRUE(done.ok) << done.failure;
+    if (what == command::install) EXPECT_FALSE(files.bytesAt(aside));
+  }
+}
+
+TEST(Apply, AFailedWriteOfTheNewTrampolineChangesNothingElse) {
+  fakeFiles files = layout(realBytes, {});
+  files.changesLeft = 0;
+  const applied done = run(files, command::install);
+  EXPECT_FALSE(done.ok);
+  EXPECT_NE(done.failure.find("could not write " + fresh), std::string::npos) << done.failure;
+  EXPECT_EQ(files.bytesAt(claude), realBytes);
+  EXPECT_EQ(stateIn(files), versionState::notInstalled);
+}
+
+// The installer ended after each number of changes in turn, across an install from every
+// state and an uninstall: Claude Code is never lost, every state reached is one that status
+// names, and a following install (or uninstall) finishes it.
+TEST(Apply, EndedAfterAnyNumberOfChangesItLosesNothingAndIsFinishedByTheNextRun) {
+  const struct {
+    const char* name;
+    std::optional<std::string> claude, vendor;
+    command what;
+    bool runningTrampoline;
+  } starts[] = {
+      {"install over Claude Code", realBytes, {}, command::install, false},
+      {"install over another build", otherBuild, realBytes, command::install, false},
+      {"install over another build that runs", otherBuild, realBytes, command::install, true},
+      {"uninstall", trampolineBytes, realBytes, command::uninstall, false},
+      {"uninstall of a running trampoline", trampolineBytes, realBytes, command::uninstall, true},
+  };
+  const std::set<versionState> allowed{versionState::routed, versionState::otherBuild,
+                                       versionState::notInstalled, versionState::interrupted};
+  std::set<std::string> reached;
+  for (const auto& start : starts) {
+    for (size_t left = 0;; ++left) {
+      fakeFiles files = layout(start.claude, start.vendor);
+      if (start.runningTrampoline) files.running = {claude};
+      files.changesLeft = left;
+      run(files, start.what);
+      const bool finished = files.changes.size() < left;
+      files.running.clear();
+      files.changesLeft.reset();
+      const versionState state = stateIn(files);
+      reached.insert(std::string(stateKey(state)));
+      EXPECT_TRUE(allowed.count(state))
+          << start.name << " after " << left << ": " << stateKey(state);
+      EXPECT_TRUE(files.bytesAt(claude) == realBytes || files.bytesAt(vendor) == realBytes)
+          << start.name << " after " << left;
+      for (const command next : {command::install, command::uninstall}) {
+        fakeFiles again = files;
+        EXPECT_TRUE(run(again, next).ok) << start.name << " after " << left;
+        if (next == command::install) {
+          EXPECT_EQ(again.bytesAt(claude), trampolineBytes) << start.name << " after " << left;
+          EXPECT_EQ(again.bytesAt(vendor), realBytes) << start.name << " after " << left;
+        } else {
+          EXPECT_EQ(again.bytesAt(claude), realBytes) << start.name << " after " << left;
+          EXPECT_FALSE(again.bytesAt(vendor)) << start.name << " after " << left;
+        }
+        EXPECT_FALSE(again.bytesAt(fresh) || again.bytesAt(aside)) << start.name;
+      }
+      if (finished) break;
+    }
+  }
+  EXPECT_EQ(reached,
+            (std::set<std::string>{"interrupted", "not-installed", "other-build", "routed"}));
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "installer/program.h"
+
+#include <gtest/gtest.h>
+
+#include "base/build_info.h"
+#include "fake_files.h"
+
+namespace {
+
+using namespace trampoline;
+using installertest::console;
+using installertest::fakeSystem;
+using installertest::program;
+
+const std::string trampolineBytes = program(console, 4096, identificationMarker);
+const std::string realBytes = program(console, 600 * 1024, "claude code");
+
+// Claude Desktop's folder of versions: two not installed, one routed, and a folder that is
+// no version directory.
+fakeSystem desktop() {
+  fakeSystem sys(trampolineBytes);
+  sys.files.directory("C:\\cc");
+  for (const char* version : {"C:\\cc\\2.1.300", "C:\\cc\\2.1.351"}) {
+    sys.files.directory(version);
+    sys.files.file(std::string(version) + "\\claude.exe", realBytes);
+  }
+  sys.files.directory("C:\\cc\\2.1.400");
+  sys.files.file("C:\\cc\\2.1.400\\claude.exe", trampolineBytes);
+  sys.files.file("C:\\cc\\2.1.400\\claude.vendor.exe", realBytes);
+  sys.files.directory("C:\\cc\\logs");
+  return sys;
+}
+
+TEST(RunInstaller, StatusInstallAndUninstallOverAFolderOfVersions) {
+  fakeSystem sys = desktop();
+  EXPECT_EQ(installer::runInstaller(sys, {"status", "C:\\cc"}), 1);
+  EXPECT_EQ(sys.output,
+            "not installed: C:\\cc\\2.1.300: claude.exe is Claude Code without the trampoline: "
+            "install puts it in place\n"
+            "not installed: C:\\cc\\2.1.351: claude.exe is Claude Code without the trampoline: "
+            "install puts it in place\n"
+            "routed: C:\\cc\\2.1.400\n");
+
+  sys.output.clear();
+  EXPECT_EQ(installer::runInstaller(sys, {"install", "--dry-run", "C:\\cc"}), 0);
+  EXPECT_EQ(sys.output,
+            "would install: C:\\cc\\2.1.300 (not installed, now routed)\n"
+            "would install: C:\\cc\\2.1.351 (not installed, now routed)\n"
+            "nothing to do: C:\\cc\\2.1.400 (routed)\n");
+  EXPECT_EQ(sys.files.changes, std::vector<std::string>());
+
+  sys.output.clear();
+  EXPECT_EQ(installer::runInstaller(sys, {"C:\\cc"}), 0);  // no command: repair
+  EXPECT_EQ(sys.output,
+            "installed: C:\\cc\\2.1.300 (not installed, now routed)\n"
+            "installed: C:\\cc\\2.1.351 (not installed, now routed)\n"
+            "nothing to do: C:\\cc\\2.1.400 (routed)\n");
+  sys.output.clear();
+  EXPECT_EQ(installer::runInstaller(sys, {"status", "C:\\cc"}), 0);
+
+  sys.output.clear();
+  EXPECT_EQ(installer::runInstaller(sys, {"uninstall", "C:\\cc\\2.1.300", "C:\\cc\\2.1.351"}), 0);
+  EXPECT_EQ(sys.output,
+            "uninstalled: C:\\cc\\2.1.300 (routed, now not installed)\n"
+            "uninstalled: C:\\cc\\2.1.351 (routed, now not installed)\n");
+  EXPECT_EQ(sys.files.bytesAt("C:\\cc\\2.1.300\\claude.exe"), realBytes);
+  EXPECT_EQ(sys.errors, "");
+}
+
+TEST(RunInstaller, StatusAsJson) {
+  fakeSystem sys = desktop();
+  sys.files.file("C:\\cc\\2.1.351\\claude.vendor.exe", trampolineBytes);
+  EXPECT_EQ(installer::runInstaller(sys, {"status", "--json", "C:\\cc", "C:\\nowhere"}), 66);
+  EXPECT_EQ(
+      sys.output,
+      std::string("{\"format\":\"murvo-desktop-install\",\"version\":1,\"build\":\"") + buildId +
+          "\",\"command\":\"status\",\"dry_run\":false,\"directories\":["
+          "{\"path\":\"C:\\\\cc\\\\2.1.300\",\"state\":\"not-installed\",\"detail\":\"claude.exe "
+          "is Claude Code without the trampoline: install puts it in place\"},"
+          "{\"path\":\"C:\\\\cc\\\\2.1.351\",\"state\":\"broken\",\"detail\":\"claude.vendor.exe "
+          "is a copy of the trampoline, so Claude Code is not here: delete this version "
+          "directory to let Claude Desktop download it again\"},"
+          "{\"path\":\"C:\\\\cc\\\\2.1.400\",\"state\":\"routed\",\"detail\":\"\"}],"
+          "\"unreadable\":[{\"path\":\"C:\\\\nowhere\",\"error\":\"FindFirstFileExW: The "
+          "system cannot find the path specified.\"}],\"status\":66}\n");
+}
+
+TEST(RunInstaller, InstallAsJsonSaysWhatWasDoneAndWhatIsThereNow) {
+  fakeSystem sys = desktop();
+  EXPECT_EQ(installer::runInstaller(sys, {"install", "--json", "C:\\cc\\2.1.300"}), 0);
+  EXPECT_NE(sys.output.find("{\"path\":\"C:\\\\cc\\\\2.1.300\",\"state\":\"not-installed\","),
+            std::string::npos)
+      << sys.output;
+  EXPECT_NE(sys.output.find("\"action\":\"install\",\"after\":\"routed\",\"ok\":true,"
+                            "\"error\":null,\"note\":\"\"}"),
+            std::string::npos)
+      << sys.output;
+}
+
+TEST(RunInstaller, ExitStatusesAnAdministratorCanActOn) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> env;
+    int status;
+    const char* errors;  // a part of standard error
+  } cases[] = {
+      {"no DIR, no variable", {"status"}, {}, 64, "MURVO_DESKTOP_VERSIONS is not set"},
+      {"no command, no DIR", {}, {}, 64, "pass the version directory"},
+      {"variable of blanks", {}, {{"MURVO_DESKTOP_VERSIONS", " ; ;"}}, 64, "is not set"},
+      {"the variable's list",
+       {"status"},
+       {{"MURVO_DESKTOP_VERSIONS", " C:\\cc\\2.1.400 ;"}},
+       0,
+       ""},
+      {"the variable, not routed",
+       {"status"},
+       {{"MURVO_DESKTOP_VERSIONS", "C:\\cc\\2.1.400;C:\\cc\\2.1.300"}},
+       1,
+       ""},
+      {"unknown option", {"install", "--force", "C:\\cc"}, {}, 64, "unknown option --force"},
+      {"dry status", {"status", "--dry-run", "C:\\cc"}, {}, 64, "--dry-run goes with"},
+      {"unreadable DIR", {"status", "C:\\nowhere"}, {}, 66, "C:\\nowhere: FindFirstFileExW"},
+      {"no version directory", {"status", "C:\\cc\\logs"}, {}, 66, "holds no version directory"},
+      {"a DIR after the command", {"status", "C:\\cc\\2.1.400", "status"}, {}, 66, "status:"},
+      {"help", {"--help"}, {}, 0, ""},
+      {"a mistyped command", {"instal", "C:\\cc"}, {}, 64, "instal is neither a command"},
+  };
+  for (const auto& c : cases) {
+    fakeSystem sys = desktop();
+    sys.env = c.env;
+    EXPECT_EQ(installer::runInstaller(sys, c.arguments), c.status) << c.name;
+    EXPECT_NE(sys.errors.find(c.errors), std::string::npos) << c.name << ": " << sys.errors;
+    EXPECT_EQ(sys.files.changes, std::vector<std::string>()) << c.name;
+  }
+}
+
+TEST(RunInstaller, AnInstallerWithoutItsTrampolineTouchesNothing) {
+  fakeSystem sys("");
+  sys.files = desktop().files;
+  EXPECT_EQ(installer::runInstaller(sys, {"install", "C:\\cc"}), 70);
+  EXPECT_EQ(sys.errors,
+            "murvo-desktop-install: this installer is damaged: it carries no trampoline\n");
+  EXPECT_EQ(sys.files.changes, std::vector<std::string>());
+}
+
+TEST(RunInstaller, ADirectoryAnotherInstallerHoldsIsLeftAlone) {
+  fakeSystem sys = desktop();
+  sys.files.lockHeld = true;
+  EXPECT_EQ(installer::runInstaller(sys, {"install", "C:\\cc\\2.1.300"}), 1);
+  EXPECT_EQ(sys.output,
+            "failed: C:\\cc\\2.1.300 (not installed): another installer is "
+            "working in this directory; try again\n");
+  EXPECT_EQ(sys.files.changes, std::vector<std::string>());
+}
+
+TEST(RunInstaller, AFailedWriteSaysWhereItStopped) {
+  fakeSystem sys = desktop();
+  sys.files.changesLeft = 1;  // the new trampoline is written, then nothing more
+  EXPECT_EQ(installer::runInstaller(sys, {"install", "C:\\cc\\2.1.300"}), 1);
+  EXPECT_EQ(sys.output,
+            "failed: C:\\cc\\2.1.300 (not installed): could not rename C:\\cc\\2.1.300\\claude.exe "
+            "to C:\\cc\\2.1.300\\claude.vendor.exe: ended\n");
+  EXPECT_EQ(sys.files.bytesAt("C:\\cc\\2.1.300\\claude.exe"), realBytes);
+}
+
+}  // namespace

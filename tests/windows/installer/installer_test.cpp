@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "e2e/process.h"
+#include "support/links.h"
+#include "support/process_list.h"
+#include "support/temporary_directory.h"
+#include "support/unix.h"
+#include "support/wine.h"
+
+// The installer run as an administrator runs it, on version directories laid out for real:
+// the recording stand-in as Claude Code, the release trampoline, and what must never be
+// written.
+namespace {
+
+using e2e::besideTestProgram;
+using e2e::outcome;
+using testsupport::readFile;
+using testsupport::temporaryDirectory;
+using testsupport::writeFile;
+
+std::string bytesOf(const std::wstring& path) {
+  return readFile(path).value_or("");
+}
+const std::string& trampolineBytes() {
+  static const std::string bytes = bytesOf(e2e::trampolineProgram());
+  return bytes;
+}
+const std::string& claudeCodeBytes() {
+  static const std::string bytes = bytesOf(e2e::standInProgram());
+  return bytes;
+}
+// The stand-in with its PE header's subsystem set to GUI: what a desktop application's own
+// claude.exe looks like to the installer.
+std::string guiProgramBytes() {
+  std::string bytes = claudeCodeBytes();
+  uint32_t pe = 0;
+  memcpy(&pe, bytes.data() + 0x3C, 4);
+  bytes[pe + 4 + 20 + 68] = 2;  // IMAGE_SUBSYSTEM_WINDOWS_GUI
+  return bytes;
+}
+// A trampoline of another build: the marker, other bytes.
+std::string otherBuildBytes() {
+  std::string bytes = trampolineBytes();
+  bytes.back() = static_cast<char>(bytes.back() ^ 0x5A);
+  return bytes;
+}
+
+using fileSet = std::map<std::wstring, std::string>;
+
+// A folder of version directories, and runs of the installer on them.
+class versionFolder {
+ public:
+  versionFolder() : root_(L"installer") {}
+  std::wstring add(const std::wstring& name, const fileSet& files) {
+    const std::wstring dir = root_ / name;
+    EXPECT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    for (const auto& [file, bytes] : files) EXPECT_TRUE(writeFile(dir + L"\\" + file, bytes));
+    return dir;
+  }
+  const std::wstring& path() const { return root_.path(); }
+
+  HANDLE start(const std::vector<std::wstring>& arguments,
+               const e2e::environmentChanges& environment = {}) const {
+    std::vector<std::wstring> all{program()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    e2e::launch how;
+    how.program = program();
+    how.commandLine = e2e::commandLineOf(all);
+    how.environment = environment;
+    return e2e::startProcess(how, outputs());
+  }
+  outcome run(const std::vector<std::wstring>& arguments,
+              const e2e::environmentChanges& environment = {}) const {
+    return e2e::finishProcess(start(arguments, environment), outputs(), 20000);
+  }
+
+ private:
+  static std::wstring program() { return besideTestProgram(L"murvo-desktop-install.exe"); }
+  // Beside the folder, not in it: the installer lists the folder.
+  e2e::outputFiles outputs() const { return {root_.path() + L".out", root_.path() + L".err"}; }
+  temporaryDirectory root_;
+};
+
+// The files of a version directory as they are now, the installer's own beside them.
+fileSet filesIn(const std::wstring& dir) {
+  fileSet found;
+  for (const wchar_t* name : {L"claude.exe", L"claude.vendor.exe", L"claude.exe.murvo-new",
+                              L"claude.exe.murvo-old", L"murvo-install.lock"}) {
+    if (std::optional<std::string> bytes = readFile(dir + L"\\" + name)) found[name] = *bytes;
+  }
+  return found;
+}
+
+// What status says of one directory: its line's state, before the colon.
+std::string stateOf(const versionFolder& folder, const std::wstring& dir) {
+  const outcome result = folder.run({L"status", dir});
+  return result.output.substr(0, result.output.find(':'));
+}
+
+const fileSet notInstalled{{L"claude.exe", claudeCodeBytes()}};
+const fileSet routed{{L"claude.exe", trampolineBytes()}, {L"claude.vendor.exe", claudeCodeBytes()}};
+
+TEST(Installer, StatesTableWithStatusInstallAndUninstallOnEach) {
+  const std::string gui = guiProgramBytes();
+  const fileSet otherBuild{{L"claude.exe", otherBuildBytes()},
+                           {L"claude.vendor.exe", claudeCodeBytes()}};
+  const fileSet onlyVendor{{L"claude.vendor.exe", claudeCodeBytes()}};
+  const fileSet onlyTrampoline{{L"claude.exe", trampolineBytes()}};
+  const fileSet twice{{L"claude.exe", trampolineBytes()},
+                      {L"claude.vendor.exe", trampolineBytes()}};
+  const struct {
+    const wchar_t* name;
+    fileSet files;
+    const wchar_t* directoryAs;  // a folder made in the place of this file
+    const char* state;           // as status prints it
+    const char* key;             // as JSON carries it
+    int statusExit;
+    bool installs;    // install makes it routed
+    bool uninstalls;  // uninstall puts Claude Code back as claude.exe
+  } cases[] = {
+      {L"routed", routed, nullptr, "routed", "routed", 0, true, true},
+      {L"other-build", otherBuild, nullptr, "other trampoline build", "other-build", 1, true, true},
+      {L"not-installed", notInstalled, nullptr, "not installed", "not-installed", 1, true, true},
+      {L"interrupted", onlyVendor, nullptr, "interrupted", "interrupted", 1, true, true},
+      {L"no-real", onlyTrampoline, nullptr, "broken", "broken", 1, false, false},
+      {L"self-copy", twice, nullptr, "broken", "broken", 1, false, false},
+      {L"vendor-folder", onlyTrampoline, L"claude.vendor.exe", "broken", "broken", 1, false, false},
+      {L"gui", {{L"claude.exe", gui}}, nullptr, "foreign", "foreign", 1, false, false},
+      {L"text", {{L"claude.exe", "@echo off\r\n"}}, nullptr, "foreign", "foreign", 1, false, false},
+      {L"claude-folder", {}, L"claude.exe", "foreign", "foreign", 1, false, false},
+  };
+  for (const auto& c : cases) {
+    versionFolder folder;
+    const std::wstring dir = folder.add(c.name, c.files);
+    if (c.directoryAs) CreateDirectoryW((dir + L"\\" + c.directoryAs).c_str(), nullptr);
+    const std::string name = e2e::utf8(c.name);
+
+    outcome result = folder.run({L"status", dir});
+    EXPECT_EQ(result.exitCode, static_cast<DWORD>(c.statusExit)) << name << result.errors;
+    EXPECT_EQ(result.output.rfind(std::string(c.state) + ": " + e2e::utf8(dir), 0), 0u)
+        << name << ": " << result.output;
+    result = folder.run({L"status", L"--json", dir});
+    EXPECT_NE(result.output.find("\"state\":\"" + std::string(c.key) + "\""), std::string::npos)
+        << name << ": " << result.output;
+
+    const fileSet before = filesIn(dir);
+    result = folder.run({L"install", dir});
+    EXPECT_EQ(result.exitCode, c.installs ? 0u : 1u) << name << result.output << result.errors;
+    if (c.installs) {
+      EXPECT_EQ(filesIn(dir), routed) << name;
+    } else {
+      EXPECT_EQ(filesIn(dir), before) << name << ": written though refused";
+    }
+    result = folder.run({L"uninstall", dir});
+    EXPECT_EQ(result.exitCode, c.uninstalls ? 0u : 1u) << name << result.output << result.errors;
+    if (c.uninstalls) {
+      EXPECT_EQ(filesIn(dir), notInstalled) << name;
+    } else {
+      EXPECT_EQ(filesIn(dir), before) << name << ": written though refused";
+    }
+  }
+}
+
+TEST(Installer, InstallTwiceUninstallTwiceGivesBackTheOriginalBytes) {
+  versionFolder folder;
+  const std::wstring a = folder.add(L"2.1.300", notInstalled);
+  const std::wstring b = folder.add(L"2.1.351", notInstalled);
+  folder.add(L"logs", {{L"app.log", "not a version directory"}});
+  for (int round = 0; round < 2; ++round) {
+    const outcome result = folder.run({L"install", folder.path()});
+    EXPECT_EQ(result.exitCode, 0u) << result.output << result.errors;
+    EXPECT_EQ(filesIn(a), routed);
+    EXPECT_EQ(filesIn(b), routed);
+    if (round == 1) {
+      EXPECT_EQ(result.output.find("installed:"), std::string::npos) << result.output;
+    }
+  }
+  EXPECT_EQ(folder.run({L"status", folder.path()}).exitCode, 0u);
+  for (int round = 0; round < 2; ++round) {
+    const outcome result = folder.run({L"uninstall", folder.path()});
+    EXPECT_EQ(result.exitCode, 0u) << result.output << result.errors;
+    EXPECT_EQ(filesIn(a), notInstalled);
+    EXPECT_EQ(filesIn(b), notInstalled);
+  }
+}
+
+TEST(Installer, NoCommandRepairsTheDirectoriesOfTheVariable) {
+  versionFolder folder;
+  const std::wstring a = folder.add(L"2.1.300", notInstalled);
+  const std::wstring b = folder.add(L"2.1.351", notInstalled);
+  outcome result = folder.run({}, {{L"MURVO_DESKTOP_VERSIONS", a + L";" + b}});
+  EXPECT_EQ(result.exitCode, 0u) << result.output << result.errors;
+  EXPECT_EQ(filesIn(a), routed);
+  EXPECT_EQ(filesIn(b), routed);
+  result = folder.run({}, {{L"MURVO_DESKTOP_VERSIONS", std::nullopt}});
+  EXPECT_EQ(result.exitCode, 64u);
+  EXPECT_NE(result.errors.find("MURVO_DESKTOP_VERSIONS is not set"), std::string::npos);
+  result = folder.run({L"status", folder.path() + L"\\nowhere"});
+  EXPECT_EQ(result.exitCode, 66u);
+}
+
+// Another program holding a file as it must not be changed: the installer says so, and the
+// directory stays as it was.
+TEST(Installer, AHeldFileOrAnotherInstallerChangesNothing) {
+  const struct {
+    const char* name;
+    const wchar_t* file;
+    DWORD access, share;
+    const char* said;
+  } cases[] = {
+      // A program that keeps others from renaming it: the rename is refused.
+      {"held without delete sharing", L"claude.exe", GENERIC_READ, FILE_SHARE_READ,
+       "failed: %s (not installed): could not rename"},
+      // Claude Desktop writing a new version's claude.exe: not read, not touched.
+      {"being written", L"claude.exe", GENERIC_WRITE, FILE_SHARE_READ,
+       "refused, nothing written: %s (foreign): claude.exe cannot be read: left as it is "
+       "(another program is writing it)"},
+      // A second installer at work in the same directory.
+      {"another installer", L"murvo-install.lock", GENERIC_READ | GENERIC_WRITE, 0,
+       "failed: %s (not installed): another installer is working in this directory; try again"},
+  };
+  for (const auto& c : cases) {
+    versionFolder folder;
+    const std::wstring dir = folder.add(L"2.1.351", notInstalled);
+    HANDLE held = CreateFileW((dir + L"\\" + c.file).c_str(), c.access, c.share, nullptr,
+                              OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.name;
+    const outcome result = folder.run({L"install", dir});
+    CloseHandle(held);
+    DeleteFileW((dir + L"\\murvo-install.lock").c_str());
+    EXPECT_EQ(result.exitCode, 1u) << c.name;
+    std::string said = c.said;
+    said.replace(said.find("%s"), 2, e2e::utf8(dir));
+    EXPECT_EQ(result.output.rfind(said, 0), 0u) << c.name << ": " << result.output;
+    EXPECT_EQ(filesIn(dir), notInstalled) << c.name;
+  }
+}
+
+TEST(Installer, ADirectoryThatRefusesNewFilesChangesNothing) {
+  if (testsupport::underWine()) GTEST_SKIP() << "Wine does not enforce a directory's access list";
+  versionFolder folder;
+  const std::wstring dir = folder.add(L"2.1.351", notInstalled);
+  // Deny everyone the right to add a file: the trampoline cannot be written beside.
+  const std::wstring sddl_command = L"icacls \"" + dir + L"\" /deny *S-1-1-0:(AD,WD)";
+  ASSERT_EQ(_wsystem(sddl_command.c_str()), 0);
+  const outcome result = folder.run({L"install", dir});
+  _wsystem((L"icacls \"" + dir + L"\" /remove:d *S-1-1-0").c_str());
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_NE(result.output.find("failed: "), std::string::npos) << result.output;
+  EXPECT_EQ(filesIn(dir), notInstalled);
+}
+
+TEST(Installer, ALinkIsNeverWritten) {
+  if (testsupport::underWine()) GTEST_SKIP() << "Wine cannot make symbolic links";
+  versionFolder folder;
+  const std::wstring real = folder.add(L"elsewhere", notInstalled);
+  const std::wstring dir = folder.add(L"2.1.351", {});
+  const std::string refused =
+      testsupport::makeSymbolicLink(dir + L"\\claude.exe", real + L"\\claude.exe");
+  if (!refused.empty()) GTEST_SKIP() << refused;
+  const outcome result = folder.run({L"install", dir});
+  EXPECT_EQ(result.exitCode, 1u);
+  EXPECT_NE(result.output.find("link or reparse point"), std::string::npos) << result.output;
+  EXPECT_EQ(filesIn(real), notInstalled);
+  EXPECT_FALSE(testsupport::exists(dir + L"\\claude.vendor.exe"));
+}
+
+// Claude Desktop's session keeps claude.exe, and the Claude Code behind it, running. Windows
+// lets a running program be renamed but not replaced: uninstall sets the running trampoline
+// aside, says so, and the next run removes it once it has ended. (Wine lets a running
+// program be replaced, so there the one-step rename succeeds and no note is needed.)
+TEST(Installer, WhileClaudeCodeRunsBehindTheTrampolineUninstallAndInstallStillWork) {
+  versionFolder folder;
+  const std::wstring dir = folder.add(L"2.1.351", routed);
+  e2e::launch how;
+  how.program = dir + L"\\claude.exe";
+  how.commandLine = e2e::quoteArgument(how.program);
+  how.environment[L"STAND_IN_SLEEP_MS"] = L"60000";
+  how.environment[L"MURVO_DESKTOP_CONF"] = dir + L"\\no-gateway.conf";
+  const HANDLE session = e2e::startProcess(how, {dir + L".session.out", dir + L".session.err"});
+  ASSERT_NE(session, nullptr);
+  for (int waited = 0; testsupport::processesIn(dir).size() < 2 && waited < 10000; waited += 20) {
+    Sleep(20);
+  }
+  ASSERT_EQ(testsupport::processesIn(dir).size(), 2u) << "the trampoline and its child";
+
+  outcome result = folder.run({L"uninstall", dir});
+  EXPECT_EQ(result.exitCode, 0u) << result.output << result.errors;
+  fileSet left = filesIn(dir);
+  EXPECT_EQ(left[L"claude.exe"], claudeCodeBytes());
+  EXPECT_EQ(left.count(L"claude.vendor.exe"), 0u);
+  const bool set_aside = result.output.find("still running") != std::string::npos;
+  EXPECT_EQ(set_aside, left.count(L"claude.exe.murvo-old") == 1) << result.output;
+  if (!testsupport::underWine()) {
+    EXPECT_TRUE(set_aside) << result.output;
+  }
+
+  result = folder.run({L"install", dir});  // Claude Code still runs: it is renamed, not replaced
+  EXPECT_EQ(result.exitCode, 0u) << result.output << result.errors;
+  TerminateProcess(session, 1);  // the job takes the child with it
+  WaitForSingleObject(session, 10000);
+  CloseHandle(session);
+  for (int waited = 0; !testsupport::processesIn(dir).empty() && waited < 10000; waited += 20) {
+    Sleep(20);
+  }
+  result = folder.run({L"install", dir});
+  EXPECT_EQ(result.exitCode, 0u) << result.output << result.errors;
+  EXPECT_EQ(filesIn(dir), routed) << "the set-aside trampoline is removed";
+}
+
+// The installer is ended from outside at moments spread across an install and across an
+// uninstall. After each, Claude Code is there under one of its two names, status names the
+// state, and the next install (or uninstall) finishes the job.
+TEST(Installer, EndedAtAnyMomentItLosesNothingAndTheNextRunFinishes) {
+  LARGE_INTEGER frequency, begin, now;
+  QueryPerformanceFrequency(&frequency);
+  auto elapsed_ms = [&] {
+    QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart - begin.QuadPart) / frequency.QuadPart;
+  };
+  const std::set<std::string> named{"routed", "not installed", "interrupted",
+                                    "other trampoline build"};
+  std::map<std::string, int> reached;
+  int runs = 0;
+  std::string faults;
+  for (const bool uninstalling : {false, true}) {
+    const wchar_t* command = uninstalling ? L"uninstall" : L"install";
+    const fileSet& start = uninstalling ? routed : notInstalled;
+    const fileSet& done = uninstalling ? notInstalled : routed;
+    // The moments are counted from when the installer takes the directory's lock, right
+    // before its first write; how long it works after that is measured once here.
+    const auto await_lock = [&](const std::wstring& dir, HANDLE process) {
+      const std::wstring lock = dir + L"\\murvo-install.lock";
+      while (GetFileAttributesW(lock.c_str()) == INVALID_FILE_ATTRIBUTES &&
+             WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+      }
+      QueryPerformanceCounter(&begin);
+    };
+    versionFolder timing;
+    const std::wstring timed = timing.add(L"v", start);
+    HANDLE first = timing.start({command, timed});
+    await_lock(timed, first);
+    WaitForSingleObject(first, 20000);
+    const double working_ms = elapsed_ms();
+    CloseHandle(first);
+    ASSERT_EQ(filesIn(timed), done);
+    constexpr int steps = 40;
+    for (int step = 0; step <= steps; ++step) {
+      versionFolder folder;
+      const std::wstring dir = folder.add(L"v", start);
+      const double delay_ms = working_ms * step / steps;
+      HANDLE process = folder.start({command, dir});
+      ASSERT_NE(process, nullptr);
+      await_lock(dir, process);
+      while (elapsed_ms() < delay_ms) {
+      }
+      TerminateProcess(process, 9);
+      WaitForSingleObject(process, 10000);
+      CloseHandle(process);
+      ++runs;
+      const fileSet left = filesIn(dir);
+      const auto at = [&](const wchar_t* name) {
+        auto found = left.find(name);
+        return found == left.end() ? std::string() : found->second;
+      };
+      const std::string where = std::string(uninstalling ? "uninstall" : "install") + " ended " +
+                                std::to_string(delay_ms) + " ms after its lock";
+      if (at(L"claude.exe") != claudeCodeBytes() && at(L"claude.vendor.exe") != claudeCodeBytes()) {
+        faults += where + ": Claude Code lost; ";
+        continue;
+      }
+      const std::string state = stateOf(folder, dir);
+      ++reached[state];
+      if (!named.count(state)) faults += where + ": status says " + state + "; ";
+      const outcome finished = folder.run({command, dir});
+      if (finished.exitCode != 0 || filesIn(dir) != done) {
+        faults += where + ": the next " + e2e::utf8(command) + " did not finish (" +
+                  finished.output + ")";
+      }
+    }
+  }
+  std::string states;
+  for (const auto& [state, count] : reached) {
+    states += state + " " + std::to_string(count) + "; ";
+  }
+  RecordProperty("runs", runs);
+  RecordProperty("states", states);
+  std::printf("kill sweep: %d runs; states reached: %s\n", runs, states.c_str());
+  EXPECT_EQ(faults, "");
+  EXPECT_GE(reached.size(), 2u) << states;
+}
+
+}  // namespace
