@@ -163,7 +163,7 @@ report checkText(std::string_view text) {
         out.lines[*std::max_element(lines.headerLines().begin(), lines.headerLines().end()) - 1];
     last.what = verdict::refused;
     last.refused = lineFault{};
-    last.refused->joinedUnits = headers.units;
+    last.refused->joinedUnits = static_cast<uint32_t>(headers.units);
     last.refused->failClosed = cfg.failClosed;
     if (cfg.failClosed) out.outcome = route::refused;
     out.headerNames.clear();

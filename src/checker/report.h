@@ -56,8 +56,8 @@ struct lineFault {
   char32_t blamed = 0;  // the character there, or the byte
   // Of the last configured header line when the lines joined are longer than a variable
   // holds, which the hand-off refuses: their length in UTF-16 code units. 0 otherwise.
-  size_t joinedUnits = 0;
-  bool failClosed = false;  // with joinedUnits: the run then refuses to start
+  uint32_t joinedUnits = 0;  // at most the 64 KiB of a file's text
+  bool failClosed = false;   // with joinedUnits: the run then refuses to start
 };
 
 // A reason in words, with the byte of the line or URL it concerns (0 when none).

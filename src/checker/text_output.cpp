@@ -22,6 +22,7 @@ class describer final : public findingVisitor {
   describer(reportSink& to, std::string& out, const findingList& all, const source& from)
       : to_(to), out_(out), all_(all), from_(from) {
     appendShownPath(path_, from);  // as each finding shows it, worked out once
+    located_ = path_ + ':';
   }
   // Hands what is written so far to the sink; false once the sink has failed.
   bool flush() {
@@ -31,12 +32,13 @@ class describer final : public findingVisitor {
   }
   void seen(const finding& f) override {
     if (out_.size() >= pieceBytes) flush();
-    out_ += path_;
     if (f.line) {
-      out_ += ':';
+      out_ += located_;
       appendNumber(out_, f.line->number);
       out_ += ':';
       appendNumber(out_, columnOf(f));
+    } else {
+      out_ += path_;
     }
     out_ += f.level == severity::error ? std::string_view(": error: ") : ": warning: ";
     appendMessage(out_, f, all_, from_);
@@ -50,6 +52,7 @@ class describer final : public findingVisitor {
   const findingList& all_;
   const source& from_;
   std::string path_;
+  std::string located_;  // the path and the colon before a line number
 };
 
 std::string listed(const std::vector<std::string_view>& names) {

@@ -35,6 +35,10 @@ std::string hexNumber(uint32_t value, int digits) {
 }
 
 void appendNumber(std::string& out, size_t n) {
+  if (n < 10) {  // a column, often
+    out.push_back(static_cast<char>('0' + n));
+    return;
+  }
   char digits[24];
   const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
   // Digit by digit: the numbers of a report are short, and a copy call costs more.
