@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <charconv>
+
 #include "checker/output.h"
 #include "checker/wording.h"
 #include "config/variables.h"
@@ -32,15 +35,22 @@ class describer final : public findingVisitor {
   }
   void seen(const finding& f) override {
     if (out_.size() >= pieceBytes) flush();
+    const std::string_view level =
+        f.level == severity::error ? std::string_view(": error: ") : ": warning: ";
     if (f.line) {
+      // LINE:COLUMN and the severity put together first, then added in one piece: a file of
+      // thousands of findings is mostly these.
+      char place[64];
+      char* end = std::to_chars(place, place + 24, f.line->number).ptr;
+      *end++ = ':';
+      end = std::to_chars(end, end + 24, columnOf(f)).ptr;
+      end = std::copy(level.begin(), level.end(), end);
       out_ += located_;
-      appendNumber(out_, f.line->number);
-      out_ += ':';
-      appendNumber(out_, columnOf(f));
+      out_.append(place, static_cast<size_t>(end - place));
     } else {
       out_ += path_;
+      out_ += level;
     }
-    out_ += f.level == severity::error ? std::string_view(": error: ") : ": warning: ";
     appendMessage(out_, f, all_, from_);
     out_ += '\n';
   }
