@@ -1,8 +1,6 @@
-#include <cstring>
-
 #include "checker/output.h"
 #include "checker/wording.h"
-#include "text/utf8.h"
+#include "text/json_string.h"
 
 namespace trampoline::checker {
 namespace {
@@ -10,65 +8,11 @@ namespace {
 constexpr std::string_view head =
     "{\"format\":\"murvo-desktop-gateway-check\",\"version\":2,\"files\":[";
 
-// Whether any of the eight bytes needs more than copying into a JSON string: a control byte,
-// DEL, a quote, a backslash, or a byte of 0x80 or above (which must be valid UTF-8).
-bool anyNeedsLook(uint64_t bytes) {
-  constexpr uint64_t ones = ~uint64_t{0} / 255;
-  constexpr uint64_t high = ones * 0x80;
-  const auto hasZeroByte = [&](uint64_t v) { return (v - ones) & ~v & high; };
-  return ((bytes - ones * 0x20) & ~bytes & high) != 0 ||  // below 0x20
-         (bytes & high) != 0 ||                           // 0x80 and above
-         hasZeroByte(bytes ^ (ones * '"')) != 0 || hasZeroByte(bytes ^ (ones * '\\')) != 0 ||
-         hasZeroByte(bytes ^ (ones * 0x7F)) != 0;
-}
-
-// A JSON string: valid UTF-8 as it is, every byte that is not part of it as U+FFFD. Runs of
-// bytes that need no escape are copied whole, eight bytes looked at at once, since nearly all
-// text is such a run.
-void appendString(std::string& out, std::string_view text) {
-  out += '"';
-  size_t plain = 0;  // where the run of bytes not yet copied begins
-  for (size_t i = 0; i < text.size();) {
-    if (text.size() - i >= 8) {
-      uint64_t bytes;
-      std::memcpy(&bytes, text.data() + i, 8);
-      if (!anyNeedsLook(bytes)) {
-        i += 8;
-        continue;
-      }
-    }
-    const uint8_t byte = static_cast<uint8_t>(text[i]);
-    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
-      ++i;
-      continue;
-    }
-    const utf8Char c = decodeUtf8(text, i);
-    if (c.valid && c.codepoint >= 0x80) {
-      i += c.length;
-      continue;
-    }
-    out.append(text.data() + plain, i - plain);
-    if (!c.valid) {
-      out += "\\ufffd";
-    } else if (c.codepoint == '"' || c.codepoint == '\\') {
-      out += '\\';
-      out += static_cast<char>(c.codepoint);
-    } else {
-      out += "\\u00";
-      out += hexNumber(static_cast<uint32_t>(c.codepoint), 2);
-    }
-    i += c.length;
-    plain = i;
-  }
-  out.append(text.data() + plain, text.size() - plain);
-  out += '"';
-}
-
 // The members are written with their names as they stand in the document (",\"name\":"),
 // each in one piece.
 void text(std::string& out, std::string_view member, std::string_view value) {
   out += member;
-  appendString(out, value);
+  appendJsonString(out, value);
 }
 
 void number(std::string& out, std::string_view member, size_t value) {
@@ -86,7 +30,7 @@ void names(std::string& out, std::string_view member, const std::vector<std::str
   out += '[';
   for (size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += ',';
-    appendString(out, items[i]);
+    appendJsonString(out, items[i]);
   }
   out += ']';
 }
@@ -102,7 +46,7 @@ void appendPath(std::string& out, const source& from) {
   if (from.path.empty()) {
     out += "null";
   } else {
-    appendString(out, from.path);
+    appendJsonString(out, from.path);
   }
 }
 
@@ -178,7 +122,7 @@ void appendJsonFile(std::string& out, const source& from, const report& r, const
   if (!from.readError) {
     out += ",\"gateway\":";
     if (r.gatewayUsable()) {
-      appendString(out, shownGateway(r.baseURL));
+      appendJsonString(out, shownGateway(r.baseURL));
     } else {
       out += "null";
     }
