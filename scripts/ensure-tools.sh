@@ -16,6 +16,7 @@ needs=(
   /usr/include/benchmark/benchmark.h      libbenchmark-dev
   /usr/bin/python3                        python3
   /usr/lib/python3/dist-packages/yaml/__init__.py python3-yaml
+  /usr/lib/python3/dist-packages/jsonschema/__init__.py python3-jsonschema
   /usr/bin/zip                            zip
   /usr/bin/osslsigncode                   osslsigncode
   /usr/bin/openssl                        openssl

@@ -2,24 +2,27 @@
 """Checks the promises of a release binary without running it:
 
     release-check.py EXE --build-info src/base/build_info.h [--objdump PROGRAM]
-                     [--build-dir DIR]... [--link-map MAP] [--unsigned-sha256 HASH]
+                     [--build-dir DIR]... [--program trampoline|checker] [--link-map MAP]
+                     [--unsigned-sha256 HASH]
 
 A signed binary (an Authenticode signature in its certificate table) is checked as the
 bytes it was signed from: the signature is stripped first (the table cut off the end, its
 directory entry cleared, the header checksum made again), and those bytes must be the ones
 two builds of the sources give (--unsigned-sha256, the release build's hash).
 
-- its size is within the budget;
-- it imports KERNEL32 and ntdll alone: no C runtime DLL;
+- its size is within the budget (the trampoline's);
+- it imports KERNEL32 and ntdll alone (the trampoline: no C runtime DLL), or those and
+  msvcrt (the checker, which starts on the C runtime);
 - it holds no C++ runtime: no trace in the binary of the exception runtime (its type
   information, its terminate handler's words, its tables), the demangler or winpthread, and,
   given the link's map, no object of libstdc++'s, libsupc++'s, libgcc_eh's or winpthread's
   archive and no symbol of theirs (__cxa_*, __gxx_personality*, _Unwind_*, ...); the map
   also gives the share of the program that is the project's own code;
-- it holds the identification marker exactly once, as single-byte characters;
-- its version resource carries the build identifier;
+- it holds the identification marker exactly once, as single-byte characters (the
+  trampoline), or not at all (the checker, which no tool may take for a trampoline);
+- its version resource carries the build identifier and the program's own file name;
 - its manifest is embedded where the loader looks for it (type 24, id 1) and asks for long
-  paths;
+  paths (and, for the checker, UTF-8 as the code page);
 - it is reproducible: no time stamp in the PE header or the resource directory, and no
   path of the build machine (each --build-dir, as UTF-8 or UTF-16) anywhere in it.
 
@@ -40,10 +43,15 @@ import xml.etree.ElementTree as ElementTree
 
 SIZE_BUDGET = 65536
 MARKER = b"MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"
-ORIGINAL_FILENAME = "murvo-desktop-trampoline.exe"
+# What each released Windows program promises beyond what both do.
+PROGRAMS = {
+    "trampoline": {"file": "murvo-desktop-trampoline.exe", "budget": SIZE_BUDGET, "markers": 1,
+                   "code_page": None, "dlls": {"kernel32.dll", "ntdll.dll"}},
+    "checker": {"file": "murvo-desktop-gateway-check.exe", "budget": None, "markers": 0,
+                "code_page": "utf-8", "dlls": {"kernel32.dll", "msvcrt.dll", "ntdll.dll"}},
+}
 # Windows 10 and Windows 11 share this supportedOS identifier.
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
-SYSTEM_DLLS = {"kernel32.dll", "ntdll.dll"}
 # What the C++ runtime leaves in a stripped binary: the exception runtime's type information
 # and its terminate handler's words, the demangler's words, winpthread's source path.
 RUNTIME_TRACES = [
@@ -193,7 +201,7 @@ def versionNodes(data, at=0):
     return key, value, children
 
 
-def checkVersion(found, expected, fail, show):
+def checkVersion(found, expected, original_filename, fail, show):
     blocks = [data for kind, name, language, data in found if kind == RT_VERSION]
     if len(blocks) != 1:
         fail("version: %d version resources, want 1" % len(blocks))
@@ -218,7 +226,7 @@ def checkVersion(found, expected, fail, show):
             for _, _, entries in tables:
                 for name, value, _ in entries:
                     strings[name] = value.decode("utf-16-le", "replace").split("\0")[0]
-    wanted = {"FileVersion": wanted_text, "ProductVersion": wanted_text, "OriginalFilename": ORIGINAL_FILENAME}
+    wanted = {"FileVersion": wanted_text, "ProductVersion": wanted_text, "OriginalFilename": original_filename}
     for name, value in wanted.items():
         if strings.get(name) != value:
             fail("version: %s is %r, want %r" % (name, strings.get(name), value))
@@ -247,7 +255,7 @@ def localName(tag):
     return tag.rsplit("}", 1)[-1]
 
 
-def checkManifest(found, fail, show):
+def checkManifest(found, code_page, fail, show):
     manifests = [(name, data) for kind, name, language, data in found if kind == RT_MANIFEST]
     numbered = [data for name, data in manifests if name == 1]
     if not numbered:
@@ -269,7 +277,14 @@ def checkManifest(found, fail, show):
     long_paths = [(e.text or "").strip().lower() for e in elements if localName(e.tag) == "longPathAware"]
     if long_paths != ["true"]:
         fail("manifest: longPathAware is %s, want true" % (long_paths or "missing"))
-    show("manifest: type 24 id 1, asInvoker, longPathAware %s" % ("true" if long_paths == ["true"] else "off"))
+    shown_page = ""
+    if code_page:
+        pages = [(e.text or "").strip().lower() for e in elements if localName(e.tag) == "activeCodePage"]
+        if pages != [code_page]:
+            fail("manifest: activeCodePage is %s, want %s" % (pages or "missing", code_page))
+        shown_page = ", activeCodePage %s" % ("/".join(pages) or "missing")
+    show("manifest: type 24 id 1, asInvoker, longPathAware %s%s"
+         % ("true" if long_paths == ["true"] else "off", shown_page))
 
 
 def imports(path, objdump):
@@ -386,7 +401,10 @@ def main():
     parser.add_argument("--build-dir", action="append", default=[], help="a path that must not be in the binary")
     parser.add_argument("--link-map", help="the linker's map of the binary (ld -Map)")
     parser.add_argument("--unsigned-sha256", help="for a signed binary: the hash it must have unsigned")
+    parser.add_argument("--program", choices=sorted(PROGRAMS), default="trampoline",
+                        help="which released program EXE is")
     arguments = parser.parse_args()
+    program = PROGRAMS[arguments.program]
 
     failures = []
     lines = []
@@ -420,14 +438,18 @@ def main():
         fail("signature: the binary is not signed")
 
     size = len(image)
-    if size > SIZE_BUDGET:
-        fail("size: %s bytes, above the budget of %s" % (format(size, ","), format(SIZE_BUDGET, ",")))
-    show("size: %s bytes (budget %s)" % (format(size, ","), format(SIZE_BUDGET, ",")))
+    budget = program["budget"]
+    if budget is not None and size > budget:
+        fail("size: %s bytes, above the budget of %s" % (format(size, ","), format(budget, ",")))
+    show("size: %s bytes (%s)" % (format(size, ","), "budget %s" % format(budget, ",") if budget else "no budget"))
 
     dlls = imports(arguments.exe, arguments.objdump)
-    foreign = [name for name in dlls if name.lower() not in SYSTEM_DLLS]
+    allowed = program["dlls"]
+    foreign = [name for name in dlls if name.lower() not in allowed]
     if foreign:
-        fail("imports: %s beyond KERNEL32 and ntdll" % ", ".join(foreign))
+        fail("imports: %s beyond %s" % (", ".join(foreign), " and ".join(
+            name.removesuffix(".dll").upper().replace("NTDLL", "ntdll").replace("MSVCRT", "msvcrt")
+            for name in sorted(allowed))))
     show("imports: %s" % (" ".join(dlls) or "none"))
 
     try:
@@ -439,8 +461,9 @@ def main():
 
     single = image.count(MARKER)
     wide = image.count(MARKER.decode("ascii").encode("utf-16-le"))
-    if single != 1 or wide != 0:
-        fail("marker: stored %d times as single-byte text and %d times as UTF-16, want once and never" % (single, wide))
+    if single != program["markers"] or wide != 0:
+        fail("marker: stored %d times as single-byte text and %d times as UTF-16, want %s and never"
+             % (single, wide, "once" if program["markers"] else "never"))
     show("marker: single-byte copies %d, UTF-16 copies %d" % (single, wide))
 
     try:
@@ -450,8 +473,8 @@ def main():
         found = []
     checkReproducible(image, found, arguments.build_dir, fail, show)
     found = [resource for resource in found if resource[0] != "time stamp"]
-    checkVersion(found, expected, fail, show)
-    checkManifest(found, fail, show)
+    checkVersion(found, expected, program["file"], fail, show)
+    checkManifest(found, program["code_page"], fail, show)
 
     if failures:
         show("%d promise(s) broken in %s" % (len(failures), arguments.exe))
