@@ -7,6 +7,7 @@
 
 #include "config/base_url.h"
 #include "config/config.h"
+#include "config/env_allowlist.h"
 #include "text/fold_equal.h"
 
 namespace trampoline {
@@ -37,8 +38,10 @@ inline std::string_view refusedName(std::string_view name, bool separated, bool 
 }
 
 inline std::string_view refusedEnvName(std::string_view value) {
-  return refusedName(envAssignmentName(value), value.find('=') != std::string_view::npos,
-                     isEnvNameByte);
+  const std::string_view name = envAssignmentName(value);
+  // An allow-listed name alone is what it looks like: a value forgotten, no token.
+  if (envAllowed(name)) return name;
+  return refusedName(name, value.find('=') != std::string_view::npos, isEnvNameByte);
 }
 
 inline std::string_view refusedHeaderName(std::string_view value) {

@@ -313,6 +313,7 @@ TEST(Parse, ALineTypedWithoutItsSeparatorNeverShowsWhatFollowsTheName) {
       {"header = X-Api-Key|sk-live", headerReport("\"\"")},
       {"header = " + name50 + "sk-live", headerReport("\"\"")},
       {"env = sk_live_SECRETbbbb", envReport("\"\"")},
+      {"env = ENABLE_TOOL_SEARCH", envReport("\"ENABLE_TOOL_SEARCH\"")},  // a value forgotten
       {"env = " + name50 + "sk_live", envReport("\"\"")},
       {"header = " + name50 + " sk-live", headerReport("\"" + std::string(40, 'K') + "\"")},
       {"env = SOME_KEY sk-live-123", envReport("\"SOME_KEY\"")},
