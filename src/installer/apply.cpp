@@ -84,6 +84,13 @@ applied replaceTrampoline(installFileSystem& changes, const paths& at, const std
   // Refused: either the running claude.exe, or `from` held open. Setting claude.exe aside
   // tells them apart; a file already at the aside name is never replaced.
   const writeOutcome aside = changes.rename(at.claude, at.aside, false);
+  if (aside.fault == writeFault::exists) {
+    applied result = failed("could not rename " + at.claude + " to " + at.aside, at.claude, aside);
+    result.failure +=
+        " (the trampoline an earlier run set aside still runs: close Claude "
+        "Desktop's session, or try again)";
+    return result;
+  }
   if (!aside.ok()) {
     return failed("could not rename " + at.claude + " to " + at.aside, at.claude, aside);
   }

@@ -49,7 +49,8 @@ constexpr std::string_view usage =
     "  64  a bad command line, or no DIR and no MURVO_DESKTOP_VERSIONS\n"
     "  66  a DIR cannot be read or holds no version directory\n"
     "  70  this installer is damaged: it carries no trampoline\n"
-    "  74  the report could not be written to standard output (the writes were made)\n";
+    "  74  the report could not be written to standard output (the directories were\n"
+    "      handled; status says how)\n";
 
 struct commandLine {
   command what = command::install;

@@ -191,6 +191,22 @@ TEST(Apply, AFileHeldOpenLeavesTheDirectoryAsItWasAndIsNamed) {
   }
 }
 
+// An earlier set-aside trampoline that still runs is never replaced: the step is refused, said
+// plainly, and nothing changes.
+TEST(Apply, ATrampolineSetAsideThatStillRunsIsNeverReplaced) {
+  fakeFiles files = layout(otherBuild, realBytes);
+  files.file(aside, otherBuild);
+  files.running = {claude, aside};
+  const applied done = run(files, command::install);
+  EXPECT_FALSE(done.ok);
+  EXPECT_NE(done.failure.find("the trampoline an earlier run set aside still runs"),
+            std::string::npos)
+      << done.failure;
+  EXPECT_EQ(files.bytesAt(claude), otherBuild);
+  EXPECT_EQ(files.bytesAt(aside), otherBuild);
+  EXPECT_FALSE(files.bytesAt(fresh));
+}
+
 // Only what a cut-short run of this installer leaves is removed: anything else at its names
 // stays, whatever the run.
 TEST(Apply, OnlyTheInstallersOwnLeftoversAreRemoved) {
