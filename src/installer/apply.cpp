@@ -41,7 +41,7 @@ applied undone(applied failure, installFileSystem& changes, const std::string& f
                const std::string& to) {
   const writeOutcome back = changes.rename(from, to, false);
   if (back.ok()) {
-    failure.failure += "; nothing was changed";
+    failure.failure += "; put back: claude.exe and claude.vendor.exe are as they were";
   } else {
     failure.failure += "; and " + from + " could not be renamed back to " + to + ": " +
                        back.failure.message + " (status says where it stopped)";

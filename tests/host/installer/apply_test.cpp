@@ -186,6 +186,11 @@ TEST(Apply, AFileHeldOpenLeavesTheDirectoryAsItWasAndIsNamed) {
     EXPECT_EQ(files.bytesAt(claude), c.claude) << c.name;
     EXPECT_EQ(files.bytesAt(vendor), c.vendor) << c.name;
     EXPECT_FALSE(files.bytesAt(aside)) << c.name;
+    if (c.held != claude) {
+      EXPECT_NE(done.failure.find("put back: claude.exe and claude.vendor.exe are as they were"),
+                std::string::npos)
+          << c.name << ": " << done.failure;
+    }
     files.running.clear();
     EXPECT_EQ(stateIn(files), before) << c.name;
   }
