@@ -30,7 +30,8 @@ tools:
 
 host: tools
 	@cmake -S . -B $(HOST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTRAMPOLINE_LINUX_CHECKER=$(CURDIR)/$(LINUX_DIR)/$(CHECKER) >/dev/null
 	@cmake --build $(HOST_DIR) -j $(JOBS)
 
 windows: tools
@@ -66,7 +67,8 @@ windows-bundle: windows
 reproducible: tools
 	@bash scripts/check-reproducible.sh
 
-test: host windows-bundle
+# The Linux release checker is built first: the host tests hold it to its promises too.
+test: linux host windows-bundle
 	@bash scripts/run-tests.sh $(HOST_DIR) $(WINDOWS_DIR) dist/murvo-desktop-trampoline-windows-tests.zip
 
 # The demo shows the demo: the build's progress goes to a log, shown only when it fails.

@@ -1,6 +1,6 @@
 // One parse of the costliest 64 KiB configuration (tests/common/worst_case_config.h), and one
-// check of it by murvo-desktop-gateway-check: the same parse, observed line by line, and the
-// text report of every line; and both for the file of short replacing lines, the parse's
+// check of it by murvo-desktop-gateway-check: the same parse, observed line by line, its
+// findings and the text report; and both for the file of short replacing lines, the parse's
 // cheapest lines and so the checker's largest share.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include "checker/check.h"
 #include "checker/output.h"
 #include "checker/report.h"
+#include "checker/status.h"
 #include "config/config.h"
 #include "worst_case_config.h"
 
@@ -21,14 +22,49 @@ class nullSink final : public messageSink {
   void writeLine(std::string_view) override {}
 };
 
-// Both benchmarks carry the same counters: the CSV report takes its columns from whichever
-// runs first, and the two run in random order.
+// What a benchmark's file holds.
+struct inputFacts {
+  size_t bytes = 0;
+  int headerLines = 0;
+  int longestLines = 0;
+  int envLines = 0;
+  int64_t headersRefused = 0;
+};
+
+// Every benchmark carries the same counters: the CSV report takes its columns from whichever
+// runs first, refuses a run without them, and the benchmarks run in random order.
+void describeInput(benchmark::State& state, const inputFacts& facts) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * facts.bytes));
+  state.counters["header_lines"] = facts.headerLines;
+  state.counters["longest_lines"] = facts.longestLines;
+  state.counters["env_lines"] = facts.envLines;
+  state.counters["headers_refused"] = static_cast<double>(facts.headersRefused);
+}
+
 void describeInput(benchmark::State& state, const worstcase::config& input, int64_t refused) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.text.size()));
-  state.counters["header_lines"] = input.headerLines;
-  state.counters["longest_lines"] = input.longestLines;
-  state.counters["env_lines"] = input.envLines;
-  state.counters["headers_refused"] = static_cast<double>(refused);
+  describeInput(
+      state, {input.text.size(), input.headerLines, input.longestLines, input.envLines, refused});
+}
+
+// Takes the report's pieces as standard output would, keeping only their length.
+class countingSink final : public checker::reportSink {
+ public:
+  bool write(std::string_view piece) override {
+    bytes += piece.size();
+    return true;
+  }
+  size_t bytes = 0;
+};
+
+// The checker's whole work for a text, as it runs for a text report: the observed parse, the
+// findings, and the report written out in its pieces. Gives the report's length.
+size_t checkedText(std::string_view text) {
+  const checker::source from{"gateway.conf", true, {}, {}};
+  const checker::report r = checker::checkText(text);
+  const checker::findingList found = checker::findingsOf(from, r);
+  countingSink out;
+  checker::writeTextReport(out, from, r, found, checker::exitStatus(from, r, found));
+  return out.bytes;
 }
 
 void parseWorstCase(benchmark::State& state) {
@@ -48,17 +84,15 @@ BENCHMARK(parseWorstCase)->Unit(benchmark::kMicrosecond);
 
 void checkWorstCase(benchmark::State& state) {
   const worstcase::config input;
-  const checker::source from{"gateway.conf", true, {}, {}};
-  int64_t refused = 0;
   for (auto _ : state) {
-    const checker::report r = checker::checkText(input.text);
-    const std::string output = checker::textReport(from, r, checker::exitStatus(from, r));
-    refused = std::count_if(r.lines.begin(), r.lines.end(), [](const checker::lineReport& l) {
-      return l.what == checker::verdict::refused && l.key == "header";
-    });
+    const size_t output = checkedText(input.text);
     benchmark::DoNotOptimize(output);
   }
-  describeInput(state, input, refused);
+  const checker::report r = checker::checkText(input.text);
+  describeInput(state, input,
+                std::count_if(r.lines.begin(), r.lines.end(), [](const checker::lineReport& l) {
+                  return l.what == checker::verdict::refused && l.key == "header";
+                }));
 }
 BENCHMARK(checkWorstCase)->Unit(benchmark::kMicrosecond);
 
@@ -72,6 +106,11 @@ std::string replacementLines() {
   return text;
 }
 
+void describeReplacements(benchmark::State& state, const std::string& text) {
+  describeInput(
+      state, {text.size(), static_cast<int>(std::count(text.begin(), text.end(), '\n')), 0, 0, 0});
+}
+
 void parseReplacements(benchmark::State& state) {
   const std::string text = replacementLines();
   nullSink sink;
@@ -80,17 +119,17 @@ void parseReplacements(benchmark::State& state) {
     record.parse(text, sink);
     benchmark::DoNotOptimize(record);
   }
+  describeReplacements(state, text);
 }
 BENCHMARK(parseReplacements)->Unit(benchmark::kMicrosecond);
 
 void checkReplacements(benchmark::State& state) {
   const std::string text = replacementLines();
-  const checker::source from{"gateway.conf", true, {}, {}};
   for (auto _ : state) {
-    const checker::report r = checker::checkText(text);
-    const std::string output = checker::textReport(from, r, checker::exitStatus(from, r));
+    const size_t output = checkedText(text);
     benchmark::DoNotOptimize(output);
   }
+  describeReplacements(state, text);
 }
 BENCHMARK(checkReplacements)->Unit(benchmark::kMicrosecond);
 

@@ -49,7 +49,13 @@ add_executable(murvo-desktop-gateway-check src/app/gateway_check_windows.cpp
   src/app/runtime_without_exceptions.cpp)
 target_link_libraries(murvo-desktop-gateway-check PRIVATE gateway_check_core trampoline_win32)
 target_compile_options(murvo-desktop-gateway-check PRIVATE ${PROJECT_WARNINGS} ${PRODUCT_FLAGS})
-target_link_options(murvo-desktop-gateway-check PRIVATE ${PRODUCT_FLAGS} -static -s -Wl,--gc-sections)
+# Released beside the trampoline, so built as reproducibly: no link time stamp, and the
+# version resource and a manifest (long paths, UTF-8 as the code page) of its own.
+target_link_options(murvo-desktop-gateway-check PRIVATE ${PRODUCT_FLAGS} -static -s -Wl,--gc-sections
+  ${REPRODUCIBLE_LINK})
+add_library(gateway_check_resources OBJECT src/app/gateway_check.rc)
+target_include_directories(gateway_check_resources PRIVATE src src/app)
+target_sources(murvo-desktop-gateway-check PRIVATE $<TARGET_OBJECTS:gateway_check_resources>)
 
 # The installer: one file that carries the release trampoline's bytes as resource 1, so a
 # software-distribution tool ships a single executable.

@@ -27,5 +27,12 @@ awk -F, '
       check, unit, check / parse
     printf "replacements: 64 KiB of short lines replacing 32 held names: parse %s %s, check %s %s, %.2f times\n",
       parse_r, unit, check_r, unit, check_r / parse_r
-    if (check > 2 * parse) { print "checker: more than twice the parse" > "/dev/stderr"; exit 1 }
+    # A figure, not a test: a MISSED line says the target was not reached on this run, on
+    # this machine, under its load.
+    missed = 0
+    if (check > 2 * parse) { print "checker: MISSED: more than twice the parse" > "/dev/stderr"; missed = 1 }
+    if (check_r > 2 * parse_r) {
+      print "replacements: MISSED: the check took more than twice the parse" > "/dev/stderr"; missed = 1
+    }
+    exit missed
   }' "$build/parser_bench.csv"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release binary, the installer that carries it and the installer's npm package
-# twice, each time from a clean copy of this tree at a path of its own, one after the other,
+# Builds the release binary, the Windows checker, the installer that carries the trampoline and
+# the installer's npm package twice, each time from a clean copy of this tree at a path of its own, one after the other,
 # and compares the two: the same sources must give the same bytes.
 #   scripts/check-reproducible.sh
 # Prints the SHA-256 values of both builds; exits 1 when they differ.
@@ -8,7 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-products=(murvo-desktop-trampoline.exe murvo-desktop-install.exe murvo-claude.tgz)
+products=(murvo-desktop-trampoline.exe murvo-desktop-gateway-check.exe murvo-desktop-install.exe
+  murvo-claude.tgz)
 
 build_copy() { # build_copy DIR: the products of a fresh copy of the tree at DIR, one sum a line
   mkdir -p "$1"
@@ -18,7 +19,8 @@ build_copy() { # build_copy DIR: the products of a fresh copy of the tree at DIR
     tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -xf - -C "$1"
   cmake -S "$1" -B "$1/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$1/cmake/mingw-w64.cmake" >/dev/null
-  cmake --build "$1/build" --target murvo-desktop-trampoline murvo-desktop-install >/dev/null
+  cmake --build "$1/build" --target murvo-desktop-trampoline murvo-desktop-gateway-check \
+    murvo-desktop-install >/dev/null
   bash "$1/scripts/npm-package.sh" "$1/build/murvo-desktop-install.exe" "$1/npm-out" >/dev/null
   mv "$1"/npm-out/murvo-claude-*.tgz "$1/build/murvo-claude.tgz"
   for product in "${products[@]}"; do sha256sum "$1/build/$product" | cut -d' ' -f1; done

@@ -18,6 +18,7 @@ needs=(
   /usr/share/unicode/CaseFolding.txt      unicode-data
   /usr/bin/python3                        python3
   /usr/lib/python3/dist-packages/yaml/__init__.py python3-yaml
+  /usr/lib/python3/dist-packages/jsonschema/__init__.py python3-jsonschema
   /usr/bin/zip                            zip
   "$@"
 )

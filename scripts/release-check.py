@@ -2,14 +2,15 @@
 """Checks the promises of a release binary without running it:
 
     release-check.py EXE --build-info src/base/build_info.h [--objdump PROGRAM]
-                     [--build-dir DIR]...
+                     [--build-dir DIR]... [--program trampoline|checker]
 
-- its size is within the budget;
+- its size is within the budget (the trampoline's);
 - it imports nothing beyond the system's core DLLs;
-- it holds the identification marker exactly once, as single-byte characters;
-- its version resource carries the build identifier;
+- it holds the identification marker exactly once, as single-byte characters (the
+  trampoline), or not at all (the checker, which no tool may take for a trampoline);
+- its version resource carries the build identifier and the program's own file name;
 - its manifest is embedded where the loader looks for it (type 24, id 1) and asks for long
-  paths;
+  paths (and, for the checker, UTF-8 as the code page);
 - it is reproducible: no time stamp in the PE header or the resource directory, and no
   path of the build machine (each --build-dir, as UTF-8 or UTF-16) anywhere in it.
 
@@ -30,7 +31,13 @@ import xml.etree.ElementTree as ElementTree
 
 SIZE_BUDGET = 65536
 MARKER = b"MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"
-ORIGINAL_FILENAME = "murvo-desktop-trampoline.exe"
+# What each released Windows program promises beyond what both do.
+PROGRAMS = {
+    "trampoline": {"file": "murvo-desktop-trampoline.exe", "budget": SIZE_BUDGET, "markers": 1,
+                   "code_page": None},
+    "checker": {"file": "murvo-desktop-gateway-check.exe", "budget": None, "markers": 0,
+                "code_page": "utf-8"},
+}
 # Windows 10 and Windows 11 share this supportedOS identifier.
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 CORE_DLLS = {"kernel32.dll", "msvcrt.dll", "ntdll.dll"}
@@ -140,7 +147,7 @@ def versionNodes(data, at=0):
     return key, value, children
 
 
-def checkVersion(found, expected, fail, show):
+def checkVersion(found, expected, original_filename, fail, show):
     blocks = [data for kind, name, language, data in found if kind == RT_VERSION]
     if len(blocks) != 1:
         fail("version: %d version resources, want 1" % len(blocks))
@@ -165,7 +172,7 @@ def checkVersion(found, expected, fail, show):
             for _, _, entries in tables:
                 for name, value, _ in entries:
                     strings[name] = value.decode("utf-16-le", "replace").split("\0")[0]
-    wanted = {"FileVersion": wanted_text, "ProductVersion": wanted_text, "OriginalFilename": ORIGINAL_FILENAME}
+    wanted = {"FileVersion": wanted_text, "ProductVersion": wanted_text, "OriginalFilename": original_filename}
     for name, value in wanted.items():
         if strings.get(name) != value:
             fail("version: %s is %r, want %r" % (name, strings.get(name), value))
@@ -194,7 +201,7 @@ def localName(tag):
     return tag.rsplit("}", 1)[-1]
 
 
-def checkManifest(found, fail, show):
+def checkManifest(found, code_page, fail, show):
     manifests = [(name, data) for kind, name, language, data in found if kind == RT_MANIFEST]
     numbered = [data for name, data in manifests if name == 1]
     if not numbered:
@@ -216,7 +223,14 @@ def checkManifest(found, fail, show):
     long_paths = [(e.text or "").strip().lower() for e in elements if localName(e.tag) == "longPathAware"]
     if long_paths != ["true"]:
         fail("manifest: longPathAware is %s, want true" % (long_paths or "missing"))
-    show("manifest: type 24 id 1, asInvoker, longPathAware %s" % ("true" if long_paths == ["true"] else "off"))
+    shown_page = ""
+    if code_page:
+        pages = [(e.text or "").strip().lower() for e in elements if localName(e.tag) == "activeCodePage"]
+        if pages != [code_page]:
+            fail("manifest: activeCodePage is %s, want %s" % (pages or "missing", code_page))
+        shown_page = ", activeCodePage %s" % ("/".join(pages) or "missing")
+    show("manifest: type 24 id 1, asInvoker, longPathAware %s%s"
+         % ("true" if long_paths == ["true"] else "off", shown_page))
 
 
 def imports(path, objdump):
@@ -239,7 +253,10 @@ def main():
     parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
     parser.add_argument("--figures", help="also write every line to this file")
     parser.add_argument("--build-dir", action="append", default=[], help="a path that must not be in the binary")
+    parser.add_argument("--program", choices=sorted(PROGRAMS), default="trampoline",
+                        help="which released program EXE is")
     arguments = parser.parse_args()
+    program = PROGRAMS[arguments.program]
 
     failures = []
     lines = []
@@ -259,9 +276,10 @@ def main():
     show("sha256: %s" % hashlib.sha256(image).hexdigest())
 
     size = len(image)
-    if size > SIZE_BUDGET:
-        fail("size: %s bytes, above the budget of %s" % (format(size, ","), format(SIZE_BUDGET, ",")))
-    show("size: %s bytes (budget %s)" % (format(size, ","), format(SIZE_BUDGET, ",")))
+    budget = program["budget"]
+    if budget is not None and size > budget:
+        fail("size: %s bytes, above the budget of %s" % (format(size, ","), format(budget, ",")))
+    show("size: %s bytes (%s)" % (format(size, ","), "budget %s" % format(budget, ",") if budget else "no budget"))
 
     dlls = imports(arguments.exe, arguments.objdump)
     foreign = [name for name in dlls if not coreDll(name)]
@@ -271,8 +289,9 @@ def main():
 
     single = image.count(MARKER)
     wide = image.count(MARKER.decode("ascii").encode("utf-16-le"))
-    if single != 1 or wide != 0:
-        fail("marker: stored %d times as single-byte text and %d times as UTF-16, want once and never" % (single, wide))
+    if single != program["markers"] or wide != 0:
+        fail("marker: stored %d times as single-byte text and %d times as UTF-16, want %s and never"
+             % (single, wide, "once" if program["markers"] else "never"))
     show("marker: single-byte copies %d, UTF-16 copies %d" % (single, wide))
 
     try:
@@ -282,8 +301,8 @@ def main():
         found = []
     checkReproducible(image, found, arguments.build_dir, fail, show)
     found = [resource for resource in found if resource[0] != "time stamp"]
-    checkVersion(found, expected, fail, show)
-    checkManifest(found, fail, show)
+    checkVersion(found, expected, program["file"], fail, show)
+    checkManifest(found, program["code_page"], fail, show)
 
     if failures:
         show("%d promise(s) broken in %s" % (len(failures), arguments.exe))

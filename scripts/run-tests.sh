@@ -15,13 +15,17 @@ trap 'rm -rf "$log_dir"' EXIT
 echo "== host unit tests"
 ctest --test-dir "$host_dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log_dir/host"
 echo "== Windows tests under Wine"
-rm -f "$windows_dir/release-check.txt"
+rm -f "$windows_dir/release-check.txt" "$windows_dir/release-check-checker.txt"
 "$here/with-wine.sh" "$windows_dir" \
   ctest --test-dir "$windows_dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log_dir/windows"
 # The release binary's figures, shown whether its check passed or not.
 if [ -f "$windows_dir/release-check.txt" ]; then
   echo "== release binary"
   cat "$windows_dir/release-check.txt"
+fi
+if [ -f "$windows_dir/release-check-checker.txt" ]; then
+  echo "== Windows checker, release build"
+  cat "$windows_dir/release-check-checker.txt"
 fi
 
 echo "== Windows test bundle under Wine"

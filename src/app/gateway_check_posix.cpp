@@ -2,6 +2,7 @@
 // gateway.conf before it is rolled out.
 #include <unistd.h>
 
+#include "base/build_info.h"
 #include "checker/program.h"
 #include "posix/config_file.h"
 #include "posix/system.h"
@@ -20,8 +21,11 @@ class posixChecker final : public trampoline::checker::checkerSystem {
     for (char& c : native) c = c == '\\' ? '/' : c;
     return native;
   }
-  void writeOutput(std::string_view text) override {
-    trampoline::posix::writeAll(STDOUT_FILENO, text);
+  trampoline::result<std::string> readInput(size_t limit) override {
+    return trampoline::posix::readUpTo(STDIN_FILENO, limit);
+  }
+  trampoline::maybeError writeOutput(std::string_view text) override {
+    return trampoline::posix::writeAll(STDOUT_FILENO, text);
   }
   void writeError(std::string_view text) override {
     trampoline::posix::writeAll(STDERR_FILENO, text);
@@ -35,5 +39,6 @@ class posixChecker final : public trampoline::checker::checkerSystem {
 
 int main(int argc, char** argv) {
   posixChecker sys;
-  return trampoline::checker::runChecker(sys, std::vector<std::string>(argv + 1, argv + argc));
+  return trampoline::checker::runChecker(sys, std::vector<std::string>(argv + 1, argv + argc),
+                                         trampoline::buildId);
 }

@@ -1,6 +1,7 @@
 // The checker's entry on Windows: the trampoline's own Win32 layer finds and reads the file.
 #include <windows.h>
 
+#include "base/build_info.h"
 #include "checker/program.h"
 #include "child/command_line.h"
 #include "child/environment_view.h"
@@ -18,8 +19,9 @@ class windowsChecker final : public checker::checkerSystem {
   std::optional<std::string> getEnv(std::string_view name) override { return env_.get(name); }
   configFileSystem& configFiles() override { return sys_.configFiles(); }
   std::string openable(const std::string& path) override { return path; }
-  void writeOutput(std::string_view text) override {
-    win32::writeStandardStream(STD_OUTPUT_HANDLE, text);
+  result<std::string> readInput(size_t limit) override { return win32::readStandardInput(limit); }
+  maybeError writeOutput(std::string_view text) override {
+    return win32::writeWholeStandardStream(STD_OUTPUT_HANDLE, text);
   }
   void writeError(std::string_view text) override {
     win32::writeStandardStream(STD_ERROR_HANDLE, text);
@@ -42,5 +44,5 @@ class windowsChecker final : public checker::checkerSystem {
 
 int main() {
   windowsChecker sys;
-  return checker::runChecker(sys, sys.arguments());
+  return checker::runChecker(sys, sys.arguments(), buildId);
 }

@@ -26,13 +26,14 @@ std::string_view beforeFirst(std::string_view text, char separator) {
 
 class recorder final : public lineObserver {
  public:
-  // Without line hints for a text that is not UTF-8 at all, whose every line would get some.
-  recorder(report& out, bool hinted) : out_(out), hinted_(hinted) {}
+  explicit recorder(report& out) : out_(out) {}
 
   void seen(const configLine& line, const config&) override {
     lineReport r;
     r.number = static_cast<uint32_t>(line.number);
     r.key = shownKey(line.key);
+    r.text = line.text;
+    r.valueAt = static_cast<uint32_t>(line.value.data() ? offsetIn(line.text, line.value) : 0);
     // Where a look-alike separator would explain a line the trampoline makes no use of; which
     // key or name in another letter case would.
     std::string_view separator_part;
@@ -77,7 +78,7 @@ class recorder final : public lineObserver {
         }
         break;
     }
-    if (hinted_) r.hints = lineHints(line.text, separator_part, key, env_name);
+    r.hints = lineHints(line.text, separator_part, key, env_name);
     out_.lines.push_back(std::move(r));
   }
 
@@ -130,7 +131,6 @@ class recorder final : public lineObserver {
   }
 
   report& out_;
-  bool hinted_;
   uint32_t baseURLLine_ = 0;
   uint32_t policyLine_ = 0;
   std::vector<uint32_t> headerLines_;  // the line that set each held header, by index
@@ -141,10 +141,10 @@ class recorder final : public lineObserver {
 
 report checkText(std::string_view text) {
   report out;
-  if (std::optional<hint> mark = utf16Mark(text)) out.fileHints.push_back(*mark);
+  out.text = text;
   out.lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   config cfg;
-  recorder lines(out, out.fileHints.empty());
+  recorder lines(out);
   cfg.parse(text, lines);
   // After a final line feed the parser sees one more, empty line, which no editor shows.
   if (text.ends_with('\n')) out.lines.pop_back();
@@ -163,7 +163,7 @@ report checkText(std::string_view text) {
         out.lines[*std::max_element(lines.headerLines().begin(), lines.headerLines().end()) - 1];
     last.what = verdict::refused;
     last.refused = lineFault{};
-    last.refused->joinedUnits = headers.units;
+    last.refused->joinedUnits = static_cast<uint32_t>(headers.units);
     last.refused->failClosed = cfg.failClosed;
     if (cfg.failClosed) out.outcome = route::refused;
     out.headerNames.clear();

@@ -43,14 +43,13 @@ std::optional<std::string_view> inOtherCase(std::string_view name,
 
 }  // namespace
 
-std::optional<hint> utf16Mark(std::string_view text) {
-  if (text.starts_with("\xFF\xFE")) return hint{hintKind::utf16, 1, "FF FE"};
-  if (text.starts_with("\xFE\xFF")) return hint{hintKind::utf16, 1, "FE FF"};
-  return std::nullopt;
-}
-
 std::vector<hint> lineHints(std::string_view line, std::string_view separatorPart,
                             std::string_view key, std::string_view envName) {
+  // Most lines give nothing to look at: no part where a separator belongs, no name, no CR.
+  if (separatorPart.empty() && key.empty() && envName.empty() &&
+      line.find('\r') == std::string_view::npos) {
+    return {};
+  }
   std::vector<hint> hints;
   const std::string_view inner = trim(line);
   const size_t cr = inner.find('\r');

@@ -8,11 +8,6 @@
 
 namespace trampoline::checker {
 
-// A UTF-16 byte order mark (FF FE or FE FF) at the start of the text: the file was written
-// as UTF-16 (Windows PowerShell 5's ">" and Out-File do), which the trampoline reads as
-// bytes that hold no key.
-std::optional<hint> utf16Mark(std::string_view text);
-
 // What makes a line look right to a reader but not to the trampoline: a CR that no LF
 // follows; a no-break space, full-width colon or full-width equals sign in separatorPart, the
 // part of the line where a separator belongs; and a key (or the name an "env" line assigns)

@@ -1,137 +1,155 @@
 #include "checker/output.h"
-#include "checker/program.h"
-#include "checker/refusals.h"
 #include "checker/wording.h"
-#include "text/format.h"
 #include "text/json_string.h"
-#include "text/utf8.h"
 
 namespace trampoline::checker {
 namespace {
 
-constexpr int formatVersion = 1;
+constexpr std::string_view head =
+    "{\"format\":\"murvo-desktop-gateway-check\",\"version\":2,\"files\":[";
 
-// Builds one object; members are written in the order they are added.
-class object {
+// The members are written with their names as they stand in the document (",\"name\":"),
+// each in one piece.
+void text(std::string& out, std::string_view member, std::string_view value) {
+  out += member;
+  appendJsonString(out, value);
+}
+
+void number(std::string& out, std::string_view member, size_t value) {
+  out += member;
+  appendNumber(out, value);
+}
+
+void flag(std::string& out, std::string_view member, bool value) {
+  out += member;
+  out += value ? std::string_view("true") : "false";
+}
+
+void names(std::string& out, std::string_view member, const std::vector<std::string_view>& items) {
+  out += member;
+  out += '[';
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    appendJsonString(out, items[i]);
+  }
+  out += ']';
+}
+
+void counts(std::string& out, size_t errors, size_t warnings) {
+  number(out, ",\"counts\":{\"errors\":", errors);
+  number(out, ",\"warnings\":", warnings);
+  out += '}';
+}
+
+// The path as a JSON value: null when no file was found.
+void appendPath(std::string& out, const source& from) {
+  if (from.path.empty()) {
+    out += "null";
+  } else {
+    appendJsonString(out, from.path);
+  }
+}
+
+class findingWriter final : public findingVisitor {
  public:
-  object& text(std::string_view name, std::string_view value) {
-    key(name);
-    appendJsonString(out_, value);
-    return *this;
+  findingWriter(std::string& out, const report& r, const findingList& all, const source& from)
+      : out_(out), r_(r), all_(all), from_(from) {
+    appendPath(file_, from);  // as each finding gives it, worked out once
   }
-  object& number(std::string_view name, size_t value) {
-    key(name);
-    out_ += formatMessage("%d", {value});
-    return *this;
+  void seen(const finding& f) override {
+    if (!first_) out_ += ',';
+    first_ = false;
+    findingJSON(out_, file_, message_, f, r_, all_, from_);
   }
-  object& flag(std::string_view name, bool value) {
-    key(name);
-    out_ += value ? "true" : "false";
-    return *this;
-  }
-  object& raw(std::string_view name, std::string_view json) {
-    key(name);
-    out_ += json;
-    return *this;
-  }
-  std::string done() { return out_ + "}"; }
 
  private:
-  void key(std::string_view name) {
-    out_ += out_.size() > 1 ? "," : "";
-    appendJsonString(out_, name);
-    out_ += ':';
-  }
-  std::string out_ = "{";
+  static void findingJSON(std::string& out, std::string_view file, std::string& message,
+                          const finding& f, const report& r, const findingList& all,
+                          const source& from);
+  std::string& out_;
+  const report& r_;
+  const findingList& all_;
+  const source& from_;
+  std::string file_;
+  std::string message_;
+  bool first_ = true;
 };
 
-template <class T, class Each>
-std::string array(const std::vector<T>& items, Each each) {
-  std::string out = "[";
-  for (const T& item : items) {
-    if (out.size() > 1) out += ',';
-    out += each(item);
-  }
-  return out + "]";
-}
-
-std::string names(const std::vector<std::string_view>& items) {
-  return array(items, [](std::string_view name) {
-    std::string out;
-    appendJsonString(out, name);
-    return out;
-  });
-}
-
-std::string reason(const refusal& why) {
-  object o;
-  o.text("code", why.code).text("text", why.text);
-  if (why.at != 0) o.number("at", why.at);
-  return o.done();
-}
-
-std::string hintJSON(const hint& h) {
-  return object()
-      .text("kind", hintCode(h.kind))
-      .number("at", h.at)
-      .text("text", hintText(h))
-      .done();
-}
-
-std::string lineJSON(const lineReport& l) {
-  object o;
-  o.number("line", l.number).text("verdict", verdictCode(l.what));
-  if (!l.key.empty()) o.text("key", l.key);
-  if (l.what == verdict::unknownKey && l.key.empty()) {
-    o.number("key_bytes", l.keyBytes).number("key_at", l.keyAt);
-  }
-  if (l.key == "header" || l.key == "env") o.text("name", l.name);
-  if (l.what == verdict::replaced) o.number("replaces", l.replacesLine);
-  if (l.cut) o.flag("cut", true);
-  if (l.refused) o.raw("reason", reason(describe(*l.refused)));
-  if (!l.hints.empty()) o.raw("hints", array(l.hints, hintJSON));
-  return o.done();
-}
-
-std::string fileJSON(const source& from) {
-  object o;
-  if (from.path.empty()) {
-    o.raw("path", "null");
+void findingWriter::findingJSON(std::string& out, std::string_view file, std::string& message,
+                                const finding& f, const report& r, const findingList& all,
+                                const source& from) {
+  out += "{\"file\":";
+  out += file;
+  if (f.line) {
+    number(out, ",\"line\":", f.line->number);
+    number(out, ",\"column\":", columnOf(f));
+    number(out, ",\"offset\":", offsetOf(r, f));
   } else {
-    o.text("path", from.path);
+    out += ",\"line\":null,\"column\":null,\"offset\":null";
   }
-  o.flag("given", from.given);
-  o.raw("consulted", array(from.consulted, [](const lookup& variable) {
-          return object().text("name", variable.name).flag("set", variable.set).done();
-        }));
-  if (from.readError) o.text("read_error", *from.readError);
-  return o.done();
+  out += f.level == severity::error ? std::string_view(",\"severity\":\"error\"")
+                                    : ",\"severity\":\"warning\"";
+  message.clear();
+  const std::string_view code = appendMessage(message, f, all, from);
+  text(out, ",\"code\":", code);
+  text(out, ",\"message\":", message);
+  out += '}';
 }
 
 }  // namespace
 
-std::string jsonReport(const source& from, const report& r, int status) {
-  object o;
-  o.text("format", programName).number("version", formatVersion);
-  o.raw("file", fileJSON(from));
+std::string_view jsonHead() {
+  return head;
+}
+
+void appendJsonFile(std::string& out, const source& from, const report& r, const findingList& found,
+                    int status) {
+  out += "{\"path\":";
+  appendPath(out, from);
+  flag(out, ",\"given\":", from.given);
+  out += ",\"consulted\":[";
+  for (size_t i = 0; i < from.consulted.size(); ++i) {
+    if (i > 0) out += ',';
+    text(out, "{\"name\":", from.consulted[i].name);
+    flag(out, ",\"set\":", from.consulted[i].set);
+    out += '}';
+  }
+  out += "],\"findings\":[";
+  findingWriter write(out, r, found, from);
+  eachFinding(from, r, found, write);
+  out += ']';
+  counts(out, found.errors, found.warnings);
   if (!from.readError) {
-    o.raw("file_hints", array(r.fileHints, hintJSON));
-    o.raw("lines", array(r.lines, lineJSON));
-    object gateway;
+    out += ",\"gateway\":";
     if (r.gatewayUsable()) {
-      gateway.text("url", shownGateway(r.baseURL));
+      appendJsonString(out, shownGateway(r.baseURL));
     } else {
-      gateway.raw("problem", reason(urlProblem(r)));
+      out += "null";
     }
-    o.raw("gateway", gateway.done());
-    o.text("failure_policy", r.failClosed ? "closed" : "open");
+    text(out, ",\"failure_policy\":", r.failClosed ? "closed" : "open");
   }
-  o.text("run", routeCode(from.readError ? route::unrouted : r.outcome));
+  text(out, ",\"run\":", routeCode(from.readError ? route::unrouted : r.outcome));
   if (!from.readError && r.outcome == route::routed) {
-    o.raw("headers", names(r.headerNames)).raw("env", names(r.envNames));
+    names(out, ",\"headers\":", r.headerNames);
+    names(out, ",\"env\":", r.envNames);
   }
-  o.number("status", static_cast<size_t>(status));
-  return o.done() + "\n";
+  number(out, ",\"status\":", static_cast<size_t>(status));
+  out += '}';
+}
+
+void appendJsonTail(std::string& out, size_t errors, size_t warnings, int status) {
+  out += ']';
+  counts(out, errors, warnings);
+  number(out, ",\"status\":", static_cast<size_t>(status));
+  out += "}\n";
+}
+
+std::string jsonReport(const source& from, const report& r, const findingList& found, int status) {
+  std::string out(head);
+  out.reserve(192 * found.size() + 512);
+  appendJsonFile(out, from, r, found, status);
+  appendJsonTail(out, found.errors, found.warnings, status);
+  return out;
 }
 
 }  // namespace trampoline::checker

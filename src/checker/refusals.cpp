@@ -26,7 +26,7 @@ void appendCharacter(std::string& out, const lineFault& f) {
 }
 
 // The words of one reason appended to out: the lead, the character or byte to blame when
-// one is named, the tail, and, where the fault is located, its place. Gives the code.
+// one is named, and the tail; the finding that carries them names its place. Gives the code.
 enum class blame { none, character, byte };
 std::string_view words(std::string& out, const lineFault& f, std::string_view code,
                        std::string_view lead, blame named = blame::none,
@@ -35,11 +35,6 @@ std::string_view words(std::string& out, const lineFault& f, std::string_view co
   if (named == blame::character) appendCharacter(out, f);
   if (named == blame::byte) appendByte(out, f);
   out += tail;
-  if (f.located) {
-    out += " at byte ";
-    appendNumber(out, f.at);
-    out += " of the line";
-  }
   return code;
 }
 
@@ -167,13 +162,6 @@ std::string_view appendReason(std::string& out, const lineFault& fault) {
   }
   return fault.header != headerFaultKind::none ? describeHeader(out, fault)
                                                : describeEnv(out, fault);
-}
-
-refusal describe(const lineFault& fault) {
-  refusal why;
-  why.code = appendReason(why.text, fault);
-  if (fault.located) why.at = fault.at;
-  return why;
 }
 
 }  // namespace trampoline::checker

@@ -9,10 +9,8 @@ namespace trampoline::checker {
 lineFault faultOf(headerLineFault fault, std::string_view value, size_t offset);
 lineFault faultOf(envAssignmentFault fault, std::string_view value, size_t offset);
 
-// The reason in words. The only part of a value ever named is the one character or byte to
-// blame, by its number.
-refusal describe(const lineFault& fault);
-// The same words appended to out; gives the code.
+// The reason in words, appended to out; gives the code. The only part of a value ever named
+// is the one character or byte to blame, by its number.
 std::string_view appendReason(std::string& out, const lineFault& fault);
 
 }  // namespace trampoline::checker

@@ -31,7 +31,6 @@ enum class verdict : uint8_t {
 
 // A hint about a file that only looks right: none of them changes what the trampoline does.
 enum class hintKind : uint8_t {
-  utf16,            // the file begins with a UTF-16 byte order mark
   crOnly,           // a CR that no LF follows: the line holds what an editor shows as several
   noBreakSpace,     // U+00A0 where a plain space or a separator belongs
   fullWidthColon,   // U+FF1A where ":" belongs
@@ -41,8 +40,8 @@ enum class hintKind : uint8_t {
 
 struct hint {
   hintKind kind;
-  size_t at = 0;           // byte of the line (of the file for utf16) where it is, from 1
-  std::string_view write;  // letterCase: the name to write instead; utf16: the mark
+  size_t at = 0;           // byte of the line where it is, from 1
+  std::string_view write;  // letterCase: the name to write instead
 };
 
 // Why a line was refused: the answer of the header set or of setEnv, with the byte of the
@@ -57,8 +56,8 @@ struct lineFault {
   char32_t blamed = 0;  // the character there, or the byte
   // Of the last configured header line when the lines joined are longer than a variable
   // holds, which the hand-off refuses: their length in UTF-16 code units. 0 otherwise.
-  size_t joinedUnits = 0;
-  bool failClosed = false;  // with joinedUnits: the run then refuses to start
+  uint32_t joinedUnits = 0;  // at most the 64 KiB of a file's text
+  bool failClosed = false;   // with joinedUnits: the run then refuses to start
 };
 
 // A reason in words, with the byte of the line or URL it concerns (0 when none).
@@ -73,7 +72,9 @@ struct lineReport {
   verdict what = verdict::blank;
   bool cut = false;  // a base_url value of more than 1024 bytes, of which only those count
   uint32_t replacesLine = 0;
+  uint32_t valueAt = 0;  // the byte of the line where the value begins, from 0
   // Views into the checked text, which the report must not outlive.
+  std::string_view text;  // the whole line, its line feed aside
   // base_url, header, env, failure_policy, or an unknown key that looks like one; empty for
   // one that does not, which is told by its length and place alone.
   std::string_view key;
@@ -90,7 +91,7 @@ struct report {
   // fails).
   bool gatewayUsable() const { return !baseURL.empty() && url.fault == urlFault::none; }
 
-  std::vector<hint> fileHints;
+  std::string_view text;  // the checked text
   std::vector<lineReport> lines;
   route outcome = route::unrouted;
   urlVerdict url;  // of the configured gateway URL; empty when none
@@ -113,15 +114,5 @@ struct source {
   std::vector<lookup> consulted;
   std::optional<std::string> readError;  // the guarded read's reason, as the trampoline has it
 };
-
-// The exit statuses, as --help tells them.
-inline constexpr int statusClean =
-    0;  // routed, and every line that is not a comment or blank admitted
-inline constexpr int statusAttention = 1;    // unrouted, or a line refused or skipped
-inline constexpr int statusUsage = 64;       // a bad command line
-inline constexpr int statusUnreadable = 66;  // the file cannot be read
-inline constexpr int statusRefused = 78;     // a run would refuse to start
-
-int exitStatus(const source& from, const report& r);
 
 }  // namespace trampoline::checker

@@ -1,18 +1,34 @@
-#include "checker/report.h"
+#include "checker/status.h"
 
 namespace trampoline::checker {
+namespace {
 
-int exitStatus(const source& from, const report& r) {
+int rank(int status) {
+  switch (status) {
+    case statusClean:
+      return 0;
+    case statusWarned:
+      return 1;
+    case statusFailed:
+      return 2;
+    case statusUnreadable:
+      return 3;
+    default:
+      return 4;
+  }
+}
+
+}  // namespace
+
+int exitStatus(const source& from, const report& r, const findingList& found) {
   if (from.readError) return statusUnreadable;
   if (r.outcome == route::refused) return statusRefused;
-  if (r.outcome == route::unrouted) return statusAttention;
-  for (const lineReport& line : r.lines) {
-    const bool aside = line.what == verdict::blank || line.what == verdict::comment;
-    if (!aside && line.what != verdict::admitted && line.what != verdict::replaced) {
-      return statusAttention;
-    }
-  }
-  return statusClean;
+  if (r.outcome == route::unrouted || found.errors > 0) return statusFailed;
+  return found.warnings > 0 ? statusWarned : statusClean;
+}
+
+int worseStatus(int a, int b) {
+  return rank(b) > rank(a) ? b : a;
 }
 
 }  // namespace trampoline::checker

@@ -1,5 +1,7 @@
+#include <algorithm>
+#include <charconv>
+
 #include "checker/output.h"
-#include "checker/refusals.h"
 #include "checker/wording.h"
 #include "config/variables.h"
 #include "text/format.h"
@@ -8,106 +10,92 @@
 namespace trampoline::checker {
 namespace {
 
+// The size of the pieces the report is written in.
+constexpr size_t pieceBytes = 16384;
+
 void line(std::string& out, std::string_view format, std::initializer_list<fmtArg> args = {}) {
   out += formatMessage(format, args);
   out += '\n';
 }
 
-// One line of the report per line of the file, written straight into out: a file of
-// thousands of lines is reported in about the time the trampoline takes to parse it.
-void describeLine(std::string& out, const lineReport& l) {
-  out += "line ";
-  appendNumber(out, l.number);
-  out += ": ";
-  switch (l.what) {
-    case verdict::blank:
-      out += "blank\n";
-      return;
-    case verdict::comment:
-      out += "comment\n";
-      return;
-    case verdict::noEquals:
-      out += "skipped: no \"=\"\n";
-      return;
-    case verdict::unknownKey:
-      out += "skipped: ";
-      appendUnknownKey(out, l);
-      out += '\n';
-      return;
-    default:
-      break;
+// One line per finding, written straight into out: a file of thousands of lines is
+// reported in about the time the trampoline takes to parse it.
+class describer final : public findingVisitor {
+ public:
+  describer(reportSink& to, std::string& out, const findingList& all, const source& from)
+      : to_(to), out_(out), all_(all), from_(from) {
+    appendShownPath(path_, from);  // as each finding shows it, worked out once
+    located_ = path_ + ':';
   }
-  out += l.key;
-  if (l.key == "header" || l.key == "env") {
-    out += ' ';
-    appendQuoted(out, l.name);
+  // Hands what is written so far to the sink; false once the sink has failed.
+  bool flush() {
+    if (ok_ && !out_.empty()) ok_ = to_.write(out_);
+    out_.clear();
+    return ok_;
   }
-  out += ": ";
-  if (l.what == verdict::refused) {
-    out += "refused: ";
-    appendReason(out, *l.refused);
-  } else {
-    out += "admitted";
-    if (l.what == verdict::replaced) {
-      out += ", replaces line ";
-      appendNumber(out, l.replacesLine);
+  void seen(const finding& f) override {
+    if (out_.size() >= pieceBytes) flush();
+    const std::string_view level =
+        f.level == severity::error ? std::string_view(": error: ") : ": warning: ";
+    if (f.line) {
+      // LINE:COLUMN and the severity put together first, then added in one piece: a file of
+      // thousands of findings is mostly these.
+      char place[64];
+      char* end = std::to_chars(place, place + 24, f.line->number).ptr;
+      *end++ = ':';
+      end = std::to_chars(end, end + 24, columnOf(f)).ptr;
+      end = std::copy(level.begin(), level.end(), end);
+      out_ += located_;
+      out_.append(place, static_cast<size_t>(end - place));
+    } else {
+      out_ += path_;
+      out_ += level;
     }
-    if (l.cut) {
-      out += " (only its first ";
-      appendNumber(out, maxBaseURLBytes);
-      out += " bytes count)";
-    }
+    appendMessage(out_, f, all_, from_);
+    out_ += '\n';
   }
-  out += '\n';
-}
+
+ private:
+  reportSink& to_;
+  bool ok_ = true;
+  std::string& out_;
+  const findingList& all_;
+  const source& from_;
+  std::string path_;
+  std::string located_;  // the path and the colon before a line number
+};
 
 std::string listed(const std::vector<std::string_view>& names) {
   if (names.empty()) return "none";
   std::string text;
   for (std::string_view name : names) {
     if (!text.empty()) text += ", ";
-    text += formatMessage("%q", {name});
+    appendQuoted(text, name);
   }
   return text;
 }
 
 void location(std::string& out, const source& from) {
-  if (from.given) return;
-  std::string asked;
-  for (const lookup& variable : from.consulted) {
-    if (!asked.empty()) asked += ", ";
-    asked += variable.name + (variable.set ? " (set)" : " (not set)");
+  if (!from.given) {
+    std::string asked;
+    for (const lookup& variable : from.consulted) {
+      if (!asked.empty()) asked += ", ";
+      asked += variable.name + (variable.set ? " (set)" : " (not set)");
+    }
+    line(out, "looked at: %s", {asked});
   }
-  line(out, "looked at: %s", {asked});
-}
-
-}  // namespace
-
-std::string textReport(const source& from, const report& r, int status) {
-  std::string out;
-  out.reserve(128 * (r.lines.size() + 8));
-  location(out, from);
   if (from.path.empty()) {
     line(out, "file: none found");
   } else {
-    line(out, "file: %s", {from.path});
+    line(out, "file: %q", {from.path});
   }
-  if (from.readError) {
-    line(out, "cannot read it: %s", {*from.readError});
-    line(out, "a run would: start Claude Code unrouted");
-    line(out, "status: %d", {status});
-    return out;
-  }
-  for (const hint& h : r.fileHints) line(out, "note: %s", {hintText(h)});
-  for (const lineReport& l : r.lines) {
-    describeLine(out, l);
-    for (const hint& h : l.hints) line(out, "  note: %s", {hintText(h)});
-  }
+}
 
+void outcome(std::string& out, const report& r) {
   if (r.gatewayUsable()) {
     line(out, "gateway: %q", {shownGateway(r.baseURL)});
   } else {
-    line(out, "gateway: not usable: %s", {urlProblem(r).text});
+    line(out, "gateway: none usable");
   }
   line(out, "failure policy: %s", {r.failClosed ? "closed" : "open"});
   switch (r.outcome) {
@@ -126,8 +114,40 @@ std::string textReport(const source& from, const report& r, int status) {
       line(out, "a run would: refuse to start Claude Code (status 78)");
       break;
   }
+}
+
+}  // namespace
+
+bool writeTextReport(reportSink& to, const source& from, const report& r, const findingList& found,
+                     int status) {
+  std::string out;
+  out.reserve(pieceBytes + 4096);
+  location(out, from);
+  describer describe(to, out, found, from);
+  eachFinding(from, r, found, describe);
+  if (from.readError) {
+    line(out, "a run would: start Claude Code unrouted");
+  } else {
+    outcome(out, r);
+  }
+  line(out, "summary: %d %s, %d %s",
+       {found.errors, found.errors == 1 ? "error" : "errors", found.warnings,
+        found.warnings == 1 ? "warning" : "warnings"});
   line(out, "status: %d", {status});
-  return out;
+  return describe.flush();
+}
+
+std::string textReport(const source& from, const report& r, const findingList& found, int status) {
+  class collector final : public reportSink {
+   public:
+    bool write(std::string_view piece) override {
+      text += piece;
+      return true;
+    }
+    std::string text;
+  } whole;
+  writeTextReport(whole, from, r, found, status);
+  return std::move(whole.text);
 }
 
 }  // namespace trampoline::checker

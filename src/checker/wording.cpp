@@ -2,8 +2,10 @@
 
 #include <charconv>
 
+#include "checker/character_names.h"
 #include "text/format.h"
 #include "text/quote.h"
+#include "text/utf8.h"
 
 namespace trampoline::checker {
 namespace {
@@ -24,10 +26,6 @@ std::string listedHosts() {
   return text;
 }
 
-std::string atByte(std::string_view what, size_t at) {
-  return formatMessage("%s at byte %d", {what, at});
-}
-
 }  // namespace
 
 std::string hexNumber(uint32_t value, int digits) {
@@ -37,9 +35,14 @@ std::string hexNumber(uint32_t value, int digits) {
 }
 
 void appendNumber(std::string& out, size_t n) {
+  if (n < 10) {  // a column, often
+    out.push_back(static_cast<char>('0' + n));
+    return;
+  }
   char digits[24];
   const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
-  out.append(digits, end.ptr);
+  // Digit by digit: the numbers of a report are short, and a copy call costs more.
+  for (const char* digit = digits; digit != end.ptr; ++digit) out.push_back(*digit);
 }
 
 std::string_view shownKey(std::string_view key) {
@@ -58,8 +61,7 @@ void appendUnknownKey(std::string& out, const lineReport& line) {
   }
   out += "an unknown key of ";
   appendNumber(out, line.keyBytes);
-  out += " bytes at byte ";
-  appendNumber(out, line.keyAt);
+  out += " bytes";
 }
 
 std::string_view verdictCode(verdict what) {
@@ -84,8 +86,6 @@ std::string_view verdictCode(verdict what) {
 
 std::string_view hintCode(hintKind kind) {
   switch (kind) {
-    case hintKind::utf16:
-      return "utf-16";
     case hintKind::crOnly:
       return "cr-only-line-ends";
     case hintKind::noBreakSpace:
@@ -114,25 +114,21 @@ std::string_view routeCode(route outcome) {
 
 std::string hintText(const hint& h) {
   switch (h.kind) {
-    case hintKind::utf16:
-      return formatMessage(
-          "the file is UTF-16 text (byte order mark %s), which the trampoline cannot read: save "
-          "it as UTF-8",
-          {h.write});
     case hintKind::crOnly:
-      return atByte("a CR that no LF follows", h.at) +
-             ": the trampoline reads what comes after it as part of this line; save the file "
-             "with LF or CR LF line ends";
+      return "a CR that no LF follows: the trampoline reads what comes after it as part of this "
+             "line; save the file with LF or CR LF line ends";
     case hintKind::noBreakSpace:
-      return atByte("a no-break space (U+00A0)", h.at) +
-             ": write a plain space, or the separator that belongs there";
+      return "a no-break space (U+00A0): write a plain space, or the separator that belongs "
+             "there";
     case hintKind::fullWidthColon:
-      return atByte("a full-width colon (U+FF1A)", h.at) + ": write \":\"";
+      return "a full-width colon (U+FF1A): write \":\"";
     case hintKind::fullWidthEquals:
-      return atByte("a full-width equals sign (U+FF1D)", h.at) + ": write \"=\"";
+      return "a full-width equals sign (U+FF1D): write \"=\"";
     case hintKind::letterCase:
-      return atByte("a name in another letter case", h.at) +
-             formatMessage(": names are compared letter for letter; write %s", {h.write});
+      return formatMessage(
+          "a name in another letter case: names are compared letter for "
+          "letter; write %s",
+          {h.write});
   }
   return "";
 }
@@ -157,9 +153,16 @@ refusal urlProblem(const report& r) {
       return refusal{formatMessage("the url is longer than %d bytes", {maxBaseURLBytes}), 0,
                      "url-too-long"};
     case urlFault::forbiddenByte:
-      return refusal{formatMessage("the url holds byte 0x%s at byte %d, which it may not",
-                                   {hexNumber(static_cast<uint8_t>(r.baseURL[r.url.at]), 2), at}),
+      return refusal{formatMessage("the url holds byte 0x%s, which it may not",
+                                   {hexNumber(static_cast<uint8_t>(r.baseURL[r.url.at]), 2)}),
                      at, "url-forbidden-byte"};
+    case urlFault::misleadingCharacter: {
+      const char32_t c = decodeUtf8(r.baseURL, r.url.at).codepoint;
+      return refusal{formatMessage("the url holds U+%s %s, which no gateway's url holds: delete "
+                                   "it, or type the url again",
+                                   {hexNumber(static_cast<uint32_t>(c), 4), characterName(c)}),
+                     at, "url-misleading-character"};
+    }
     case urlFault::noHost:
       return unplaced("url-no-host", "the url names no host");
     case urlFault::notHTTPS:
@@ -175,11 +178,8 @@ refusal urlProblem(const report& r) {
           "url-bad-port",
           formatMessage("a port of 1 to %d digits must follow the host's colon", {maxPortDigits}));
     case urlFault::afterHost:
-      return refusal{
-          formatMessage("byte %d of the url, after the loopback host and port, must be \"/\" or "
-                        "the end",
-                        {at}),
-          at, "url-after-host"};
+      return refusal{"after the loopback host and port, the url must go on with \"/\" or end", at,
+                     "url-after-host"};
   }
   return refusal{};
 }

@@ -21,7 +21,7 @@ void appendNumber(std::string& out, size_t n);
 std::string_view shownKey(std::string_view key);
 
 // What a skipped line's unknown key is: `unknown key "name"`, or, when it does not look like
-// a key, `an unknown key of N bytes at byte P`.
+// a key, `an unknown key of N bytes` (where it is, the finding tells).
 void appendUnknownKey(std::string& out, const lineReport& line);
 
 // A stable name for tools: "admitted", "unknown-key", ...

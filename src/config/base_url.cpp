@@ -1,6 +1,8 @@
 #include "config/base_url.h"
 
 #include "config/value_bytes.h"
+#include "text/properties.h"
+#include "text/utf8.h"
 
 namespace trampoline {
 namespace {
@@ -47,7 +49,27 @@ urlVerdict judgeLoopback(std::string_view url) {
   return {urlFault::notLoopback};
 }
 
+// Where the first misleading character begins; npos when there is none.
+size_t firstMisleadingCharacter(std::string_view url) {
+  for (size_t i = 0; i < url.size();) {
+    if (static_cast<unsigned char>(url[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const utf8Char c = decodeMultibyteUtf8(url, i);
+    if (c.valid && misleadsInURL(c.codepoint)) return i;
+    i += c.length;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
+
+bool misleadsInURL(char32_t c) {
+  return (c >= 0x80 && isWhiteSpace(c)) || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2018 && c <= 0x201F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+}
 
 shownURL withHiddenUserinfo(std::string_view url) {
   // Where the authority begins as a URL parser reads a special scheme such as https: after
@@ -71,6 +93,9 @@ urlVerdict judgeBaseURL(std::string_view url) {
   if (url.size() > maxBaseURLBytes) return {urlFault::tooLong};
   if (const size_t at = firstForbiddenByte(url); at != std::string_view::npos) {
     return {urlFault::forbiddenByte, static_cast<uint32_t>(at)};
+  }
+  if (const size_t at = firstMisleadingCharacter(url); at != std::string_view::npos) {
+    return {urlFault::misleadingCharacter, static_cast<uint32_t>(at)};
   }
   if (url.starts_with(securePrefix)) {
     return url.size() > securePrefix.size() ? urlVerdict{} : urlVerdict{urlFault::noHost};

@@ -17,11 +17,15 @@ enum class urlFault : uint8_t {
   empty,
   tooLong,
   forbiddenByte,  // at `at`
-  noHost,         // "https://" or "http://" with nothing after it
-  notHTTPS,       // neither https:// nor http:// (in lower case)
-  notLoopback,    // plain http to a host outside the loopback hosts
-  badPort,        // a colon after the host without 1 to 5 digits
-  afterHost,      // after the host (and port), neither the end nor "/"; at `at`
+  // A character no gateway's URL holds, which only looks like part of one or hides: a
+  // White_Space character from 0x80 up (the no-break space among them), a zero-width or
+  // bidirectional formatting character, or a typographic quote; its first byte at `at`.
+  misleadingCharacter,
+  noHost,       // "https://" or "http://" with nothing after it
+  notHTTPS,     // neither https:// nor http:// (in lower case)
+  notLoopback,  // plain http to a host outside the loopback hosts
+  badPort,      // a colon after the host without 1 to 5 digits
+  afterHost,    // after the host (and port), neither the end nor "/"; at `at`
 };
 
 struct urlVerdict {
@@ -30,8 +34,12 @@ struct urlVerdict {
 };
 
 // The gateway URL rule with its reason: any https URL, or plain http to the local machine
-// only. Purely textual: nothing is resolved or decoded.
+// only. Purely textual: nothing is resolved or rewritten; UTF-8 is read only to find a
+// misleading character (other bytes from 0x80 up, international host names among them, pass).
 urlVerdict judgeBaseURL(std::string_view url);
+
+// Whether the character is one of those misleadingCharacter names.
+bool misleadsInURL(char32_t c);
 
 // Whether the text is a usable gateway URL.
 inline bool validBaseURL(std::string_view url) {

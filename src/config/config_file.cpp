@@ -1,6 +1,7 @@
 #include "config/config_file.h"
 
 #include "config/entry_kind.h"
+#include "text/utf8.h"
 
 namespace trampoline {
 namespace {
@@ -13,6 +14,7 @@ constexpr std::string_view tooLarge = "config is too large";
 constexpr std::string_view changedWhileOpening = "config changed while opening";
 constexpr std::string_view beingWritten = "config is being written";
 constexpr std::string_view changedWhileReading = "config changed while reading";
+constexpr std::string_view notWellFormedUtf16 = "config is UTF-16 text that is not well formed";
 
 // A writer that holds the file gets about 40 ms: enough for a program that saves a small
 // file in place, short enough not to hold up the start.
@@ -32,6 +34,19 @@ bool sameFileThroughout(const fileStatus& before, const fileStatus& opened,
 }
 
 }  // namespace
+
+result<std::string> configText(std::string bytes) {
+  // The mark's two bytes as one number, the first byte high.
+  const unsigned mark =
+      bytes.size() < 2 ? 0u : static_cast<uint8_t>(bytes[0]) << 8 | static_cast<uint8_t>(bytes[1]);
+  if (mark != 0xFFFE && mark != 0xFEFF) return bytes;
+  std::string text;
+  if (!appendUtf8FromUtf16(text, std::string_view(bytes.data() + 2, bytes.size() - 2),
+                           mark == 0xFEFF)) {
+    return refusal(notWellFormedUtf16);
+  }
+  return text;
+}
 
 result<std::string> readConfigFile(configFileSystem& files, const std::string& path) {
   result<std::optional<fileStatus>> entry = files.entryStatus(path);
@@ -77,7 +92,8 @@ result<std::string> readConfigFile(configFileSystem& files, const std::string& p
       after.value().lastWriteTime != now.value().lastWriteTime) {
     return refusal(changedWhileReading);
   }
-  return std::move(text.value());
+  // The limit above is on the file's bytes, whatever their text becomes.
+  return configText(std::move(text.value()));
 }
 
 }  // namespace trampoline

@@ -5,17 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "config/entry_kind.h"
-#include "text/format.h"
+#include "posix/system.h"
 
 namespace trampoline::posix {
 namespace {
-
-error systemError(std::string_view call, int code) {
-  return error{formatMessage("%s: %s", {call, std::strerror(code)})};
-}
 
 bool notFound(int code) {
   return code == ENOENT || code == ENOTDIR;
@@ -49,19 +44,7 @@ class posixOpenFile final : public openFile {
     return now;
   }
 
-  result<std::string> read(size_t limit) override {
-    std::string text(limit, '\0');
-    size_t filled = 0;
-    while (filled < limit) {
-      const ssize_t got = ::read(fd_, text.data() + filled, limit - filled);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return systemError("read", errno);
-      if (got == 0) break;
-      filled += static_cast<size_t>(got);
-    }
-    text.resize(filled);
-    return text;
-  }
+  result<std::string> read(size_t limit) override { return readUpTo(fd_, limit); }
 
  private:
   int fd_;

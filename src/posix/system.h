@@ -4,10 +4,18 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace trampoline::posix {
 
-// Writes all of the text to the descriptor, as far as it takes it; the outcome is ignored.
-void writeAll(int fd, std::string_view text);
+// "call: the system's text for the code".
+error systemError(std::string_view call, int code);
+
+// Writes all of the text to the descriptor, or says why it could not.
+maybeError writeAll(int fd, std::string_view text);
+
+// The descriptor read to its end, or up to limit bytes when it holds more.
+result<std::string> readUpTo(int fd, size_t limit);
 
 // A variable of the process environment; nothing when it is not set.
 std::optional<std::string> environmentValue(std::string_view name);

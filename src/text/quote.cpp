@@ -45,6 +45,12 @@ void appendQuoted(std::string& out, std::string_view text) {
   // Characters shown as they are go in together: the run since the last escape.
   size_t run = 0;
   for (size_t at = 0; at < text.size();) {
+    // Printable ASCII but the quote and the backslash, most of any text, needs no decoding.
+    const char byte = text[at];
+    if (byte >= ' ' && byte <= '~' && byte != '"' && byte != '\\') {
+      ++at;
+      continue;
+    }
     const utf8Char ch = decodeUtf8(text, at);
     const size_t next = at + ch.length;
     const char letter = ch.valid ? shortEscape(ch.codepoint) : 0;

@@ -70,4 +70,25 @@ size_t encodeUtf8(char32_t c, char* out) {
   return continuations + 1;
 }
 
+bool appendUtf8FromUtf16(std::string& out, std::string_view bytes, bool bigEndian) {
+  // The unit at i: its high byte first in big-endian text, second in little-endian.
+  const size_t high = bigEndian ? 0 : 1;
+  const auto unit = [&](size_t i) -> char32_t {
+    return static_cast<uint8_t>(bytes[i + high]) << 8 | static_cast<uint8_t>(bytes[i + 1 - high]);
+  };
+  char encoded[maxUtf8Length];
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    char32_t c = unit(i);
+    if ((c & 0xF800) == 0xD800) {
+      // A high surrogate and the low one that must follow it.
+      const char32_t low = i + 3 < bytes.size() ? unit(i + 2) : 0;
+      if (c > 0xDBFF || (low & 0xFC00) != 0xDC00) return false;
+      c = 0x10000 + ((c & 0x3FF) << 10 | (low & 0x3FF));
+      i += 2;
+    }
+    out.append(encoded, encodeUtf8(c, encoded));
+  }
+  return bytes.size() % 2 == 0;
+}
+
 }  // namespace trampoline

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace trampoline {
@@ -44,5 +45,10 @@ inline constexpr size_t maxUtf8Length = 4;
 // Writes a code point below U+110000 that is not a surrogate at `out` and gives the number
 // of bytes written.
 size_t encodeUtf8(char32_t c, char* out);
+
+// Appends the UTF-8 form of UTF-16 text in the given byte order to out; false when the text
+// is not well formed (an odd number of bytes, or a surrogate that is not one of a pair), and
+// out then holds what came before the fault.
+bool appendUtf8FromUtf16(std::string& out, std::string_view bytes, bool bigEndian);
 
 }  // namespace trampoline

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <string>
 #include <string_view>
+
+#include "base/error.h"
 
 #include "win32/utf16.h"
 
@@ -27,5 +30,12 @@ inline bool writeStandardStream(DWORD stream, std::string_view text) {
   return WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
          written == text.size();
 }
+
+// The same for a program that must know its text arrived: all of it is written, or the
+// error says why not (a full disk, a closed pipe, a handle that is not there).
+maybeError writeWholeStandardStream(DWORD stream, std::string_view text);
+
+// Standard input read to its end (the end of a pipe included), or up to limit bytes.
+result<std::string> readStandardInput(size_t limit);
 
 }  // namespace trampoline::win32

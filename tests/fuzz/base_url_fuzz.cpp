@@ -1,12 +1,14 @@
 // validBaseURL agrees with a second, differently built statement of the same rule: the
 // text is "https://" and at least one more byte, or exactly "http://", a loopback host, an
 // optional colon with 1 to 5 digits, then nothing or a "/" and anything; never longer than
-// 1024 bytes nor holding a forbidden byte. And the URL as the report shows it hides all from
-// where a URL parser begins the authority to the last "@".
+// 1024 bytes nor holding a forbidden byte or the UTF-8 of a character that only looks like
+// part of a URL or hides (listed here one by one). And the URL as the report shows it hides
+// all from where a URL parser begins the authority to the last "@".
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/base_url.h"
 
@@ -22,6 +24,29 @@ bool allowedEverywhere(std::string_view text) {
   return true;
 }
 
+// The characters a gateway URL may not hold: White_Space from 0x80 up, the zero-width and
+// bidirectional formatting characters, the typographic quotes.
+bool holdsMisleading(std::string_view text) {
+  std::vector<char32_t> refused = {0x85,   0xA0,   0x1680, 0x2028, 0x2029,
+                                   0x202F, 0x205F, 0x3000, 0xFEFF};
+  for (char32_t c = 0x2000; c <= 0x200F; ++c) refused.push_back(c);
+  for (char32_t c = 0x2018; c <= 0x201F; ++c) refused.push_back(c);
+  for (char32_t c = 0x202A; c <= 0x202E; ++c) refused.push_back(c);
+  for (char32_t c = 0x2060; c <= 0x2064; ++c) refused.push_back(c);
+  for (char32_t c : refused) {
+    // Its UTF-8, which a lead byte begins, so that a match is always where a character begins.
+    std::string bytes;
+    if (c < 0x800) {
+      bytes = {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      bytes = {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+               static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    if (text.find(bytes) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 bool allDigits(std::string_view text) {
   for (char c : text) {
     if (c < '0' || c > '9') return false;
@@ -31,6 +56,7 @@ bool allDigits(std::string_view text) {
 
 bool reference(std::string_view text) {
   if (text.empty() || text.size() > 1024 || !allowedEverywhere(text)) return false;
+  if (holdsMisleading(text)) return false;
   if (text.size() > 8 && text.substr(0, 8) == "https://") return true;
   for (std::string_view host : {"localhost", "127.0.0.1", "[::1]"}) {
     const std::string stem = "http://" + std::string(host);

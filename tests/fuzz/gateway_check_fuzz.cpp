@@ -1,6 +1,6 @@
 // Whatever the file holds, both forms of the checker's report are clean text: valid UTF-8
 // with no control byte but the line feeds of the text form, one line of the text form per
-// line of the file, and the route the run itself would take.
+// finding, each finding at a place in the file, and the route the run itself would take.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,9 @@
 
 #include "checker/check.h"
 #include "checker/output.h"
+#include "checker/status.h"
 #include "config/config.h"
+#include "config/config_file.h"
 #include "config/route.h"
 #include "text/utf8.h"
 
@@ -47,24 +49,54 @@ size_t count(std::string_view text, std::string_view part) {
   return n;
 }
 
+// Each finding at a place of the file, its column no further than its byte.
+class placesChecked final : public checker::findingVisitor {
+ public:
+  placesChecked(const checker::report& r, std::string_view text) : r_(r), text_(text) {}
+  void seen(const checker::finding& f) override {
+    ++count;
+    if (f.line == nullptr) return;
+    if (checker::offsetOf(r_, f) > text_.size() || f.byte > f.line->text.size()) {
+      broken("a finding outside the file");
+    }
+    if (checker::columnOf(f) > f.byte + 1) broken("a column past the finding's byte");
+  }
+  size_t count = 0;
+
+ private:
+  const checker::report& r_;
+  std::string_view text_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  // The file's bytes read as both programs read them: UTF-16 converted, or unreadable.
+  const result<std::string> read =
+      configText(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string text = read.ok() ? read.value() : std::string();
   const checker::report r = checker::checkText(text);
-  const checker::source from{"gateway.conf", true, {}, {}};
-  const int status = checker::exitStatus(from, r);
-  const std::string shown = checker::textReport(from, r, status);
-  std::string json = checker::jsonReport(from, r, status);
+  checker::source from{"gateway.conf", true, {}, {}};
+  if (!read.ok()) from.readError = read.failure().message;
+  const checker::findingList found = checker::findingsOf(from, r);
+  const int status = checker::exitStatus(from, r, found);
+  const std::string shown = checker::textReport(from, r, found, status);
+  std::string json = checker::jsonReport(from, r, found, status);
   if (!cleanText(shown, true)) broken("the text report holds a control byte or invalid UTF-8");
   if (json.empty() || json.back() != '\n') broken("the JSON report does not end its line");
   json.pop_back();
   if (!cleanText(json, false)) broken("the JSON report holds a control byte or invalid UTF-8");
-  if (r.lines.size() != count("\n" + shown, "\nline ")) broken("not one line per line");
+  if (found.size() != count("\n" + shown, "\ngateway.conf")) broken("not one line per finding");
+  placesChecked places(r, text);
+  checker::eachFinding(from, r, found, places);
+  if (places.count != found.size()) broken("the counts miss a finding");
 
   config plain;
   nullSink sink;
   plain.parse(text, sink);
-  if (r.outcome != routeFor(plain)) broken("the checker's route is not the run's");
+  if (read.ok() && r.outcome != routeFor(plain)) broken("the checker's route is not the run's");
+  if (!read.ok() && (status != checker::statusUnreadable || found.size() != 1)) {
+    broken("an unreadable file is not reported as one");
+  }
   return 0;
 }

@@ -2,7 +2,9 @@
 
 #include "checker/check.h"
 #include "checker/output.h"
+#include "checker/status.h"
 #include "checker/support.h"
+#include "config/config_file.h"
 #include "gateway_check/fixtures.h"
 #include "worst_case_config.h"
 
@@ -16,13 +18,20 @@ using checkertest::readBytes;
 TEST(CheckFixtures, EachFileGivesItsExpectedReportsAndStatus) {
   for (const gatewayfixtures::fixture& f : gatewayfixtures::all) {
     const std::string name = f.name;
-    const std::string text = readBytes(fixturePath(name + ".conf"));
-    const source from{name + ".conf", true, {}, {}};
-    const report r = checkText(text);
-    const int status = exitStatus(from, r);
+    // Read as the trampoline reads a file's bytes, UTF-16 converted.
+    const result<std::string> text = configText(readBytes(fixturePath(name + ".conf")));
+    source from{name + ".conf", true, {}, {}};
+    report r;
+    if (text.ok()) {
+      r = checkText(text.value());
+    } else {
+      from.readError = text.failure().message;
+    }
+    const findingList found = findingsOf(from, r);
+    const int status = exitStatus(from, r, found);
     EXPECT_EQ(status, f.status) << name;
-    EXPECT_EQ(textReport(from, r, status), readBytes(fixturePath(name + ".out"))) << name;
-    EXPECT_EQ(jsonReport(from, r, status), readBytes(fixturePath(name + ".json"))) << name;
+    EXPECT_EQ(textReport(from, r, found, status), readBytes(fixturePath(name + ".out"))) << name;
+    EXPECT_EQ(jsonReport(from, r, found, status), readBytes(fixturePath(name + ".json"))) << name;
   }
 }
 
@@ -43,9 +52,14 @@ TEST(CheckFixtures, TheWorstCaseIsReportedLineByLine) {
   const bool cut_short = r.lines.back().what == verdict::noEquals;
   EXPECT_EQ(admitted + refused + cut_short, r.lines.size());
   EXPECT_EQ(r.outcome, route::unrouted);
-  EXPECT_EQ(exitStatus(source{}, r), statusAttention);
-  const std::string text = textReport(source{"gateway.conf", true, {}, {}}, r, 1);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(r.lines.size()) + 5);
+  const source from{"gateway.conf", true, {}, {}};
+  const findingList found = findingsOf(from, r);
+  EXPECT_EQ(exitStatus(from, r, found), statusFailed);
+  // A finding for each refused line and for the lack of a gateway; nothing else.
+  EXPECT_EQ(found.errors, refused + 1);
+  EXPECT_EQ(found.warnings, static_cast<size_t>(cut_short));
+  const std::string text = textReport(from, r, found, statusFailed);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(found.size()) + 6);
 }
 
 }  // namespace

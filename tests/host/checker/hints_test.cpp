@@ -5,30 +5,6 @@
 namespace trampoline::checker {
 namespace {
 
-TEST(Utf16Mark, NamesEitherByteOrderOnlyAtTheStart) {
-  const struct {
-    std::string_view text;
-    std::string_view mark;  // empty: no hint
-  } cases[] = {
-      {"\xFF\xFE"
-       "b\0",
-       "FF FE"},
-      {"\xFE\xFF"
-       "\0b",
-       "FE FF"},
-      {"\xEF\xBB\xBF"
-       "base_url = x",
-       ""},  // UTF-8's mark is the parser's business
-      {"base_url = \xFF\xFE", ""},
-      {"", ""},
-  };
-  for (const auto& c : cases) {
-    std::optional<hint> h = utf16Mark(c.text);
-    EXPECT_EQ(h.has_value(), !c.mark.empty());
-    if (h) EXPECT_EQ(h->write, c.mark);
-  }
-}
-
 // The views a case names are found in its line by their text, as the parser's views are.
 TEST(LineHints, NameEachLookAlikeWhereItIsFirstFound) {
   const struct {

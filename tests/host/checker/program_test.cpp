@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "checker/report.h"
+#include "checker/status.h"
 #include "checker/support.h"
 
 namespace trampoline::checker {
@@ -17,22 +17,36 @@ constexpr const char* routedText = "base_url = https://gateway.example\n";
 TEST(RunChecker, CommandLine) {
   scratchDirectory dir;
   writeBytes(dir / "gateway.conf", routedText);
+  writeBytes(dir / "warned.conf", "base_url = https://gateway.example\nbase-url = x\n");
   const std::string conf = dir / "gateway.conf";
+  const std::string warned = dir / "warned.conf";
   const struct {
     std::vector<std::string> arguments;
     int status;
     std::string_view outputStart;  // empty: no output
     std::string_view errors;       // a part of standard error; empty: none at all
   } cases[] = {
-      {{"--help"}, 0, "usage: murvo-desktop-gateway-check [--json] [PATH]\n", ""},
+      {{"--help"}, 0, "usage: murvo-desktop-gateway-check [--json | --quiet] [PATH ...]\n", ""},
       {{"-h", conf}, 0, "usage: ", ""},
+      {{"/?"}, 0, "usage: ", ""},
+      {{"--version"}, 0, "murvo-desktop-gateway-check 2.0.0 (build 9.8.7)\n", ""},
       {{conf}, 0, "file: ", ""},
-      {{"--json", conf}, 0, "{\"format\":\"murvo-desktop-gateway-check\",\"version\":1,", ""},
+      {{"--json", conf}, 0, "{\"format\":\"murvo-desktop-gateway-check\",\"version\":2,", ""},
       {{conf, "--json"}, 0, "{", ""},
+      {{"--quiet", conf}, 0, "", ""},
+      {{"--quiet", warned}, statusWarned, "", ""},
+      {{"--quiet", conf, warned, dir / "missing.conf"}, statusUnreadable, "", ""},
       {{"--", conf}, 0, "file: ", ""},
       {{"--verbose", conf}, statusUsage, "", "unknown option --verbose"},
-      {{conf, conf}, statusUsage, "", "more than one PATH"},
-      {{"--", "--json"}, statusUnreadable, "file: --json\ncannot read it: no config file\n", ""},
+      {{"--json", "--quiet", conf}, statusUsage, "", "--json and --quiet exclude each other"},
+      {{"--", "--json"},
+       statusUnreadable,
+       "file: \"--json\"\n--json: error: cannot read it: no config file\n",
+       ""},
+      {{"--", "/?"},
+       statusUnreadable,
+       "file: \"/?\"\n/?: error: cannot read it: no config file\n",
+       ""},
   };
   for (const auto& c : cases) {
     recordingSystem sys;
@@ -48,11 +62,136 @@ TEST(RunChecker, CommandLine) {
   }
 }
 
-TEST(RunChecker, HelpTellsEveryExitStatus) {
+TEST(RunChecker, HelpTellsEveryExitStatusAndHowATabCounts) {
   recordingSystem sys;
   sys.run({"--help"});
-  for (const char* status : {"   0  ", "   1  ", "  64  ", "  66  ", "  78  "}) {
-    EXPECT_NE(sys.output.find(status), std::string::npos) << status;
+  for (const char* told : {"   0  ", "   1  ", "   2  ", "  64  ", "  66  ", "  74  ", "  78  ",
+                           "a tab counts as one"}) {
+    EXPECT_NE(sys.output.find(told), std::string::npos) << told;
+  }
+}
+
+// Several files, each judged on its own, one report after the other; the worst status wins.
+TEST(RunChecker, ChecksEachFileOnItsOwnAndEndsWithTheWorstStatus) {
+  scratchDirectory dir;
+  writeBytes(dir / "a.conf", routedText);
+  writeBytes(dir / "b.conf",
+             "base_url = https://gateway.example\nheader = X-A: 1\nheader = x-a: 2\n");
+  writeBytes(dir / "c.conf", "failure_policy = closed\n");
+  const struct {
+    std::vector<std::string> files;
+    int status;
+  } cases[] = {
+      {{"a.conf", "a.conf"}, statusClean},
+      {{"a.conf", "b.conf"}, statusWarned},
+      {{"b.conf", "a.conf"}, statusWarned},
+      {{"c.conf", "missing.conf", "a.conf"}, statusRefused},
+      {{"a.conf", "missing.conf", "b.conf"}, statusUnreadable},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> paths;
+    for (const std::string& file : c.files) paths.push_back(dir / file);
+    recordingSystem text;
+    EXPECT_EQ(text.run(paths), c.status);
+    size_t reports = 0;
+    for (size_t at = 0; (at = text.output.find("file: ", at)) != std::string::npos; ++at) ++reports;
+    EXPECT_EQ(reports, c.files.size());
+    EXPECT_NE(text.output.find("\n\nfile: "), std::string::npos);
+
+    paths.insert(paths.begin(), "--json");
+    recordingSystem json;
+    EXPECT_EQ(json.run(paths), c.status);
+    EXPECT_EQ(std::count(json.output.begin(), json.output.end(), '\n'), 1);
+    EXPECT_NE(json.output.find("\"status\":" + std::to_string(c.status) + "}\n"), std::string::npos)
+        << json.output;
+  }
+}
+
+// "-" is standard input, held to the guarded read's bound and read as a file is.
+TEST(RunChecker, ReadsStandardInputForADash) {
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string_view("base_url=https://x")) utf16 += {c, '\0'};
+  const struct {
+    std::string input;
+    int status;
+    std::string_view said;
+  } cases[] = {
+      {routedText, statusClean, "file: \"<stdin>\"\ngateway: \"https://gateway.example\"\n"},
+      {"header = X-A: 1\n", statusFailed,
+       "<stdin>: error: no usable gateway: no gateway url configured\n"},
+      {utf16, statusClean, "gateway: \"https://x\"\n"},
+      {utf16 + "a", statusUnreadable,
+       "<stdin>: error: cannot read it: config is UTF-16 text that is not well formed\n"},
+      {std::string(65536, '#'), statusFailed, "no gateway url configured"},
+      {std::string(65537, '#'), statusUnreadable,
+       "<stdin>: error: cannot read it: config is too large\n"},
+  };
+  for (const auto& c : cases) {
+    recordingSystem sys;
+    sys.input = c.input;
+    EXPECT_EQ(sys.run({"-"}), c.status) << c.said;
+    EXPECT_NE(sys.output.find(c.said), std::string::npos) << sys.output;
+  }
+}
+
+// A report that cannot be written must not pass for a clean check.
+TEST(RunChecker, AReportThatCannotBeWrittenEndsWith74) {
+  scratchDirectory dir;
+  writeBytes(dir / "gateway.conf", routedText);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{dir / "gateway.conf"},
+        std::vector<std::string>{"--json", dir / "gateway.conf"},
+        std::vector<std::string>{dir / "gateway.conf", dir / "gateway.conf"},
+        std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"}}) {
+    recordingSystem sys;
+    sys.fails = "write: No space left on device";
+    EXPECT_EQ(sys.run(arguments), statusWriteFailed) << arguments.front();
+    EXPECT_EQ(sys.errors,
+              "murvo-desktop-gateway-check: could not write the report: write: No space left on "
+              "device\n");
+  }
+  // A long report goes out in pieces; one that fails ends the run, said once.
+  std::string many;
+  for (int i = 0; i < 1500; ++i) many += "base-url = https://gateway.example\n";
+  writeBytes(dir / "long.conf", many);
+  recordingSystem whole;
+  EXPECT_EQ(whole.run({dir / "long.conf"}), statusFailed);
+  EXPECT_GT(whole.writes, 2u);
+  recordingSystem cut;
+  cut.fails = "write: Broken pipe";
+  cut.writesBeforeFailing = 1;
+  EXPECT_EQ(cut.run({dir / "long.conf", dir / "gateway.conf"}), statusWriteFailed);
+  EXPECT_EQ(whole.output.substr(0, cut.output.size()), cut.output);
+  EXPECT_LT(cut.output.size(), whole.output.size());
+  EXPECT_EQ(cut.errors,
+            "murvo-desktop-gateway-check: could not write the report: write: Broken pipe\n");
+
+  recordingSystem quiet;
+  quiet.fails = "write: Bad file descriptor";
+  EXPECT_EQ(quiet.run({"--quiet", dir / "gateway.conf"}), statusClean);  // nothing to write
+}
+
+// A path is shown quoted, and as a finding's prefix as it is only when that is plain text:
+// no path can make the report invalid UTF-8 or break its lines.
+TEST(RunChecker, ShowsAnyPathOnOneLineOfValidText) {
+  const struct {
+    std::string path;
+    std::string fileLine;
+    std::string prefix;
+  } cases[] = {
+      {"C:\\Users\\Ann Lee\\gw.conf", "file: \"C:\\\\Users\\\\Ann Lee\\\\gw.conf\"\n",
+       "C:\\Users\\Ann Lee\\gw.conf: error: "},
+      {"/tmp/\xFF\xFE.conf", "file: \"/tmp/\\xff\\xfe.conf\"\n",
+       "\"/tmp/\\xff\\xfe.conf\": error: "},
+      {"/tmp/a\nb.conf", "file: \"/tmp/a\\nb.conf\"\n", "\"/tmp/a\\nb.conf\": error: "},
+      {"/tmp/\xC3\xA9t\xC3\xA9.conf", "file: \"/tmp/\xC3\xA9t\xC3\xA9.conf\"\n",
+       "/tmp/\xC3\xA9t\xC3\xA9.conf: error: "},
+      {"\"q\".conf", "file: \"\\\"q\\\".conf\"\n", "\"\\\"q\\\".conf\": error: "},
+  };
+  for (const auto& c : cases) {
+    recordingSystem sys;
+    sys.run({"--", c.path});
+    EXPECT_EQ(sys.output.rfind(c.fileLine + c.prefix, 0), 0u) << sys.output;
   }
 }
 
@@ -70,21 +209,22 @@ TEST(RunChecker, FindsTheFileAsTheTrampolineDoes) {
   } cases[] = {
       {{{"MURVO_DESKTOP_CONF", dir / "explicit.conf"}, {"HOME", dir / "home"}},
        "looked at: MURVO_DESKTOP_CONF (set)\n",
-       "file: " + (dir / "explicit.conf") + "\n",
+       "file: \"" + (dir / "explicit.conf") + "\"\n",
        statusClean},
       {{{"MURVO_DESKTOP_CONF", ""}, {"USERPROFILE", dir / "home"}},
        "looked at: MURVO_DESKTOP_CONF (not set), USERPROFILE (set)\n",
-       "file: " + (dir / "home/.murvo/desktop/gateway.conf") + "\n",
+       "file: \"" + (dir / "home/.murvo/desktop/gateway.conf") + "\"\n",
        statusClean},
       {{{"HOME", dir / "home"}},
        "looked at: MURVO_DESKTOP_CONF (not set), USERPROFILE (not set), HOMEDRIVE (not set), "
        "HOMEPATH (not set), HOME (set)\n",
-       "file: " + (dir / "home/.murvo/desktop/gateway.conf") + "\n",
+       "file: \"" + (dir / "home/.murvo/desktop/gateway.conf") + "\"\n",
        statusClean},
       {{},
        "looked at: MURVO_DESKTOP_CONF (not set), USERPROFILE (not set), HOMEDRIVE (not set), "
        "HOMEPATH (not set), HOME (not set)\n",
-       "file: none found\ncannot read it: could not resolve %USERPROFILE%\n",
+       "file: none found\nmurvo-desktop-gateway-check: error: cannot read it: could not resolve "
+       "%USERPROFILE%\n",
        statusUnreadable},
   };
   for (const auto& c : cases) {
@@ -117,7 +257,8 @@ TEST(RunChecker, SaysWhyTheFileCannotBeReadAsTheTrampolineWould) {
                              : std::vector<std::string>{c.path}),
                 statusUnreadable);
       const std::string said =
-          json ? "\"read_error\":\"" + c.reason + "\"" : "cannot read it: " + c.reason + "\n";
+          json ? "\"code\":\"unreadable\",\"message\":\"cannot read it: " + c.reason + "\"}"
+               : ": error: cannot read it: " + c.reason + "\n";
       EXPECT_NE(sys.output.find(said), std::string::npos) << sys.output;
     }
   }

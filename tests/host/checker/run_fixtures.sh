@@ -13,5 +13,28 @@ for conf in *.conf; do
   "$checker" "$conf" >/dev/null
   status=$?
   [ "$status" = "$expected" ] || { echo "$name: status $status, expected $expected"; failed=1; }
+  # The same file on standard input is judged the same.
+  "$checker" --quiet - <"$conf"
+  status=$?
+  [ "$status" = "$expected" ] || { echo "$name on standard input: status $status"; failed=1; }
+done
+
+# A report that cannot be written ends with 74 and says why on standard error: a full disk,
+# and a standard output that is closed.
+for form in "" --json; do
+  errors=$("$checker" $form routed.conf 2>&1 >/dev/full)
+  status=$?
+  [ "$status" = 74 ] || { echo "$form >/dev/full: status $status, expected 74"; failed=1; }
+  case $errors in
+    *"could not write the report: write: No space left on device"*) ;;
+    *) echo "$form >/dev/full: standard error says: $errors"; failed=1 ;;
+  esac
+  errors=$("$checker" $form routed.conf 2>&1 >&-)
+  status=$?
+  [ "$status" = 74 ] || { echo "$form with standard output closed: status $status"; failed=1; }
+  case $errors in
+    *"could not write the report: write: "*) ;;
+    *) echo "$form with standard output closed: standard error says: $errors"; failed=1 ;;
+  esac
 done
 exit $failed

@@ -52,6 +52,10 @@ class recordingSystem final : public trampoline::checker::checkerSystem {
   std::map<std::string, std::string, std::less<>> env;
   std::string output;
   std::string errors;
+  std::string input;                 // standard input
+  std::optional<std::string> fails;  // why every write of the report fails, when it does
+  size_t writesBeforeFailing = 0;    // writes that succeed before fails applies
+  size_t writes = 0;
 
   std::optional<std::string> getEnv(std::string_view name) override {
     auto found = env.find(name);
@@ -64,11 +68,19 @@ class recordingSystem final : public trampoline::checker::checkerSystem {
     for (char& c : native) c = c == '\\' ? '/' : c;
     return native;
   }
-  void writeOutput(std::string_view text) override { output += text; }
+  trampoline::result<std::string> readInput(size_t limit) override {
+    return input.substr(0, limit);
+  }
+  trampoline::maybeError writeOutput(std::string_view text) override {
+    if (fails && writes >= writesBeforeFailing) return trampoline::error{*fails};
+    ++writes;
+    output += text;
+    return std::nullopt;
+  }
   void writeError(std::string_view text) override { errors += text; }
 
   int run(const std::vector<std::string>& arguments) {
-    return trampoline::checker::runChecker(*this, arguments);
+    return trampoline::checker::runChecker(*this, arguments, "9.8.7");
   }
 
  private:

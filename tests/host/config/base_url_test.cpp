@@ -141,6 +141,27 @@ TEST(JudgeBaseURL, GivesTheDecidingReasonAndItsByte) {
       {"http://localhost:123456", urlFault::badPort, 0},
       {"http://localhost:80abc", urlFault::afterHost, 19},
       {"http://localhost.example", urlFault::afterHost, 16},
+      // Characters that only look like a URL's, or hide, wherever they stand.
+      {"https://gw.example/anthropic\xC2\xA0", urlFault::misleadingCharacter, 28},
+      {"\xE2\x80\x9Chttps://gw.example/\xE2\x80\x9D", urlFault::misleadingCharacter, 0},
+      {"https://gw\xE2\x80\x8B.example", urlFault::misleadingCharacter, 10},
+      {"https://gw.example/\xE2\x80\xAEtxt.exe", urlFault::misleadingCharacter, 19},
+      {"https://\xEF\xBB\xBFgw.example", urlFault::misleadingCharacter, 8},
+      {"https://gw.example/\xC2\x85", urlFault::misleadingCharacter, 19},      // NEXT LINE
+      {"https://gw.example/\xE3\x80\x80", urlFault::misleadingCharacter, 19},  // U+3000
+      {"https://gw.example/\xE2\x81\xA4", urlFault::misleadingCharacter, 19},  // U+2064
+      {"https://gw.example/\xE2\x80\x9F", urlFault::misleadingCharacter, 19},  // U+201F
+      {"https://gw.example/\xE2\x80\xAA", urlFault::misleadingCharacter, 19},  // U+202A
+      {"https://gw.example/\xE2\x80\x8F", urlFault::misleadingCharacter, 19},  // U+200F
+      {"https://a b\xC2\xA0", urlFault::forbiddenByte, 9},  // the byte rule comes first
+      // International host names and other characters from 0x80 up stay admitted, as do
+      // the neighbours of the ranges and bytes that begin no UTF-8 character.
+      {"https://b\xC3\xBC"
+       "cher.example/\xE6\x97\xA5",
+       urlFault::none, 0},
+      {"https://gw.example/\xE2\x80\x90\xE2\x80\xA0\xE2\x81\xA5\xEF\xBB\xBE", urlFault::none, 0},
+      {"https://x/\xC2", urlFault::none, 0},
+      {"https://x/\xA0\xFF", urlFault::none, 0},
   };
   for (const auto& c : cases) {
     const urlVerdict v = judgeBaseURL(c.url);

@@ -251,5 +251,74 @@ TEST(ReadConfigFile, ADeduplicatedFileCountsAsRegular) {
   EXPECT_TRUE(readConfigFile(files, "g.conf").ok());
 }
 
+// UTF-16 text, marked by its byte order mark, is read as UTF-8; every other text as it is.
+TEST(ConfigText, ConvertsMarkedUtf16AndLeavesAllElseAsItIs) {
+  const std::string le = "\xFF\xFE", be = "\xFE\xFF";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::optional<std::string> text;  // nothing: not well formed
+  } cases[] = {
+      {"UTF-8 as it is",
+       "\xEF\xBB\xBF"
+       "a=b\n\xFF\xFE",
+       "\xEF\xBB\xBF"
+       "a=b\n\xFF\xFE"},
+      {"no mark: bytes as they are", std::string("a\0=\0", 4), std::string("a\0=\0", 4)},
+      {"a mark alone", le, ""},
+      {"a mark alone, big-endian", be, ""},
+      {"little-endian", le + std::string("a\0=\0\xE9\0\n\0", 8), "a=\xC3\xA9\n"},
+      {"big-endian", be + std::string("\0a\0=\x20\xAC", 6), "a=\xE2\x82\xAC"},
+      {"a NUL stays a NUL", le + std::string("\0\0", 2), std::string("\0", 1)},
+      {"an astral character from its pair", le + std::string("\x3D\xD8\x00\xDE", 4),
+       "\xF0\x9F\x98\x80"},
+      {"the last astral character", be + "\xDB\xFF\xDF\xFF", "\xF4\x8F\xBF\xBF"},
+      {"a second mark is a character", le + "\xFF\xFE", "\xEF\xBB\xBF"},
+      {"an odd byte count", le + "a", std::nullopt},
+      {"an odd byte count, longer", be + std::string("\0a\0", 3), std::nullopt},
+      {"a high surrogate at the end", le + "\x3D\xD8", std::nullopt},
+      {"a high surrogate before a character",
+       le + "\x3D\xD8"
+            "a\0",
+       std::nullopt},
+      {"two high surrogates", le + std::string("\x3D\xD8\x3D\xD8\x00\xDE", 6), std::nullopt},
+      {"a low surrogate alone", be + std::string("\xDC\x00", 2), std::nullopt},
+      {"a pair in the wrong order", le + std::string("\x00\xDE\x3D\xD8", 4), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    result<std::string> got = configText(c.bytes);
+    ASSERT_EQ(got.ok(), c.text.has_value()) << c.what;
+    if (got.ok()) {
+      EXPECT_EQ(got.value(), *c.text) << c.what;
+    } else {
+      EXPECT_EQ(got.failure().message, "config is UTF-16 text that is not well formed") << c.what;
+    }
+  }
+}
+
+// The size bound is on the file's bytes: a UTF-16 file of 65,536 bytes is read, whatever
+// its UTF-8 comes to (here more than the bound), and one of 65,537 bytes is too large.
+TEST(ReadConfigFile, BoundsAUtf16FileByItsBytes) {
+  for (const uint64_t size : {uint64_t{65536}, uint64_t{65537}}) {
+    script s;
+    s.entry = std::optional<fileStatus>(regular(size));
+    s.opened = regular(size);
+    std::string bytes = "\xFF\xFE";
+    while (bytes.size() + 2 <= size) bytes += "\xAC\x20";  // U+20AC, three bytes of UTF-8
+    if (bytes.size() < size) bytes += "a";
+    s.content = bytes;
+    fakeFiles files(s);
+    result<std::string> got = readConfigFile(files, "g.conf");
+    if (size == 65536) {
+      ASSERT_TRUE(got.ok()) << got.failure().message;
+      EXPECT_EQ(got.value().size(), 32767u * 3);
+      EXPECT_TRUE(got.value().starts_with("\xE2\x82\xAC"));
+    } else {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.failure().message, "config is too large");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace trampoline

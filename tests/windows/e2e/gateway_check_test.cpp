@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/build_info.h"
 #include "checker/check.h"
+#include "checker/program.h"
+#include "config/config_file.h"
 #include "config/env_allowlist.h"
 #include "e2e/harness.h"
 #include "gateway_check/fixtures.h"
@@ -30,12 +33,29 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
-// The report with the fixture's full path written as the expected reports have it.
+// A Windows path as the reports quote it: its backslashes doubled.
+std::string quoted(const std::wstring& path) {
+  std::string text(1, '"');
+  text += utf8(path);
+  replaceAll(text, "\\", "\\\\");
+  text += '"';
+  return text;
+}
+
+// The report with the fixture's full path written as the expected reports have it: quoted
+// in the file line and in JSON, as it is before each finding.
 std::string asExpected(std::string report, const std::wstring& path, const std::string& file) {
-  std::string json_path = utf8(path);
-  replaceAll(json_path, "\\", "\\\\");
-  replaceAll(report, "\"" + json_path + "\"", "\"" + file + "\"");
-  replaceAll(report, "file: " + utf8(path) + "\n", "file: " + file + "\n");
+  std::string shown_file(1, '"');
+  shown_file += file;
+  shown_file += '"';
+  replaceAll(report, quoted(path), shown_file);
+  std::string prefix(1, '\n');
+  prefix += utf8(path);
+  prefix += ':';
+  std::string file_prefix(1, '\n');
+  file_prefix += file;
+  file_prefix += ':';
+  replaceAll(report, prefix, file_prefix);
   return report;
 }
 
@@ -75,28 +95,65 @@ TEST(GatewayCheckE2E, FindsTheFileAsTheTrampolineDoesAndSaysWhyItCannotBeRead) {
   outcome found = version.run(how);
   EXPECT_EQ(found.exitCode, 0u);
   EXPECT_EQ(
-      found.output.rfind("looked at: MURVO_DESKTOP_CONF (set)\nfile: " + utf8(conf) + "\n", 0), 0u)
+      found.output.rfind("looked at: MURVO_DESKTOP_CONF (set)\nfile: " + quoted(conf) + "\n", 0),
+      0u)
       << found.output;
 
   how.environment[L"MURVO_DESKTOP_CONF"] = std::nullopt;
   how.environment[L"USERPROFILE"] = version.path();
   outcome missing = version.run(how);
   EXPECT_EQ(missing.exitCode, 66u);
-  EXPECT_NE(
-      missing.output.find("file: " + utf8(version.path()) +
-                          "\\.murvo\\desktop\\gateway.conf\ncannot read it: no config file\n"),
-      std::string::npos)
+  const std::wstring expected_path = version.path() + L"\\.murvo\\desktop\\gateway.conf";
+  EXPECT_NE(missing.output.find("file: " + quoted(expected_path) + "\n" + utf8(expected_path) +
+                                ": error: cannot read it: no config file\n"),
+            std::string::npos)
       << missing.output;
 
   const outcome folder = runChecker(version, {version.path()});
   EXPECT_EQ(folder.exitCode, 66u);
-  EXPECT_NE(folder.output.find("cannot read it: config is not a regular file\n"),
+  EXPECT_NE(folder.output.find(": error: cannot read it: config is not a regular file\n"),
             std::string::npos);
 
   const outcome usage = runChecker(version, {L"--bogus"});
   EXPECT_EQ(usage.exitCode, 64u);
   EXPECT_EQ(usage.output, "");
   EXPECT_NE(usage.errors.find("unknown option --bogus"), std::string::npos);
+}
+
+// What a Windows administrator types: "/?" is the help, not a path; --version names the build.
+TEST(GatewayCheckE2E, AnswersHelpAndVersionAsAWindowsToolDoes) {
+  versionDirectory version(false);
+  for (const wchar_t* help : {L"/?", L"-h", L"--help"}) {
+    const outcome said = runChecker(version, {help});
+    EXPECT_EQ(said.exitCode, 0u);
+    EXPECT_EQ(said.output.rfind("usage: murvo-desktop-gateway-check ", 0), 0u) << said.output;
+  }
+  const outcome said = runChecker(version, {L"--version"});
+  EXPECT_EQ(said.exitCode, 0u);
+  EXPECT_EQ(said.output, std::string("murvo-desktop-gateway-check ") +
+                             std::string(checker::checkerVersion) + " (build " +
+                             trampoline::buildId + ")\n");
+}
+
+// "-" reads standard input: here a UTF-16 file as Windows PowerShell 5 pipes one.
+TEST(GatewayCheckE2E, ChecksStandardInputForADash) {
+  versionDirectory version(false);
+  const std::wstring conf = fixture("utf16le_closed.conf");
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE input = CreateFileW(conf.c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable,
+                             OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(input, INVALID_HANDLE_VALUE);
+  launch how;
+  how.program = besideTestProgram(L"murvo-desktop-gateway-check.exe");
+  how.commandLine = commandLineOf({how.program, L"-"});
+  how.input = input;
+  const HANDLE process = version.start(how);
+  CloseHandle(input);
+  const outcome said = version.finish(process);
+  EXPECT_EQ(said.exitCode, 0u);
+  std::string expected = bytesOf(fixture("utf16le_closed.out"));
+  replaceAll(expected, "\"utf16le_closed.conf\"", "\"<stdin>\"");
+  EXPECT_EQ(said.output, expected);
 }
 
 // The names of the lines of a child's ANTHROPIC_CUSTOM_HEADERS.
@@ -116,7 +173,17 @@ void expectAgreement(versionDirectory& version, const std::string& name, const s
   how.environment[L"STAND_IN_EXIT"] = std::to_wstring(childStatus);
   DeleteFileW((version / L"record.txt").c_str());  // the record of the run before
   const outcome run = version.run(how);
-  const checker::report said = checker::checkText(text);
+  // Read as both programs read a file's bytes; UTF-16 that is not well formed is unreadable,
+  // which leaves the run unrouted whatever the text holds.
+  // The report points into the text it was given, which therefore lives as long as it.
+  const trampoline::result<std::string> read = trampoline::configText(text);
+  if (!read.ok()) {
+    EXPECT_EQ(run.exitCode, childStatus) << name;
+    ASSERT_TRUE(run.record) << name;
+    EXPECT_FALSE(run.record->env(L"ANTHROPIC_BASE_URL").has_value()) << name;
+    return;
+  }
+  const checker::report said = checker::checkText(read.value());
 
   if (said.outcome == trampoline::route::refused) {
     EXPECT_EQ(run.exitCode, 78u) << name;

@@ -1,0 +1,181 @@
+#include "checker/findings.h"
+
+#include "checker/program.h"
+#include "checker/refusals.h"
+#include "checker/wording.h"
+#include "config/base_url.h"
+#include "text/properties.h"
+#include "text/quote.h"
+#include "text/utf8.h"
+
+namespace trampoline::checker {
+namespace {
+
+// Where a line's own words begin: past the blanks the parser trims.
+uint32_t firstNonBlank(std::string_view line) {
+  size_t at = 0;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) ++at;
+  return static_cast<uint32_t>(at);
+}
+
+void lineFindings(const lineReport& l, findingVisitor& visit) {
+  switch (l.what) {
+    case verdict::refused:
+      // The joined headers' length is told at the line's beginning, as is an unlocated fault
+      // at its value's.
+      visit.seen({severity::error, subject::line, &l, nullptr,
+                  l.refused->at == 0 ? firstNonBlank(l.text) : l.refused->at - 1});
+      break;
+    case verdict::unknownKey:
+      visit.seen({severity::warning, subject::line, &l, nullptr, l.keyAt - 1});
+      break;
+    case verdict::replaced:
+    case verdict::noEquals:
+      visit.seen({severity::warning, subject::line, &l, nullptr, firstNonBlank(l.text)});
+      break;
+    default:
+      break;
+  }
+  if (l.cut) {
+    visit.seen({severity::warning, subject::cut, &l, nullptr,
+                static_cast<uint32_t>(l.valueAt + maxBaseURLBytes)});
+  }
+  for (const hint& h : l.hints) {
+    visit.seen({severity::warning, subject::hint, &l, &h, static_cast<uint32_t>(h.at - 1)});
+  }
+}
+
+class counter final : public findingVisitor {
+ public:
+  explicit counter(findingList& list) : list_(list) {}
+  void seen(const finding& f) override {
+    (f.level == severity::error ? list_.errors : list_.warnings) += 1;
+  }
+
+ private:
+  findingList& list_;
+};
+
+// The line the gateway comes from: the last base_url line.
+const lineReport* gatewayLine(const report& r) {
+  for (size_t i = r.lines.size(); i-- > 0;) {
+    // An unknown key's shown part may read "base_url" too.
+    const lineReport& l = r.lines[i];
+    if (l.key == "base_url" && l.what != verdict::unknownKey) return &l;
+  }
+  return nullptr;
+}
+
+void appendKeyAndName(std::string& out, const lineReport& l) {
+  out += l.key;
+  if (l.key == "header" || l.key == "env") {
+    out += ' ';
+    appendQuoted(out, l.name);
+  }
+}
+
+std::string_view appendLineVerdict(std::string& out, const lineReport& l) {
+  switch (l.what) {
+    case verdict::refused:
+      appendKeyAndName(out, l);
+      out += " refused: ";
+      return appendReason(out, *l.refused);
+    case verdict::replaced:
+      appendKeyAndName(out, l);
+      out += " replaces line ";
+      appendNumber(out, l.replacesLine);
+      return "replaced";
+    case verdict::unknownKey:
+      appendUnknownKey(out, l);
+      out += ": the trampoline skips the line";
+      return "unknown-key";
+    default:
+      out += "no \"=\": the trampoline skips the line";
+      return "no-equals";
+  }
+}
+
+}  // namespace
+
+findingList findingsOf(const source& from, const report& r) {
+  findingList list;
+  if (!from.readError && !r.gatewayUsable()) list.gateway = urlProblem(r);
+  counter count(list);
+  eachFinding(from, r, list, count);
+  return list;
+}
+
+void eachFinding(const source& from, const report& r, const findingList& found,
+                 findingVisitor& visit) {
+  if (from.readError) {
+    visit.seen({severity::error, subject::unreadable});
+    return;
+  }
+  for (const lineReport& l : r.lines) lineFindings(l, visit);
+  if (!r.gatewayUsable()) {
+    finding f{severity::error, subject::gateway, gatewayLine(r)};
+    if (f.line) f.byte = f.line->valueAt + (found.gateway.at == 0 ? 0 : found.gateway.at - 1);
+    visit.seen(f);
+  }
+}
+
+uint32_t columnOf(const finding& f) {
+  const std::string_view before = f.line->text.substr(0, f.byte);
+  uint32_t column = 1;
+  for (size_t i = 0; i < before.size(); ++column) i += decodeUtf8(before, i).length;
+  return column;
+}
+
+size_t offsetOf(const report& r, const finding& f) {
+  return static_cast<size_t>(f.line->text.data() - r.text.data()) + f.byte;
+}
+
+std::string_view appendMessage(std::string& out, const finding& f, const findingList& all,
+                               const source& from) {
+  switch (f.about) {
+    case subject::line:
+      return appendLineVerdict(out, *f.line);
+    case subject::hint:
+      out += hintText(*f.note);
+      return hintCode(f.note->kind);
+    case subject::cut:
+      out += "base_url is longer than ";
+      appendNumber(out, maxBaseURLBytes);
+      out += " bytes: only those count";
+      return "url-cut";
+    case subject::gateway:
+      out += "no usable gateway: ";
+      out += all.gateway.text;
+      return all.gateway.code;
+    case subject::unreadable:
+      out += "cannot read it: ";
+      out += *from.readError;
+      return "unreadable";
+  }
+  return {};
+}
+
+std::string_view severityName(severity level) {
+  return level == severity::error ? "error" : "warning";
+}
+
+void appendShownPath(std::string& out, const source& from) {
+  if (from.path.empty()) {
+    out += programName;
+    return;
+  }
+  const std::string_view path = from.path;
+  bool plain = path.front() != '"';
+  for (size_t i = 0; plain && i < path.size();) {
+    const utf8Char c = decodeUtf8(path, i);
+    plain = c.valid && isPrintable(c.codepoint);
+    i += c.length;
+  }
+  if (plain) {
+    out += path;
+  } else {
+    appendQuoted(out, path);
+  }
+}
+
+}  // namespace trampoline::checker
