@@ -318,8 +318,8 @@ void complain(installerSystem& sys, std::string_view text) {
 int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments) {
   commandLine command = parseArguments(arguments);
   if (command.help) {
-    if (!sys.writeOutput(usage)) {
-      complain(sys, "could not write the help to standard output");
+    if (const maybeError unwritten = sys.writeOutput(usage)) {
+      complain(sys, "could not write the help: " + unwritten->message);
       return exitIoError;
     }
     return exitAllDone;
@@ -389,19 +389,21 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
   }
   if (!failures.empty()) status = exitNoInput;
 
-  bool reported = true;
+  // The text report goes line by line; the first line that fails ends it.
+  maybeError unwritten;
   if (command.json) {
-    reported = sys.writeOutput(jsonReport(command, outcomes, failures, status));
+    unwritten = sys.writeOutput(jsonReport(command, outcomes, failures, status));
   } else {
-    for (const outcome& one : outcomes)
-      reported = sys.writeOutput(textLine(command, one)) && reported;
+    for (size_t i = 0; i < outcomes.size() && !unwritten; ++i) {
+      unwritten = sys.writeOutput(textLine(command, outcomes[i]));
+    }
   }
   for (const unreadable& one : failures) {
     complain(sys, formatMessage("%q: %s", {one.path, one.reason}));
   }
   // A report that did not reach its reader leaves a script blind: it must not pass for done.
-  if (!reported) {
-    complain(sys, "could not write the report to standard output");
+  if (unwritten) {
+    complain(sys, "could not write the report: " + unwritten->message);
     return exitIoError;
   }
   return status;

@@ -13,22 +13,19 @@ namespace trampoline::win32 {
 
 // Writes the text to a standard stream (STD_OUTPUT_HANDLE, STD_ERROR_HANDLE) in one
 // request: as UTF-16 to a console, so that non-ASCII text reads right, else as the UTF-8
-// bytes. Says whether all of it was written (no stream at all is a failure); the trampoline
-// ignores that, a report's writer acts on it. Inline, so that the trampoline's one caller
-// costs nothing over writing it out there.
-inline bool writeStandardStream(DWORD stream, std::string_view text) {
+// bytes. Every outcome is ignored. Inline, so that the trampoline's one caller costs
+// nothing over writing it out there.
+inline void writeStandardStream(DWORD stream, std::string_view text) {
   HANDLE out = GetStdHandle(stream);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return false;
-  if (text.empty()) return true;
+  if (out == nullptr || out == INVALID_HANDLE_VALUE || text.empty()) return;
   DWORD written = 0;
   DWORD mode = 0;
   if (GetConsoleMode(out, &mode)) {
     const std::wstring wide = toWide(text);
-    return WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) &&
-           written == wide.size();
+    WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
   }
-  return WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-         written == text.size();
+  WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 // The same for a program that must know its text arrived: all of it is written, or the

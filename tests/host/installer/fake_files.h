@@ -173,10 +173,10 @@ class fakeSystem final : public installer::installerSystem {
   configFileSystem& configFiles() override { return files; }
   installFileSystem& installFiles() override { return files; }
   std::string_view trampoline() override { return trampoline_; }
-  bool writeOutput(std::string_view text) override {
-    if (outputFails) return false;
+  maybeError writeOutput(std::string_view text) override {
+    if (outputFails) return error{"There is not enough space on the disk."};
     output += text;
-    return true;
+    return std::nullopt;
   }
   void writeError(std::string_view text) override { errors += text; }
 

@@ -284,7 +284,9 @@ TEST(RunInstaller, AReportThatCannotBeWrittenEndsWith74) {
     std::vector<std::string> arguments{"install", "C:\\cc"};
     if (json) arguments.push_back("--json");
     EXPECT_EQ(installer::runInstaller(sys, arguments), 74);
-    EXPECT_EQ(sys.errors, "murvo-desktop-install: could not write the report to standard output\n");
+    EXPECT_EQ(sys.errors,
+              "murvo-desktop-install: could not write the report: There is not enough space on "
+              "the disk.\n");
   }
 }
 
