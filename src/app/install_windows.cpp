@@ -23,8 +23,8 @@ class windowsInstaller final : public installer::installerSystem {
   configFileSystem& configFiles() override { return sys_.configFiles(); }
   installFileSystem& installFiles() override { return files_; }
   std::string_view trampoline() override { return win32::programResource(trampolineResource); }
-  void writeOutput(std::string_view text) override {
-    win32::writeStandardStream(STD_OUTPUT_HANDLE, text);
+  maybeError writeOutput(std::string_view text) override {
+    return win32::writeWholeStandardStream(STD_OUTPUT_HANDLE, text);
   }
   void writeError(std::string_view text) override {
     win32::writeStandardStream(STD_ERROR_HANDLE, text);

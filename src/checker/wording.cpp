@@ -3,6 +3,8 @@
 #include <charconv>
 
 #include "checker/character_names.h"
+#include "config/config.h"
+#include "text/fold_equal.h"
 #include "text/format.h"
 #include "text/quote.h"
 #include "text/utf8.h"
@@ -45,12 +47,22 @@ void appendNumber(std::string& out, size_t n) {
   for (const char* digit = digits; digit != end.ptr; ++digit) out.push_back(*digit);
 }
 
+// A key is named when it looks like one: a short run of key bytes whose letters are all of one
+// case, or a known key in another letter case. A token (base64 wrapped onto a line of its
+// own, say) mixes the cases.
 std::string_view shownKey(std::string_view key) {
   if (key.size() > shownKeyBytes) return {};
+  bool lower = false, upper = false;
   for (char c : key) {
     if (!keyByte(c)) return {};
+    lower |= c >= 'a' && c <= 'z';
+    upper |= c >= 'A' && c <= 'Z';
   }
-  return key;
+  if (!(lower && upper)) return key;
+  for (std::string_view known : configKeys) {
+    if (foldEqual(key, known)) return key;
+  }
+  return {};
 }
 
 void appendUnknownKey(std::string& out, const lineReport& line) {

@@ -79,6 +79,9 @@ shownURL withHiddenUserinfo(std::string_view url) {
     start = url.find_first_not_of("/\\", colon + 1);
     if (start == std::string_view::npos) return {url, {}, {}};
   }
+  // A value as long as the parse keeps may have lost its last "@" to the cut, so all of it
+  // after the scheme may be userinfo.
+  if (url.size() >= maxBaseURLBytes) return {url.substr(0, start), "***", {}};
   // A parser ends the userinfo at the last "@" before the first slash, backslash, "?" or
   // "#", but a password may hold any of those unencoded, and the path an administrator meant
   // cannot be told from the text: every "@" after the scheme counts, so that a "@" in a path

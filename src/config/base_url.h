@@ -51,7 +51,7 @@ inline bool validBaseURL(std::string_view url) {
 // to the last "@", "***" instead; all else stays as written. Without a "@" there, `head` is
 // the whole URL and the others are empty.
 struct shownURL {
-  std::string_view head, stars, tail;  // tail begins with the last "@"
+  std::string_view head, stars, tail;  // tail begins with the last "@", or is empty
 };
 shownURL withHiddenUserinfo(std::string_view url);
 

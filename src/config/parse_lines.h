@@ -2,8 +2,12 @@
 
 // The one parse of gateway.conf, shared by the trampoline's parse and the observed one; each
 // is compiled apart, so that the trampoline's carries nothing of the observing.
+#include <algorithm>
+#include <string_view>
+
 #include "config/base_url.h"
 #include "config/config.h"
+#include "config/env_allowlist.h"
 #include "text/fold_equal.h"
 
 namespace trampoline {
@@ -23,19 +27,26 @@ inline bool isEnvNameByte(char c) {
 // A refused line is named by the leading run of the bytes a name may hold of what stands
 // before its separator, and never by more: a line typed with a wrong separator, a blank or a
 // look-alike in its place may hold a credential right after the name, and the right
-// separator later in it (base64 padding, a ":" in a token) does not make that a name.
-inline std::string_view leadingRun(std::string_view text, bool (*nameByte)(char)) {
+// separator later in it (base64 padding, a ":" in a token) does not make that a name. A line
+// without its separator whose run fills it is no name at all but may be a pasted token, and
+// is named by nothing.
+inline std::string_view refusedName(std::string_view name, bool separated, bool (*nameByte)(char)) {
   size_t end = 0;
-  while (end < text.size() && end < reportedNameBytes && nameByte(text[end])) ++end;
-  return text.substr(0, end);
+  while (end < name.size() && nameByte(name[end])) ++end;
+  if (!separated && end == name.size()) return {};
+  return name.substr(0, std::min(end, reportedNameBytes));
 }
 
 inline std::string_view refusedEnvName(std::string_view value) {
-  return leadingRun(envAssignmentName(value), isEnvNameByte);
+  const std::string_view name = envAssignmentName(value);
+  // An allow-listed name alone is what it looks like: a value forgotten, no token.
+  if (envAllowed(name)) return name;
+  return refusedName(name, value.find('=') != std::string_view::npos, isEnvNameByte);
 }
 
 inline std::string_view refusedHeaderName(std::string_view value) {
-  return leadingRun(headerName(value), isHeaderTokenByte);
+  return refusedName(headerName(value), value.find(':') != std::string_view::npos,
+                     isHeaderTokenByte);
 }
 
 // Parses the text into cfg and hands every line to tell once it is applied. Refused lines

@@ -31,7 +31,11 @@ void writeDiagnosticsReport(messageSink& out, environmentView& env, const config
     if (!assignments.empty()) assignments.push_back(' ');
     assignments += entry.key;
     assignments.push_back('=');
-    assignments += entry.val;
+    // An allow-listed value may be a URL too, and then may hold a password.
+    const shownURL value = withHiddenUserinfo(entry.val);
+    assignments += value.head;
+    assignments += value.stars;
+    assignments += value.tail;
   }
   warnf(out, "env=[%s]", assignments);
   warnf(out, "cleared inherited %s; exec %s", firstPartyVariable, realPath);

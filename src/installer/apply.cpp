@@ -1,8 +1,11 @@
 #include "installer/apply.h"
 
+#include <algorithm>
+
 #include "base/identification.h"
 #include "installer/inspect.h"
 #include "paths/windows_path.h"
+#include "text/fold_equal.h"
 
 namespace trampoline::installer {
 namespace {
@@ -11,15 +14,39 @@ struct paths {
   std::string claude, vendor, fresh, aside;
 };
 
-applied failed(std::string what, const writeOutcome& outcome) {
+// `held` is the file the failed step needed to move: the one another program holds when the
+// system says the file is in use.
+applied failed(std::string what, const std::string& held, const writeOutcome& outcome) {
   applied result;
   result.ok = false;
   result.failure = std::move(what);
   if (outcome.fault == writeFault::inUse) {
-    result.failure += " (a program holds the file; close Claude Desktop's session, or try again)";
+    // Claude Desktop's session is what holds a claude.exe; anything else is held by some
+    // other program.
+    const std::string_view tail =
+        std::string_view(held).substr(held.size() - std::min(held.size(), claudeName.size() + 1));
+    const bool claude = foldEqual(tail, "\\" + std::string(claudeName));
+    result.failure +=
+        claude ? " (a program holds " + held + ": close Claude Desktop's session, or try again)"
+               : " (another program holds " + held +
+                     " open, a scanner or an editor: close it, or try again)";
   }
   result.failure += ": " + outcome.failure.message;
   return result;
+}
+
+// The second step of a pair failed: the first is undone, so that the directory is as it was.
+// Only when the undoing fails too is it left where it stopped, which status names.
+applied undone(applied failure, installFileSystem& changes, const std::string& from,
+               const std::string& to) {
+  const writeOutcome back = changes.rename(from, to, false);
+  if (back.ok()) {
+    failure.failure += "; put back: claude.exe and claude.vendor.exe are as they were";
+  } else {
+    failure.failure += "; and " + from + " could not be renamed back to " + to + ": " +
+                       back.failure.message + " (status says where it stopped)";
+  }
+  return failure;
 }
 
 // Writes the trampoline under its temporary name and reads it back: only a complete, flushed
@@ -27,7 +54,7 @@ applied failed(std::string what, const writeOutcome& outcome) {
 applied writeChecked(installFileSystem& changes, configFileSystem& files, const paths& at,
                      std::string_view trampoline) {
   const writeOutcome written = changes.writeFlushed(at.fresh, trampoline);
-  if (!written.ok()) return failed("could not write " + at.fresh, written);
+  if (!written.ok()) return failed("could not write " + at.fresh, at.fresh, written);
   result<std::unique_ptr<openFile>> opened = files.openForReading(at.fresh);
   std::string back;
   if (opened.ok() && opened.value()) {
@@ -51,11 +78,27 @@ applied writeChecked(installFileSystem& changes, configFileSystem& files, const 
 applied replaceTrampoline(installFileSystem& changes, const paths& at, const std::string& from) {
   const writeOutcome replaced = changes.rename(from, at.claude, true);
   if (replaced.ok()) return {};
-  if (replaced.fault != writeFault::inUse) return failed("could not rename " + from, replaced);
-  const writeOutcome aside = changes.rename(at.claude, at.aside, true);
-  if (!aside.ok()) return failed("could not rename " + at.claude, aside);
+  if (replaced.fault != writeFault::inUse) {
+    return failed("could not rename " + from + " to " + at.claude, from, replaced);
+  }
+  // Refused: either the running claude.exe, or `from` held open. Setting claude.exe aside
+  // tells them apart; a file already at the aside name is never replaced.
+  const writeOutcome aside = changes.rename(at.claude, at.aside, false);
+  if (aside.fault == writeFault::exists) {
+    applied result = failed("could not rename " + at.claude + " to " + at.aside, at.claude, aside);
+    result.failure +=
+        " (the trampoline an earlier run set aside still runs: close Claude "
+        "Desktop's session, or try again)";
+    return result;
+  }
+  if (!aside.ok()) {
+    return failed("could not rename " + at.claude + " to " + at.aside, at.claude, aside);
+  }
   const writeOutcome moved = changes.rename(from, at.claude, false);
-  if (!moved.ok()) return failed("could not rename " + from, moved);
+  if (!moved.ok()) {
+    return undone(failed("could not rename " + from + " to " + at.claude, from, moved), changes,
+                  at.aside, at.claude);
+  }
   applied result;
   if (!changes.remove(at.aside).ok()) {
     result.note = "the previous claude.exe is still running; it was set aside as " + at.aside +
@@ -154,10 +197,12 @@ applied apply(installFileSystem& changes, configFileSystem& files, const std::st
   const paths at{joinPath(directory, claudeName), joinPath(directory, vendorName),
                  joinPath(directory, newName), joinPath(directory, asideName)};
   if (what == action::refuse) return {};
-  // Leftovers of a run that was cut short are only ever copies of a trampoline: the lock
-  // held by the caller says that no other installer is writing them now.
-  changes.remove(at.fresh);
-  changes.remove(at.aside);
+  // Leftovers of a run that was cut short, and only those: the lock held by the caller says
+  // that no other installer is writing them now. Anything else at those names stays.
+  for (const auto& [path, name] :
+       {std::pair{&at.fresh, newName}, std::pair{&at.aside, asideName}}) {
+    if (leftoverAt(files, *path, name, trampoline) == leftover::removable) changes.remove(*path);
+  }
 
   switch (what) {
     case action::install: {
@@ -168,17 +213,25 @@ applied apply(installFileSystem& changes, configFileSystem& files, const std::st
       const writeOutcome moved = changes.rename(at.claude, at.vendor, false);
       if (!moved.ok()) {
         changes.remove(at.fresh);
-        return failed("could not rename " + at.claude + " to " + at.vendor, moved);
+        return failed("could not rename " + at.claude + " to " + at.vendor, at.claude, moved);
       }
       const writeOutcome placed = changes.rename(at.fresh, at.claude, false);
-      if (!placed.ok()) return failed("could not rename " + at.fresh, placed);
+      if (!placed.ok()) {
+        applied back =
+            undone(failed("could not rename " + at.fresh + " to " + at.claude, at.fresh, placed),
+                   changes, at.vendor, at.claude);
+        changes.remove(at.fresh);
+        return back;
+      }
       return {};
     }
     case action::completeInstall: {
       if (applied written = writeChecked(changes, files, at, trampoline); !written.ok)
         return written;
       const writeOutcome placed = changes.rename(at.fresh, at.claude, false);
-      if (!placed.ok()) return failed("could not rename " + at.fresh, placed);
+      if (!placed.ok()) {
+        return failed("could not rename " + at.fresh + " to " + at.claude, at.fresh, placed);
+      }
       return {};
     }
     case action::replace: {
@@ -192,7 +245,9 @@ applied apply(installFileSystem& changes, configFileSystem& files, const std::st
       return replaceTrampoline(changes, at, at.vendor);
     case action::completeUninstall: {
       const writeOutcome moved = changes.rename(at.vendor, at.claude, false);
-      if (!moved.ok()) return failed("could not rename " + at.vendor, moved);
+      if (!moved.ok()) {
+        return failed("could not rename " + at.vendor + " to " + at.claude, at.vendor, moved);
+      }
       return {};
     }
     case action::none:

@@ -144,17 +144,29 @@ std::string explanation(versionState state, fileKind claude, fileKind vendor) {
       return "claude.exe is missing and claude.vendor.exe is Claude Code (an install or uninstall "
              "was cut short): install or uninstall finishes it";
     case versionState::broken:
+      // Claude Code as claude.exe: only what stands beside it is to go.
+      if (claude == fileKind::claudeCode && isTrampoline(vendor)) {
+        return "claude.exe is Claude Code and claude.vendor.exe a copy of the trampoline: remove "
+               "claude.vendor.exe, then install";
+      }
+      if (claude == fileKind::claudeCode && vendor == fileKind::notAFile) {
+        return "claude.exe is Claude Code and claude.vendor.exe is a folder: remove that folder, "
+               "then install";
+      }
+      // Two programs without the marker: one may be a trampoline cut short, and which one is
+      // Claude Code cannot be told from here, so no removal is advised.
+      if (claude == fileKind::claudeCode) {
+        return "claude.exe and claude.vendor.exe are both programs without the trampoline's "
+               "marker, and which one is Claude Code cannot be told: left as it is; remove "
+               "neither until you know";
+      }
       if (isTrampoline(vendor)) {
         return "claude.vendor.exe is a copy of the trampoline, so Claude Code is not here: delete "
                "this version directory to let Claude Desktop download it again";
       }
       if (vendor == fileKind::notAFile) {
-        return "claude.vendor.exe is a directory: delete this version directory to let Claude "
-               "Desktop download it again";
-      }
-      if (claude == fileKind::claudeCode) {
-        return "claude.exe and claude.vendor.exe are both programs without the marker: keep "
-               "Claude Code as claude.exe, remove claude.vendor.exe, then install";
+        return "claude.vendor.exe is a directory and Claude Code is not here: delete this version "
+               "directory to let Claude Desktop download it again";
       }
       if (isTrampoline(claude)) {
         return "claude.exe is a trampoline and claude.vendor.exe is missing: delete this version "

@@ -47,6 +47,25 @@ entryFacts factsOf(configFileSystem& files, const std::string& path, std::string
   return facts;
 }
 
+leftover leftoverAt(configFileSystem& files, const std::string& path, std::string_view name,
+                    std::string_view trampoline) {
+  if (name == asideName) {
+    const entryFacts facts = factsOf(files, path, trampoline);
+    if (!facts.present) return leftover::absent;
+    return facts.kind == entryKind::regularFile && facts.marker ? leftover::removable
+                                                                : leftover::obstacle;
+  }
+  result<std::optional<fileStatus>> status = files.entryStatus(path);
+  if (status.ok() && !status.value()) return leftover::absent;
+  if (!status.ok()) return leftover::obstacle;
+  const fileStatus& entry = *status.value();
+  if (classifyEntry(entry.attributes, entry.reparseTag, entry.fileType) != entryKind::regularFile) {
+    return leftover::obstacle;
+  }
+  if (name == lockName) return leftover::absent;
+  return mayBeTrampoline(entry.size) ? leftover::removable : leftover::obstacle;
+}
+
 inspection inspect(configFileSystem& files, const std::string& directory,
                    std::string_view trampoline) {
   const entryFacts claude = factsOf(files, joinPath(directory, claudeName), trampoline);
@@ -56,6 +75,17 @@ inspection inspect(configFileSystem& files, const std::string& directory,
   found.vendor = kindOf(vendor);
   found.state = stateOf(found.claude, found.vendor);
   found.problem = claude.problem.empty() ? vendor.problem : claude.problem;
+  for (const std::string_view name : {newName, asideName, lockName}) {
+    const leftover there = leftoverAt(files, joinPath(directory, name), name, trampoline);
+    if (there == leftover::removable) found.leftovers = true;
+    if (there == leftover::obstacle && found.obstacle.empty()) {
+      found.obstacle = std::string(name) +
+                       (name == asideName ? " is not a trampoline this installer set aside"
+                        : name == newName ? " is not a trampoline this installer was writing"
+                                          : " is not a file the installer can lock") +
+                       ": left as it is; move it out of the way, then run the installer again";
+    }
+  }
   return found;
 }
 

@@ -21,6 +21,7 @@ constexpr int exitNotAllDone = 1;
 constexpr int exitUsage = 64;     // EX_USAGE
 constexpr int exitNoInput = 66;   // EX_NOINPUT
 constexpr int exitSoftware = 70;  // EX_SOFTWARE
+constexpr int exitIoError = 74;   // EX_IOERR
 constexpr int formatVersion = 1;
 
 constexpr std::string_view usage =
@@ -47,7 +48,9 @@ constexpr std::string_view usage =
     "      it stopped, and install or uninstall finishes it)\n"
     "  64  a bad command line, or no DIR and no MURVO_DESKTOP_VERSIONS\n"
     "  66  a DIR cannot be read or holds no version directory\n"
-    "  70  this installer is damaged: it carries no trampoline\n";
+    "  70  this installer is damaged: it carries no trampoline\n"
+    "  74  the report could not be written to standard output (the directories were\n"
+    "      handled; status says how)\n";
 
 struct commandLine {
   command what = command::install;
@@ -59,10 +62,24 @@ struct commandLine {
   std::string error;
 };
 
+bool isCommandWord(std::string_view word) {
+  return word == "status" || word == "install" || word == "repair" || word == "uninstall";
+}
+
+// A Windows user's spelling of an option: /json, /dry-run, /help. Taken for a DIR, it would
+// do what was not asked.
+bool isSlashOption(std::string_view word) {
+  return word == "/json" || word == "/dry-run" || word == "/help" || word == "/h";
+}
+
+// The whole line is read before anything is done: a word that looks like a command or an
+// option where a DIR stands is a mistake, never a directory to write in.
 commandLine parseArguments(const std::vector<std::string>& arguments) {
   commandLine parsed;
   bool options = true;
-  bool command_seen = false;
+  const auto refuse = [&](std::string text) {
+    if (parsed.error.empty()) parsed.error = std::move(text);
+  };
   for (const std::string& argument : arguments) {
     if (options && argument == "--") {
       options = false;
@@ -73,15 +90,21 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
     } else if (options && (argument == "--help" || argument == "-h" || argument == "/?")) {
       parsed.help = true;
     } else if (options && argument.size() > 1 && argument.front() == '-') {
-      parsed.error = "unknown option " + argument;
-    } else if (!command_seen && parsed.directories.empty() &&
-               (argument == "status" || argument == "install" || argument == "repair" ||
-                argument == "uninstall")) {
-      command_seen = true;
+      refuse(formatMessage("unknown option %q", {argument}));
+    } else if (options && isSlashOption(argument)) {
+      refuse(formatMessage("unknown option %q: options are written --%s",
+                           {argument, std::string_view(argument).substr(1)}));
+    } else if (options && !parsed.commandGiven && parsed.directories.empty() &&
+               isCommandWord(argument)) {
       parsed.commandGiven = true;
       parsed.what = argument == "status"      ? command::status
                     : argument == "uninstall" ? command::uninstall
                                               : command::install;
+    } else if (options && isCommandWord(argument)) {
+      refuse(formatMessage("%q stands where a DIR goes: the command comes first, and only once",
+                           {argument}));
+    } else if (argument.empty()) {
+      refuse("an empty DIR: name the version directory, or the folder that holds them");
     } else {
       parsed.directories.push_back(argument);
     }
@@ -92,7 +115,8 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-// The directories of MURVO_DESKTOP_VERSIONS, blanks around each and empty ones left out.
+// The directories of MURVO_DESKTOP_VERSIONS: blanks around each, and the double quotes a
+// Windows user writes around a path, taken off; empty ones left out.
 std::vector<std::string> listedDirectories(std::string_view value) {
   std::vector<std::string> found;
   for (size_t at = 0; at <= value.size();) {
@@ -101,6 +125,9 @@ std::vector<std::string> listedDirectories(std::string_view value) {
     std::string_view one = value.substr(at, end - at);
     while (!one.empty() && isBlank(one.front())) one.remove_prefix(1);
     while (!one.empty() && isBlank(one.back())) one.remove_suffix(1);
+    if (one.size() >= 2 && one.front() == '"' && one.back() == '"') {
+      one = one.substr(1, one.size() - 2);
+    }
     if (!one.empty()) found.emplace_back(one);
     at = end + 1;
   }
@@ -114,13 +141,20 @@ bool holdsVersionFiles(const std::vector<directoryEntry>& entries) {
   return false;
 }
 
+struct unreadable {
+  std::string path;
+  std::string reason;
+};
+
 // The version directories a DIR names: itself, or its immediate subdirectories that are
-// version directories (links among them are not followed), in name order.
-result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs,
-                                                      const std::string& dir) {
+// version directories (links among them are not followed), in name order. A subdirectory
+// that cannot be listed may be one: it goes among the unreadable, never unsaid.
+result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, const std::string& dir,
+                                                      std::vector<unreadable>& failures) {
   result<std::vector<directoryEntry>> listed = fs.listDirectory(dir);
   if (!listed.ok()) return listed.failure();
   if (holdsVersionFiles(listed.value())) return std::vector<std::string>{dir};
+  const size_t failed_before = failures.size();
   std::vector<std::string> found;
   for (const directoryEntry& entry : listed.value()) {
     if ((entry.attributes & fileFacts::attributeDirectory) == 0 ||
@@ -129,9 +163,13 @@ result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs,
     }
     const std::string below = joinPath(dir, entry.name);
     result<std::vector<directoryEntry>> inner = fs.listDirectory(below);
-    if (inner.ok() && holdsVersionFiles(inner.value())) found.push_back(below);
+    if (!inner.ok()) {
+      failures.push_back({below, inner.failure().message});
+    } else if (holdsVersionFiles(inner.value())) {
+      found.push_back(below);
+    }
   }
-  if (found.empty()) {
+  if (found.empty() && failures.size() == failed_before) {
     return error{
         "holds no version directory (neither it nor a folder in it holds claude.exe or "
         "claude.vendor.exe)"};
@@ -149,34 +187,45 @@ struct outcome {
   applied result;
 };
 
-outcome handle(installerSystem& sys, const commandLine& command, const std::string& dir) {
-  outcome out;
-  out.path = dir;
-  // Inspected and changed under the lock, so that two installers at once take turns.
-  std::unique_ptr<directoryLock> lock;
-  const bool writes = command.what != command::status && !command.dryRun;
-  if (writes) {
-    result<std::unique_ptr<directoryLock>> taken =
-        sys.installFiles().lockDirectory(joinPath(dir, lockName));
-    if (!taken.ok() || !taken.value()) {
-      out.before = out.after = inspect(sys.configFiles(), dir, sys.trampoline()).state;
-      out.done = action::refuse;
-      out.result.ok = false;
-      out.result.failure = taken.ok() ? "another installer is working in this directory; try again"
-                                      : "could not take the lock: " + taken.failure().message;
-      return out;
-    }
-    lock = std::move(taken.value());
-  }
-  const inspection found = inspect(sys.configFiles(), dir, sys.trampoline());
+// What the command asks of the directory as it is found. Something at one of the installer's
+// own names turns any write into a refusal.
+void decide(const commandLine& command, const inspection& found, outcome& out) {
   out.before = found.state;
   out.detail = explanation(found.state, found.claude, found.vendor);
   if (!found.problem.empty() && found.state == versionState::foreign) {
     out.detail += " (" + found.problem + ")";
   }
   out.done = actionFor(command.what, found.state);
+  if (!found.obstacle.empty()) {
+    out.detail += out.detail.empty() ? found.obstacle : "; " + found.obstacle;
+    if (out.done != action::none) out.done = action::refuse;
+  }
   out.after = command.dryRun ? stateAfter(out.done, found.state) : found.state;
-  if (!writes) return out;
+}
+
+outcome handle(installerSystem& sys, const commandLine& command, const std::string& dir) {
+  outcome out;
+  out.path = dir;
+  inspection found = inspect(sys.configFiles(), dir, sys.trampoline());
+  decide(command, found, out);
+  // Decided without writing anything; only a write takes the lock, and what was found is
+  // looked at again under it, so that two installers at once take turns.
+  const bool changes = out.done != action::none && out.done != action::refuse;
+  const bool tidy = found.leftovers && out.done == action::none;
+  if (command.what == command::status || command.dryRun || !(changes || tidy)) return out;
+  result<std::unique_ptr<directoryLock>> taken =
+      sys.installFiles().lockDirectory(joinPath(dir, lockName));
+  if (!taken.ok() || !taken.value()) {
+    out.done = action::refuse;
+    out.result.ok = false;
+    out.result.failure = taken.ok() ? "another installer is working in this directory; try again"
+                                    : "could not take the lock: " + taken.failure().message;
+    return out;
+  }
+  const std::unique_ptr<directoryLock> lock = std::move(taken.value());
+  found = inspect(sys.configFiles(), dir, sys.trampoline());
+  decide(command, found, out);
+  if (out.done == action::refuse) return out;
   out.result = apply(sys.installFiles(), sys.configFiles(), dir, out.done, sys.trampoline());
   // What is there now, looked at again: after a failure it is where the writes stopped.
   out.after = inspect(sys.configFiles(), dir, sys.trampoline()).state;
@@ -208,11 +257,6 @@ std::string textLine(const commandLine& command, const outcome& out) {
   if (!out.result.note.empty()) line += "; " + out.result.note;
   return line + "\n";
 }
-
-struct unreadable {
-  std::string path;
-  std::string reason;
-};
 
 std::string jsonReport(const commandLine& command, const std::vector<outcome>& outcomes,
                        const std::vector<unreadable>& failures, int status) {
@@ -274,7 +318,10 @@ void complain(installerSystem& sys, std::string_view text) {
 int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments) {
   commandLine command = parseArguments(arguments);
   if (command.help) {
-    sys.writeOutput(usage);
+    if (const maybeError unwritten = sys.writeOutput(usage)) {
+      complain(sys, "could not write the help: " + unwritten->message);
+      return exitIoError;
+    }
     return exitAllDone;
   }
   if (!command.error.empty()) {
@@ -289,6 +336,13 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
   if (command.directories.empty()) {
     const std::optional<std::string> listed = sys.getEnv(versionsVariable);
     if (listed) command.directories = listedDirectories(*listed);
+    if (listed && command.directories.empty()) {
+      complain(sys,
+               "no DIR given and MURVO_DESKTOP_VERSIONS is set but lists no directory: pass the "
+               "version directory, or the folder that holds the version directories, or list "
+               "them in MURVO_DESKTOP_VERSIONS, separated by \";\"");
+      return exitUsage;
+    }
     if (command.directories.empty()) {
       complain(sys,
                "no DIR given and MURVO_DESKTOP_VERSIONS is not set: pass the version directory, "
@@ -305,7 +359,9 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
     const std::string& first = command.directories.front();
     if (first.find_first_of("\\/:.") == std::string::npos &&
         !sys.installFiles().listDirectory(first).ok()) {
-      complain(sys, first + " is neither a command (status, install, repair, uninstall) nor a DIR");
+      complain(sys, formatMessage(
+                        "%q is neither a command (status, install, repair, uninstall) nor a DIR",
+                        {first}));
       return exitUsage;
     }
   }
@@ -313,7 +369,8 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
   std::vector<outcome> outcomes;
   std::vector<unreadable> failures;
   for (const std::string& dir : command.directories) {
-    result<std::vector<std::string>> found = versionDirectoriesOf(sys.installFiles(), dir);
+    result<std::vector<std::string>> found =
+        versionDirectoriesOf(sys.installFiles(), dir, failures);
     if (!found.ok()) {
       failures.push_back({dir, found.failure().message});
       continue;
@@ -332,12 +389,23 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
   }
   if (!failures.empty()) status = exitNoInput;
 
+  // The text report goes line by line; the first line that fails ends it.
+  maybeError unwritten;
   if (command.json) {
-    sys.writeOutput(jsonReport(command, outcomes, failures, status));
+    unwritten = sys.writeOutput(jsonReport(command, outcomes, failures, status));
   } else {
-    for (const outcome& one : outcomes) sys.writeOutput(textLine(command, one));
+    for (size_t i = 0; i < outcomes.size() && !unwritten; ++i) {
+      unwritten = sys.writeOutput(textLine(command, outcomes[i]));
+    }
   }
-  for (const unreadable& one : failures) complain(sys, one.path + ": " + one.reason);
+  for (const unreadable& one : failures) {
+    complain(sys, formatMessage("%q: %s", {one.path, one.reason}));
+  }
+  // A report that did not reach its reader leaves a script blind: it must not pass for done.
+  if (unwritten) {
+    complain(sys, "could not write the report: " + unwritten->message);
+    return exitIoError;
+  }
   return status;
 }
 

@@ -22,7 +22,8 @@ class installerSystem {
   virtual installFileSystem& installFiles() = 0;
   // The release trampoline this installer puts in place, byte for byte.
   virtual std::string_view trampoline() = 0;
-  virtual void writeOutput(std::string_view text) = 0;
+  // All of the text is written, or the error says why not.
+  virtual maybeError writeOutput(std::string_view text) = 0;
   virtual void writeError(std::string_view text) = 0;
 
  protected:

@@ -90,9 +90,16 @@ size_t authorityStart(std::string_view text) {
 
 // What the report shows: the text itself when no "@" follows the authority's start, else the
 // text with everything from there to the last "@" put as "***"; never a byte of what it hides.
+// A text as long as the parse keeps shows only what stands before the authority.
 void checkShown(std::string_view text) {
   const shownURL shown = withHiddenUserinfo(text);
   const size_t start = authorityStart(text);
+  if (text.size() >= maxBaseURLBytes) {
+    if (start < text.size() &&
+        (shown.head != text.substr(0, start) || shown.stars != "***" || !shown.tail.empty()))
+      abort();
+    return;
+  }
   size_t last_at = std::string_view::npos;
   for (size_t i = start; i < text.size(); ++i) {
     if (text[i] == '@') last_at = i;

@@ -298,6 +298,12 @@ TEST(RunChecker, ShowsNoPartOfAnyValue) {
           s + ": x\n",
       // A secret pasted as a key: with a "-", or longer than a key.
       "sk-ant-api03-" + s + "abc = x\n" + s + "_" + s + "_" + s + " = x\n",
+      // A token of key bytes, its letters in both cases.
+      s + " = x\n",
+      // A token pasted without its separator, or joined to a name by a name byte.
+      "header = " + s + "\nenv = " + s + "\nheader = X-Api-Key|" + s + "\n",
+      // A password beyond the 1,024 bytes of a gateway URL the parse keeps.
+      "base_url = https://tok:" + s + std::string(1100, 'A') + "@gateway.example/v1\n",
       // A password where a URL parser finds it, past extra slashes or holding a slash.
       "base_url = https:///user:" + s + "@gateway.example/v1\n",
       "base_url = https:\\\\user:" + s + "@gateway.example/v1\n",

@@ -113,6 +113,19 @@ TEST(WithHiddenUserinfo, HidesFromTheAuthorityToTheLastAt) {
   }
 }
 
+// The parse keeps the first 1,024 bytes of a longer value, which may cut off its last "@".
+TEST(WithHiddenUserinfo, HidesAllButTheSchemeOfAValueAsLongAsTheParseKeeps) {
+  const std::string cut =
+      ("https://tok:SECRET" + std::string(maxBaseURLBytes, 'A') + "@gw.example/v1")
+          .substr(0, maxBaseURLBytes);
+  const shownURL shown = withHiddenUserinfo(cut);
+  EXPECT_EQ(std::string(shown.head) + std::string(shown.stars) + std::string(shown.tail),
+            "https://***");
+  const std::string shorter = "https://gw.example/" + std::string(maxBaseURLBytes - 20, 'p');
+  EXPECT_EQ(withHiddenUserinfo(shorter).tail, "");
+  EXPECT_EQ(withHiddenUserinfo(shorter).head, shorter);
+}
+
 }  // namespace
 }  // namespace trampoline
 

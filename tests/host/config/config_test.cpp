@@ -272,7 +272,7 @@ TEST(Parse, ReportsEachRefusedLineByItsNameAlone) {
       {"env = ENABLE_TOOL_SEARCH=has space", envReport("\"ENABLE_TOOL_SEARCH\"")},
       {"env = ENABLE_TOOL_SEARCH=", envReport("\"ENABLE_TOOL_SEARCH\"")},
       {"env = enable_tool_search=1", envReport("\"enable_tool_search\"")},
-      {"env = SOMEKEY", envReport("\"SOMEKEY\"")},
+      {"env = SOMEKEY", envReport("\"\"")},  // a run that fills the line: no name
       {"env =", envReport("\"\"")},
       {"env = =secret", envReport("\"\"")},
       {"env = " + name50 + "=secret", envReport("\"" + name40 + "\"")},
@@ -308,7 +308,13 @@ TEST(Parse, ALineTypedWithoutItsSeparatorNeverShowsWhatFollowsTheName) {
   } cases[] = {
       {"header = Authorization Bearer sk-live-123", headerReport("\"Authorization\"")},
       {"header = Authorization\tBearer sk-live-123", headerReport("\"Authorization\"")},
-      {"header = NoColon", headerReport("\"NoColon\"")},
+      // A run that fills a line without its separator may be a pasted token: no name.
+      {"header = sk-live-api03-SECRETaaaa", headerReport("\"\"")},
+      {"header = X-Api-Key|sk-live", headerReport("\"\"")},
+      {"header = " + name50 + "sk-live", headerReport("\"\"")},
+      {"env = sk_live_SECRETbbbb", envReport("\"\"")},
+      {"env = ENABLE_TOOL_SEARCH", envReport("\"ENABLE_TOOL_SEARCH\"")},  // a value forgotten
+      {"env = " + name50 + "sk_live", envReport("\"\"")},
       {"header = " + name50 + " sk-live", headerReport("\"" + std::string(40, 'K') + "\"")},
       {"env = SOME_KEY sk-live-123", envReport("\"SOME_KEY\"")},
       {"env = SOME_KEY\tsk-live-123", envReport("\"SOME_KEY\"")},
@@ -391,7 +397,7 @@ TEST(Parse, ReportsInFileOrderAndOnlyRefusals) {
       "header = X-Ok: 1\n"
       "header = Authorization: x\n"
       "env = ENABLE_TOOL_SEARCH=1\n"
-      "env = B\n");
+      "env = B=\n");
   EXPECT_EQ(p.reports,
             (std::vector<std::string>{envReport("\"A\""), headerReport("\"Authorization\""),
                                       envReport("\"B\"")}));

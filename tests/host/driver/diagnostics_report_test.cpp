@@ -64,5 +64,21 @@ TEST(DiagnosticsReport, ShowsTheUserinfoOfTheGatewayURLAsStars) {
   for (const std::string& line : sys.lines) EXPECT_EQ(line.find("pa55word"), std::string::npos);
 }
 
+TEST(DiagnosticsReport, ShowsTheUserinfoOfAnAllowListedURLValueAsStars) {
+  fakePlatform sys;
+  config cfg;
+  cfg.parse(
+      "base_url=https://gw/v1\n"
+      "env=_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL=https://user:pa55word@gw.example/v1\n"
+      "env=ENABLE_TOOL_SEARCH=auto\n",
+      sys);
+  environmentView env(sys, sys.environmentList());
+  writeDiagnosticsReport(sys, env, cfg, headerSet(), "C:\\conf", "C:\\v\\claude.vendor.exe");
+  ASSERT_GE(sys.lines.size(), 3u);
+  EXPECT_EQ(sys.lines[2],
+            "murvo-desktop-trampoline: env=[_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL="
+            "https://***@gw.example/v1 ENABLE_TOOL_SEARCH=auto]\n");
+}
+
 }  // namespace
 }  // namespace trampoline

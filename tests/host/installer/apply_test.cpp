@@ -143,6 +143,98 @@ TEST(Apply, ARunningTrampolineIsSetAsideAndRemovedByTheNextRunOnceItHasEnded) {
   }
 }
 
+// A program holding the file the second rename of a step needs: the first rename is undone,
+// the directory is as it was, and the failure names the file really held.
+TEST(Apply, AFileHeldOpenLeavesTheDirectoryAsItWasAndIsNamed) {
+  const struct {
+    const char* name;
+    std::optional<std::string> claude, vendor;
+    command what;
+    bool runningTrampoline;
+    std::string held;
+    std::string said;
+  } cases[] = {
+      {"install, the new trampoline grabbed",
+       realBytes,
+       {},
+       command::install,
+       false,
+       fresh,
+       "another program holds " + fresh + " open"},
+      {"uninstall, Claude Code held", trampolineBytes, realBytes, command::uninstall, false, vendor,
+       "another program holds " + vendor + " open"},
+      {"uninstall of a running trampoline, Claude Code held", trampolineBytes, realBytes,
+       command::uninstall, true, vendor, "another program holds " + vendor},
+      {"replace of a running trampoline, the new one grabbed", otherBuild, realBytes,
+       command::install, true, fresh, "another program holds " + fresh},
+      {"install, claude.exe held",
+       realBytes,
+       {},
+       command::install,
+       false,
+       claude,
+       "close Claude Desktop's session"},
+  };
+  for (const auto& c : cases) {
+    fakeFiles files = layout(c.claude, c.vendor);
+    const versionState before = stateIn(files);
+    if (c.runningTrampoline) files.running = {claude};
+    files.held = {c.held};
+    const applied done = run(files, c.what);
+    EXPECT_FALSE(done.ok) << c.name;
+    EXPECT_NE(done.failure.find(c.said), std::string::npos) << c.name << ": " << done.failure;
+    EXPECT_EQ(files.bytesAt(claude), c.claude) << c.name;
+    EXPECT_EQ(files.bytesAt(vendor), c.vendor) << c.name;
+    EXPECT_FALSE(files.bytesAt(aside)) << c.name;
+    if (c.held != claude) {
+      EXPECT_NE(done.failure.find("put back: claude.exe and claude.vendor.exe are as they were"),
+                std::string::npos)
+          << c.name << ": " << done.failure;
+    }
+    files.running.clear();
+    EXPECT_EQ(stateIn(files), before) << c.name;
+  }
+}
+
+// An earlier set-aside trampoline that still runs is never replaced: the step is refused, said
+// plainly, and nothing changes.
+TEST(Apply, ATrampolineSetAsideThatStillRunsIsNeverReplaced) {
+  fakeFiles files = layout(otherBuild, realBytes);
+  files.file(aside, otherBuild);
+  files.running = {claude, aside};
+  const applied done = run(files, command::install);
+  EXPECT_FALSE(done.ok);
+  EXPECT_NE(done.failure.find("the trampoline an earlier run set aside still runs"),
+            std::string::npos)
+      << done.failure;
+  EXPECT_EQ(files.bytesAt(claude), otherBuild);
+  EXPECT_EQ(files.bytesAt(aside), otherBuild);
+  EXPECT_FALSE(files.bytesAt(fresh));
+}
+
+// Only what a cut-short run of this installer leaves is removed: anything else at its names
+// stays, whatever the run.
+TEST(Apply, OnlyTheInstallersOwnLeftoversAreRemoved) {
+  const struct {
+    const char* name;
+    std::string at;
+    std::string bytes;
+    bool removed;
+  } cases[] = {
+      {"a set-aside trampoline", aside, otherBuild, true},
+      {"a new trampoline cut short", fresh, trampolineBytes.substr(0, 100), true},
+      {"a file set aside by hand", aside, std::string("notes"), false},
+      {"a large program as the new trampoline", fresh, realBytes, false},
+  };
+  for (const auto& c : cases) {
+    fakeFiles files = layout(trampolineBytes, realBytes);
+    files.file(c.at, c.bytes);
+    const applied done = apply(files, files, dir, action::none, trampolineBytes);
+    EXPECT_TRUE(done.ok) << c.name;
+    EXPECT_EQ(files.bytesAt(c.at).has_value(), !c.removed) << c.name;
+  }
+}
+
 TEST(Apply, AFailedWriteOfTheNewTrampolineChangesNothingElse) {
   fakeFiles files = layout(realBytes, {});
   files.changesLeft = 0;

@@ -129,7 +129,11 @@ TEST(Explanation, SaysWhatToDoInEveryStateButRouted) {
       {k::thisTrampoline, k::notAFile, "claude.vendor.exe is a directory"},
       {k::thisTrampoline, k::absent, "claude.vendor.exe is missing"},
       {k::absent, k::absent, "neither claude.exe nor claude.vendor.exe"},
-      {k::claudeCode, k::claudeCode, "remove claude.vendor.exe, then install"},
+      {k::claudeCode, k::thisTrampoline, "remove claude.vendor.exe, then install"},
+      {k::claudeCode, k::otherTrampoline, "remove claude.vendor.exe, then install"},
+      {k::claudeCode, k::notAFile, "remove that folder, then install"},
+      // Either may be a trampoline cut short: which one is Claude Code cannot be told.
+      {k::claudeCode, k::claudeCode, "cannot be told: left as it is; remove neither"},
       {k::otherFile, k::absent, "claude.exe is not a console program"},
       {k::thisTrampoline, k::link, "claude.vendor.exe is a link or reparse point: left as it is"},
       {k::notAFile, k::absent, "claude.exe is a directory"},

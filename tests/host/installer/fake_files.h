@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -28,8 +29,13 @@ class fakeFiles final : public configFileSystem, public installFileSystem {
   std::optional<size_t> changesLeft;  // no change at all once it reaches 0
   // Files a running program was started from: they can be renamed, not replaced or removed.
   std::set<std::string> running;
+  // Files another program holds open without sharing their deletion, also once they appear:
+  // they cannot be renamed, replaced or removed.
+  std::set<std::string> held;
   std::vector<std::string> changes;  // each change made, in order
   bool lockHeld = false;
+  size_t locksTaken = 0;
+  std::function<void()> whenLocked;  // what happens meanwhile, once the lock is taken
 
   void file(const std::string& path, std::string bytes) { entries[path] = {std::move(bytes)}; }
   void directory(const std::string& path) { entries[path] = {"", fileFacts::attributeDirectory}; }
@@ -66,6 +72,7 @@ class fakeFiles final : public configFileSystem, public installFileSystem {
     if (found == entries.end() || !(found->second.attributes & fileFacts::attributeDirectory)) {
       return error{"FindFirstFileExW: The system cannot find the path specified."};
     }
+    if (found->second.unreadable) return error{"FindFirstFileExW: Access is denied."};
     std::vector<directoryEntry> listed;
     const std::string prefix = path + "\\";
     for (const auto& [name, e] : entries) {
@@ -77,6 +84,8 @@ class fakeFiles final : public configFileSystem, public installFileSystem {
   }
   result<std::unique_ptr<directoryLock>> lockDirectory(const std::string&) override {
     if (lockHeld) return std::unique_ptr<directoryLock>();
+    ++locksTaken;
+    if (whenLocked) whenLocked();
     return std::unique_ptr<directoryLock>(new lock);
   }
   writeOutcome writeFlushed(const std::string& path, std::string_view bytes) override {
@@ -86,6 +95,9 @@ class fakeFiles final : public configFileSystem, public installFileSystem {
     return {};
   }
   writeOutcome rename(const std::string& from, const std::string& to, bool replace) override {
+    if (held.count(from) || held.count(to)) {
+      return {writeFault::inUse, error{"The process cannot access the file."}};
+    }
     if (entries.count(to) && !replace) return {writeFault::exists, error{"exists"}};
     if (entries.count(to) && running.count(to))
       return {writeFault::inUse, error{"Access is denied."}};
@@ -98,7 +110,9 @@ class fakeFiles final : public configFileSystem, public installFileSystem {
   }
   writeOutcome remove(const std::string& path) override {
     if (!entries.count(path)) return {};
-    if (running.count(path)) return {writeFault::inUse, error{"Access is denied."}};
+    if (running.count(path) || held.count(path)) {
+      return {writeFault::inUse, error{"Access is denied."}};
+    }
     if (!change("remove " + path)) return stopped();
     entries.erase(path);
     return {};
@@ -149,6 +163,7 @@ class fakeSystem final : public installer::installerSystem {
   fakeFiles files;
   std::map<std::string, std::string> env;
   std::string output, errors;
+  bool outputFails = false;  // standard output full, or closed
 
   std::optional<std::string> getEnv(std::string_view name) override {
     auto found = env.find(std::string(name));
@@ -158,7 +173,11 @@ class fakeSystem final : public installer::installerSystem {
   configFileSystem& configFiles() override { return files; }
   installFileSystem& installFiles() override { return files; }
   std::string_view trampoline() override { return trampoline_; }
-  void writeOutput(std::string_view text) override { output += text; }
+  maybeError writeOutput(std::string_view text) override {
+    if (outputFails) return error{"There is not enough space on the disk."};
+    output += text;
+    return std::nullopt;
+  }
   void writeError(std::string_view text) override { errors += text; }
 
  private:

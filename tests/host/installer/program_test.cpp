@@ -77,9 +77,9 @@ TEST(RunInstaller, StatusAsJson) {
           "\",\"command\":\"status\",\"dry_run\":false,\"directories\":["
           "{\"path\":\"C:\\\\cc\\\\2.1.300\",\"state\":\"not-installed\",\"detail\":\"claude.exe "
           "is Claude Code without the trampoline: install puts it in place\"},"
-          "{\"path\":\"C:\\\\cc\\\\2.1.351\",\"state\":\"broken\",\"detail\":\"claude.vendor.exe "
-          "is a copy of the trampoline, so Claude Code is not here: delete this version "
-          "directory to let Claude Desktop download it again\"},"
+          "{\"path\":\"C:\\\\cc\\\\2.1.351\",\"state\":\"broken\",\"detail\":\"claude.exe is "
+          "Claude Code and claude.vendor.exe a copy of the trampoline: remove claude.vendor.exe, "
+          "then install\"},"
           "{\"path\":\"C:\\\\cc\\\\2.1.400\",\"state\":\"routed\",\"detail\":\"\"}],"
           "\"unreadable\":[{\"path\":\"C:\\\\nowhere\",\"error\":\"FindFirstFileExW: The "
           "system cannot find the path specified.\"}],\"status\":66}\n");
@@ -107,7 +107,12 @@ TEST(RunInstaller, ExitStatusesAnAdministratorCanActOn) {
   } cases[] = {
       {"no DIR, no variable", {"status"}, {}, 64, "MURVO_DESKTOP_VERSIONS is not set"},
       {"no command, no DIR", {}, {}, 64, "pass the version directory"},
-      {"variable of blanks", {}, {{"MURVO_DESKTOP_VERSIONS", " ; ;"}}, 64, "is not set"},
+      {"variable of blanks", {}, {{"MURVO_DESKTOP_VERSIONS", " ; ;"}}, 64, "lists no directory"},
+      {"the variable, quoted and with empty entries",
+       {"status"},
+       {{"MURVO_DESKTOP_VERSIONS", ";\"C:\\cc\\2.1.400\";;"}},
+       0,
+       ""},
       {"the variable's list",
        {"status"},
        {{"MURVO_DESKTOP_VERSIONS", " C:\\cc\\2.1.400 ;"}},
@@ -118,13 +123,33 @@ TEST(RunInstaller, ExitStatusesAnAdministratorCanActOn) {
        {{"MURVO_DESKTOP_VERSIONS", "C:\\cc\\2.1.400;C:\\cc\\2.1.300"}},
        1,
        ""},
-      {"unknown option", {"install", "--force", "C:\\cc"}, {}, 64, "unknown option --force"},
+      {"unknown option", {"install", "--force", "C:\\cc"}, {}, 64, "unknown option \"--force\""},
       {"dry status", {"status", "--dry-run", "C:\\cc"}, {}, 64, "--dry-run goes with"},
-      {"unreadable DIR", {"status", "C:\\nowhere"}, {}, 66, "C:\\nowhere: FindFirstFileExW"},
+      {"unreadable DIR", {"status", "C:\\nowhere"}, {}, 66, "\"C:\\\\nowhere\": FindFirstFileExW"},
       {"no version directory", {"status", "C:\\cc\\logs"}, {}, 66, "holds no version directory"},
-      {"a DIR after the command", {"status", "C:\\cc\\2.1.400", "status"}, {}, 66, "status:"},
+      // A command word or a Windows-style option where a DIR goes: nothing is done at all.
+      {"a command after a DIR",
+       {"status", "C:\\cc\\2.1.400", "status"},
+       {},
+       64,
+       "\"status\" stands where a DIR goes"},
+      {"a command after a DIR, without one before",
+       {"C:\\cc", "uninstall"},
+       {},
+       64,
+       "\"uninstall\" stands where a DIR goes"},
+      {"/dry-run", {"install", "/dry-run", "C:\\cc"}, {}, 64, "options are written --dry-run"},
+      {"/json", {"uninstall", "/json", "C:\\cc"}, {}, 64, "options are written --json"},
+      {"an option after the DIRs", {"install", "C:\\cc", "--force"}, {}, 64, "unknown option"},
+      {"an empty DIR", {"install", ""}, {}, 64, "an empty DIR"},
+      {"an empty DIR among others", {"C:\\cc", ""}, {}, 64, "an empty DIR"},
+      {"a control character in a DIR",
+       {"status", "C:\\no\nwhere"},
+       {},
+       66,
+       "\"C:\\\\no\\nwhere\": FindFirstFileExW"},
       {"help", {"--help"}, {}, 0, ""},
-      {"a mistyped command", {"instal", "C:\\cc"}, {}, 64, "instal is neither a command"},
+      {"a mistyped command", {"instal", "C:\\cc"}, {}, 64, "\"instal\" is neither a command"},
   };
   for (const auto& c : cases) {
     fakeSystem sys = desktop();
@@ -162,6 +187,107 @@ TEST(RunInstaller, AFailedWriteSaysWhereItStopped) {
             "failed: C:\\cc\\2.1.300 (not installed): could not rename C:\\cc\\2.1.300\\claude.exe "
             "to C:\\cc\\2.1.300\\claude.vendor.exe: ended\n");
   EXPECT_EQ(sys.files.bytesAt("C:\\cc\\2.1.300\\claude.exe"), realBytes);
+}
+
+TEST(RunInstaller, AVersionFolderThatCannotBeListedIsReportedNeverDropped) {
+  fakeSystem sys = desktop();
+  sys.files.directory("C:\\cc\\2.1.500");
+  sys.files.entries["C:\\cc\\2.1.500"].unreadable = true;
+  EXPECT_EQ(installer::runInstaller(sys, {"install", "C:\\cc"}), 66);
+  EXPECT_NE(sys.errors.find("\"C:\\\\cc\\\\2.1.500\": FindFirstFileExW: Access is denied."),
+            std::string::npos)
+      << sys.errors;
+  // The others are installed all the same.
+  EXPECT_EQ(sys.files.bytesAt("C:\\cc\\2.1.300\\claude.exe"), trampolineBytes);
+  sys.output.clear();
+  EXPECT_EQ(installer::runInstaller(sys, {"status", "--json", "C:\\cc"}), 66);
+  EXPECT_NE(sys.output.find("\"unreadable\":[{\"path\":\"C:\\\\cc\\\\2.1.500\""), std::string::npos)
+      << sys.output;
+}
+
+// Only a write takes the lock: a directory that needs none, or is refused, is never written,
+// not even by a lock file. What was found is looked at again under the lock.
+TEST(RunInstaller, TheLockIsTakenOnlyForAWriteAndTheStateIsCheckedAgainUnderIt) {
+  const std::string dir = "C:\\cc\\2.1.400";  // routed
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> files;  // put in the routed directory first
+    size_t locks;
+  } cases[] = {
+      {"routed, install", {"install", dir}, {}, 0},
+      {"routed, dry uninstall", {"uninstall", "--dry-run", dir}, {}, 0},
+      {"foreign, install", {"install", dir}, {{"claude.exe", program(installertest::gui)}}, 0},
+      {"broken, uninstall", {"uninstall", dir}, {{"claude.vendor.exe", trampolineBytes}}, 0},
+      {"routed with a leftover, install",
+       {"install", dir},
+       {{"claude.exe.murvo-old", trampolineBytes}},
+       1},
+      {"routed, uninstall", {"uninstall", dir}, {}, 1},
+  };
+  for (const auto& c : cases) {
+    fakeSystem sys = desktop();
+    for (const auto& [name, bytes] : c.files) sys.files.file(dir + "\\" + name, bytes);
+    installer::runInstaller(sys, c.arguments);
+    EXPECT_EQ(sys.files.locksTaken, c.locks) << c.name;
+    if (c.locks == 0) EXPECT_EQ(sys.files.changes, std::vector<std::string>()) << c.name;
+  }
+  fakeSystem sys = desktop();
+  const std::string gui = program(installertest::gui);
+  // Claude Desktop puts a new claude.exe in place between the look and the lock.
+  sys.files.whenLocked = [&] { sys.files.file("C:\\cc\\2.1.300\\claude.exe", gui); };
+  EXPECT_EQ(installer::runInstaller(sys, {"install", "C:\\cc\\2.1.300"}), 1);
+  EXPECT_EQ(sys.files.changes, std::vector<std::string>());
+  EXPECT_EQ(sys.output.rfind("refused, nothing written: C:\\cc\\2.1.300 (foreign)", 0), 0u)
+      << sys.output;
+}
+
+// Something at one of the installer's own names that it did not leave there: status names it,
+// and no write is made beside it.
+TEST(RunInstaller, AnObstacleAtTheInstallersOwnNamesIsNamedAndLeftAlone) {
+  const std::string dir = "C:\\cc\\2.1.300";  // not installed
+  const struct {
+    const char* name;
+    bool folder;
+    std::string bytes;
+    const char* said;
+  } cases[] = {
+      {"claude.exe.murvo-new", true, "", "claude.exe.murvo-new is not a trampoline"},
+      {"murvo-install.lock", true, "", "murvo-install.lock is not a file the installer can lock"},
+      {"claude.exe.murvo-old", false, "notes", "claude.exe.murvo-old is not a trampoline"},
+      {"claude.exe.murvo-new", false, realBytes, "claude.exe.murvo-new is not a trampoline"},
+  };
+  for (const auto& c : cases) {
+    fakeSystem sys = desktop();
+    const std::string at = dir + "\\" + c.name;
+    if (c.folder) {
+      sys.files.directory(at);
+    } else {
+      sys.files.file(at, c.bytes);
+    }
+    EXPECT_EQ(installer::runInstaller(sys, {"status", dir}), 1) << c.name;
+    EXPECT_NE(sys.output.find(c.said), std::string::npos) << c.name << ": " << sys.output;
+    sys.output.clear();
+    EXPECT_EQ(installer::runInstaller(sys, {"install", dir}), 1) << c.name;
+    EXPECT_EQ(sys.output.rfind("refused, nothing written: " + dir + " (not installed): ", 0), 0u)
+        << c.name << ": " << sys.output;
+    EXPECT_NE(sys.output.find(c.said), std::string::npos) << c.name << ": " << sys.output;
+    EXPECT_EQ(sys.files.changes, std::vector<std::string>()) << c.name;
+    EXPECT_EQ(sys.files.locksTaken, 0u) << c.name;
+  }
+}
+
+TEST(RunInstaller, AReportThatCannotBeWrittenEndsWith74) {
+  for (const bool json : {false, true}) {
+    fakeSystem sys = desktop();
+    sys.outputFails = true;
+    std::vector<std::string> arguments{"install", "C:\\cc"};
+    if (json) arguments.push_back("--json");
+    EXPECT_EQ(installer::runInstaller(sys, arguments), 74);
+    EXPECT_EQ(sys.errors,
+              "murvo-desktop-install: could not write the report: There is not enough space on "
+              "the disk.\n");
+  }
 }
 
 }  // namespace

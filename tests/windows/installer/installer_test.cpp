@@ -202,40 +202,84 @@ TEST(Installer, NoCommandRepairsTheDirectoriesOfTheVariable) {
   EXPECT_EQ(result.exitCode, 66u);
 }
 
-// Another program holding a file as it must not be changed: the installer says so, and the
-// directory stays as it was.
+// Another program holding a file as it must not be changed: the installer says so, names
+// the file, and the directory stays as it was.
 TEST(Installer, AHeldFileOrAnotherInstallerChangesNothing) {
   const struct {
     const char* name;
+    const fileSet* start;
+    const wchar_t* command;
     const wchar_t* file;
     DWORD access, share;
     const char* said;
   } cases[] = {
       // A program that keeps others from renaming it: the rename is refused.
-      {"held without delete sharing", L"claude.exe", GENERIC_READ, FILE_SHARE_READ,
-       "failed: %s (not installed): could not rename"},
+      {"held without delete sharing", &notInstalled, L"install", L"claude.exe", GENERIC_READ,
+       FILE_SHARE_READ, "failed: %s (not installed): could not rename"},
+      // A scanner holding Claude Code while the trampoline is taken out: claude.exe, set
+      // aside to tell the two apart, is put back.
+      {"Claude Code held during uninstall", &routed, L"uninstall", L"claude.vendor.exe",
+       GENERIC_READ, FILE_SHARE_READ,
+       "failed: %s (routed): could not rename %s\\claude.vendor.exe to %s\\claude.exe (another "
+       "program holds %s\\claude.vendor.exe open"},
       // Claude Desktop writing a new version's claude.exe: not read, not touched.
-      {"being written", L"claude.exe", GENERIC_WRITE, FILE_SHARE_READ,
+      {"being written", &notInstalled, L"install", L"claude.exe", GENERIC_WRITE, FILE_SHARE_READ,
        "refused, nothing written: %s (foreign): claude.exe cannot be read: left as it is "
        "(another program is writing it)"},
       // A second installer at work in the same directory.
-      {"another installer", L"murvo-install.lock", GENERIC_READ | GENERIC_WRITE, 0,
+      {"another installer", &notInstalled, L"install", L"murvo-install.lock",
+       GENERIC_READ | GENERIC_WRITE, 0,
        "failed: %s (not installed): another installer is working in this directory; try again"},
   };
   for (const auto& c : cases) {
     versionFolder folder;
-    const std::wstring dir = folder.add(L"2.1.351", notInstalled);
+    const std::wstring dir = folder.add(L"2.1.351", *c.start);
     HANDLE held = CreateFileW((dir + L"\\" + c.file).c_str(), c.access, c.share, nullptr,
                               OPEN_ALWAYS, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.name;
-    const outcome result = folder.run({L"install", dir});
+    const outcome result = folder.run({c.command, dir});
     CloseHandle(held);
     DeleteFileW((dir + L"\\murvo-install.lock").c_str());
     EXPECT_EQ(result.exitCode, 1u) << c.name;
     std::string said = c.said;
-    said.replace(said.find("%s"), 2, e2e::utf8(dir));
+    for (size_t at; (at = said.find("%s")) != std::string::npos;) {
+      said.replace(at, 2, e2e::utf8(dir));
+    }
     EXPECT_EQ(result.output.rfind(said, 0), 0u) << c.name << ": " << result.output;
-    EXPECT_EQ(filesIn(dir), notInstalled) << c.name;
+    EXPECT_EQ(filesIn(dir), *c.start) << c.name;
+  }
+}
+
+// Something the installer did not leave at one of its own names: status names it, and
+// install leaves the directory as it is.
+TEST(Installer, AFolderAtTheInstallersOwnNamesIsNamedAndLeftAlone) {
+  for (const wchar_t* name : {L"claude.exe.murvo-new", L"murvo-install.lock"}) {
+    versionFolder folder;
+    const std::wstring dir = folder.add(L"2.1.351", notInstalled);
+    ASSERT_TRUE(CreateDirectoryW((dir + L"\\" + name).c_str(), nullptr));
+    const std::string said = e2e::utf8(name) + " is not ";
+    outcome result = folder.run({L"status", dir});
+    EXPECT_EQ(result.exitCode, 1u);
+    EXPECT_NE(result.output.find(said), std::string::npos) << result.output;
+    result = folder.run({L"install", dir});
+    EXPECT_EQ(result.exitCode, 1u);
+    EXPECT_EQ(result.output.rfind("refused, nothing written: " + e2e::utf8(dir), 0), 0u)
+        << result.output;
+    EXPECT_EQ(filesIn(dir), notInstalled);
+  }
+}
+
+// A DIR position holding what looks like a command or an option, or nothing: nothing is
+// done at all.
+TEST(Installer, ACommandLineThatSaysMoreThanOneThingWritesNothing) {
+  versionFolder folder;
+  const std::wstring dir = folder.add(L"2.1.351", notInstalled);
+  const std::vector<std::vector<std::wstring>> lines{
+      {L"install", L"/dry-run", dir}, {dir, L"uninstall"}, {L"install", L""}};
+  for (const auto& line : lines) {
+    const outcome result = folder.run(line);
+    EXPECT_EQ(result.exitCode, 64u) << result.errors;
+    EXPECT_EQ(filesIn(dir), notInstalled);
   }
 }
 
