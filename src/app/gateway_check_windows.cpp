@@ -6,7 +6,6 @@
 #include "child/command_line.h"
 #include "child/environment_view.h"
 #include "win32/standard_stream.h"
-#include "win32/utf16.h"
 #include "win32/windows_platform.h"
 
 namespace {
@@ -27,12 +26,7 @@ class windowsChecker final : public checker::checkerSystem {
     win32::writeStandardStream(STD_ERROR_HANDLE, text);
   }
   std::vector<std::string> arguments() {
-    std::vector<std::string> all;
-    for (const std::u16string& argument : splitCommandLine(sys_.ownCommandLine())) {
-      all.push_back(win32::toUtf8(std::wstring_view(win32::wideData(argument), argument.size())));
-    }
-    if (!all.empty()) all.erase(all.begin());
-    return all;
+    return argumentsAfterTheFirst(sys_.ownCommandLine(), sys_);
   }
 
  private:

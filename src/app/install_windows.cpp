@@ -7,7 +7,6 @@
 #include "installer/program.h"
 #include "win32/install_files.h"
 #include "win32/standard_stream.h"
-#include "win32/utf16.h"
 #include "win32/windows_platform.h"
 
 namespace {
@@ -30,12 +29,7 @@ class windowsInstaller final : public installer::installerSystem {
     win32::writeStandardStream(STD_ERROR_HANDLE, text);
   }
   std::vector<std::string> arguments() {
-    std::vector<std::string> all;
-    for (const std::u16string& argument : splitCommandLine(sys_.ownCommandLine())) {
-      all.push_back(win32::toUtf8(std::wstring_view(win32::wideData(argument), argument.size())));
-    }
-    if (!all.empty()) all.erase(all.begin());
-    return all;
+    return argumentsAfterTheFirst(sys_.ownCommandLine(), sys_);
   }
 
  private:

@@ -93,4 +93,12 @@ result<std::u16string> childCommandLine(std::u16string_view own, std::u16string_
   return line;
 }
 
+std::vector<std::string> argumentsAfterTheFirst(std::u16string_view commandLine,
+                                                environmentText& text) {
+  std::vector<std::string> arguments;
+  const std::vector<std::u16string> all = splitCommandLine(commandLine);
+  for (size_t i = 1; i < all.size(); ++i) arguments.push_back(text.utf8Of(all[i]));
+  return arguments;
+}
+
 }  // namespace trampoline

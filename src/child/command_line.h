@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/environment_text.h"
 
 namespace trampoline {
 
@@ -20,6 +21,11 @@ namespace trampoline {
 // double quotes give one literal quote and end the quoted part. An empty line gives no
 // argument at all.
 std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine);
+
+// The arguments after argument 0, in UTF-8 by the system's conversion: what a program with
+// options of its own (the checker, the installer) reads.
+std::vector<std::string> argumentsAfterTheFirst(std::u16string_view commandLine,
+                                                environmentText& text);
 
 // Windows passes on a command line of at most 32,767 characters, its terminating NUL
 // included.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command_lines.h"
+#include "fake_platform.h"
 #include "generated_arguments.h"
 
 namespace trampoline {
@@ -37,6 +38,24 @@ TEST(SplitCommandLine, FollowsTheSystemRules) {
   for (const testing::splitCase& c : testing::splitCases) {
     EXPECT_EQ(splitCommandLine(c.line), c.arguments)
         << show(c.line) << " gave " << show(splitCommandLine(c.line));
+  }
+}
+
+// What the checker and the installer read as their options and paths.
+TEST(ArgumentsAfterTheFirst, AreTheSplitArgumentsInUtf8WithoutArgumentZero) {
+  const struct {
+    std::u16string line;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {u"", {}},
+      {u"prog", {}},
+      {u"\"C:\\a b\\prog.exe\" status \"D:\\v 1\" --json", {"status", "D:\\v 1", "--json"}},
+      {u"prog Zo\u00EB \"\"", {"Zo\xC3\xAB", ""}},
+      {std::u16string(u"prog ") + char16_t(0xD800), {"\xEF\xBF\xBD"}},  // as the system converts
+  };
+  testing::fakePlatform sys;
+  for (const auto& c : cases) {
+    EXPECT_EQ(argumentsAfterTheFirst(c.line, sys), c.arguments) << show(c.line);
   }
 }
 
