@@ -115,8 +115,8 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-// The directories of MURVO_DESKTOP_VERSIONS: blanks around each, and the double quotes a
-// Windows user writes around a path, taken off; empty ones left out.
+}  // namespace
+
 std::vector<std::string> listedDirectories(std::string_view value) {
   std::vector<std::string> found;
   for (size_t at = 0; at <= value.size();) {
@@ -134,6 +134,8 @@ std::vector<std::string> listedDirectories(std::string_view value) {
   return found;
 }
 
+namespace {
+
 bool holdsVersionFiles(const std::vector<directoryEntry>& entries) {
   for (const directoryEntry& entry : entries) {
     if (foldEqual(entry.name, claudeName) || foldEqual(entry.name, vendorName)) return true;
@@ -141,14 +143,8 @@ bool holdsVersionFiles(const std::vector<directoryEntry>& entries) {
   return false;
 }
 
-struct unreadable {
-  std::string path;
-  std::string reason;
-};
+}  // namespace
 
-// The version directories a DIR names: itself, or its immediate subdirectories that are
-// version directories (links among them are not followed), in name order. A subdirectory
-// that cannot be listed may be one: it goes among the unreadable, never unsaid.
 result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, const std::string& dir,
                                                       std::vector<unreadable>& failures) {
   result<std::vector<directoryEntry>> listed = fs.listDirectory(dir);
@@ -177,6 +173,8 @@ result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, con
   std::sort(found.begin(), found.end());
   return found;
 }
+
+namespace {
 
 struct outcome {
   std::string path;

@@ -30,6 +30,22 @@ class installerSystem {
   ~installerSystem() = default;
 };
 
+// The directories of MURVO_DESKTOP_VERSIONS: blanks around each, and the double quotes a
+// Windows user writes around a path, taken off; empty ones left out.
+std::vector<std::string> listedDirectories(std::string_view value);
+
+// A DIR, or a folder in it, that could not be listed, and why.
+struct unreadable {
+  std::string path;
+  std::string reason;
+};
+
+// The version directories a DIR names: itself, or its immediate subdirectories that are
+// version directories (links among them are not followed), in name order. A subdirectory
+// that cannot be listed may be one: it goes among the unreadable, never unsaid.
+result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, const std::string& dir,
+                                                      std::vector<unreadable>& failures);
+
 // One run on the arguments (the program's own name not among them); gives the exit status.
 int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments);
 

@@ -24,6 +24,7 @@ class fakeFiles final : public configFileSystem, public installFileSystem {
     std::string bytes;
     uint32_t attributes = 0;  // a directory, a reparse point
     bool unreadable = false;
+    uint64_t lastWrite = 0;
   };
   std::map<std::string, entry> entries;
   std::optional<size_t> changesLeft;  // no change at all once it reaches 0
@@ -32,6 +33,9 @@ class fakeFiles final : public configFileSystem, public installFileSystem {
   // Files another program holds open without sharing their deletion, also once they appear:
   // they cannot be renamed, replaced or removed.
   std::set<std::string> held;
+  // Files a writer holds open, sharing everything: they open for reading only when writers
+  // are let in too, which the installer never does.
+  std::set<std::string> writing;
   std::vector<std::string> changes;  // each change made, in order
   bool lockHeld = false;
   size_t locksTaken = 0;
@@ -55,12 +59,14 @@ class fakeFiles final : public configFileSystem, public installFileSystem {
       status.reparseTag = fileFacts::tagSymlink;
     status.fileType = fileFacts::typeDisk;
     status.size = found->second.bytes.size();
+    status.lastWriteTime = found->second.lastWrite;
     return std::optional<fileStatus>(status);
   }
   result<std::unique_ptr<openFile>> openForReading(const std::string& path) override {
     auto found = entries.find(path);
     if (found == entries.end()) return error{"The system cannot find the file specified."};
     if (found->second.unreadable) return error{"Access is denied."};
+    if (writing.count(path)) return std::unique_ptr<openFile>();
     return std::unique_ptr<openFile>(new reader(found->second.bytes));
   }
   void waitBriefly(uint32_t) override {}
