@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/version_directory.h"
 #include "installer/inspect.h"
 #include "paths/windows_path.h"
 #include "repair/log.h"
@@ -18,8 +19,8 @@ constexpr int exitUsage = 64;  // EX_USAGE
 // standard error, which a start at logon does not have.
 class logWriter {
  public:
-  logWriter(installer::installerSystem& sys, watchSystem& watch) : sys_(sys), watch_(watch) {
-    if (const std::optional<std::string> local = sys.getEnv(localAppDataVariable)) {
+  logWriter(programSystem& sys, watchSystem& watch) : sys_(sys), watch_(watch) {
+    if (const std::optional<std::string> local = sys.environment().get(localAppDataVariable)) {
       if (!local->empty()) path_ = logPath(*local);
     }
   }
@@ -42,20 +43,20 @@ class logWriter {
   }
 
  private:
-  installer::installerSystem& sys_;
+  programSystem& sys_;
   watchSystem& watch_;
   std::string path_;
 };
 
 // The installer's own road, its report going to the log line by line. Of what it says on
 // standard error only the first line of each message is kept: the rest is its usage text.
-class loggedInstaller final : public installer::installerSystem {
+class loggedProgram final : public programSystem {
  public:
-  loggedInstaller(installer::installerSystem& base, logWriter& log) : base_(base), log_(log) {}
-  std::optional<std::string> getEnv(std::string_view name) override { return base_.getEnv(name); }
-  configFileSystem& configFiles() override { return base_.configFiles(); }
-  installFileSystem& installFiles() override { return base_.installFiles(); }
-  std::string_view trampoline() override { return base_.trampoline(); }
+  loggedProgram(programSystem& base, logWriter& log) : base_(base), log_(log) {}
+  envLookup& environment() override { return base_.environment(); }
+  fileReader& files() override { return base_.files(); }
+  std::string openable(const std::string& path) override { return base_.openable(path); }
+  result<std::string> readInput(size_t) override { return std::string(); }
   maybeError writeOutput(std::string_view text) override {
     log_.lines(text);
     return std::nullopt;
@@ -63,8 +64,17 @@ class loggedInstaller final : public installer::installerSystem {
   void writeError(std::string_view text) override { log_.line(text.substr(0, text.find('\n'))); }
 
  private:
-  installer::installerSystem& base_;
+  programSystem& base_;
   logWriter& log_;
+};
+
+// What a run of the installer works with.
+struct installerParts {
+  installFileSystem& changes;
+  std::string_view trampoline;
+  int run(programSystem& sys, const std::vector<std::string>& arguments) const {
+    return installer::runInstaller(sys, changes, trampoline, arguments);
+  }
 };
 
 struct commandLine {
@@ -97,10 +107,10 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
 }
 
 // What the watcher sees of one version directory.
-directoryLook lookAt(configFileSystem& files, const std::string& dir, std::string_view trampoline) {
+directoryLook lookAt(fileReader& files, const std::string& dir, std::string_view trampoline) {
   directoryLook look;
   look.state = installer::inspect(files, dir, trampoline).state;
-  const std::string claude = joinPath(dir, installer::claudeName);
+  const std::string claude = joinPath(dir, claudeName);
   result<std::optional<fileStatus>> status = files.entryStatus(claude);
   if (!status.ok() || !status.value()) return look;
   downloadLook seen;
@@ -120,9 +130,14 @@ directoryLook lookAt(configFileSystem& files, const std::string& dir, std::strin
 
 class watcher {
  public:
-  watcher(installer::installerSystem& sys, watchSystem& watch, logWriter& log,
-          std::vector<std::string> folders, const watchTiming& timing)
-      : sys_(sys), watch_(watch), log_(log), folders_(std::move(folders)), timing_(timing) {}
+  watcher(programSystem& sys, const installerParts& installer, watchSystem& watch,
+          logWriter& log, std::vector<std::string> folders, const watchTiming& timing)
+      : sys_(sys),
+        installer_(installer),
+        watch_(watch),
+        log_(log),
+        folders_(std::move(folders)),
+        timing_(timing) {}
 
   int run() {
     for (;;) {
@@ -181,7 +196,7 @@ class watcher {
       if (!watch_.isFolder(folder)) continue;
       std::vector<installer::unreadable> failures;
       result<std::vector<std::string>> found =
-          installer::versionDirectoriesOf(sys_.installFiles(), folder, failures);
+          installer::versionDirectoriesOf(installer_.changes, folder, failures);
       for (const installer::unreadable& one : failures) unreadable[one.path] = one.reason;
       if (!found.ok()) continue;
       for (const std::string& dir : found.value()) {
@@ -201,7 +216,7 @@ class watcher {
   }
 
   std::optional<uint64_t> visit(const std::string& dir, directoryMemory& memory) {
-    const directoryLook look = lookAt(sys_.configFiles(), dir, sys_.trampoline());
+    const directoryLook look = lookAt(sys_.files(), dir, installer_.trampoline);
     const uint64_t now = watch_.steadyMilliseconds();
     const verdict said = judge(memory, look, now, timing_);
     if (said.tellWait) {
@@ -211,11 +226,11 @@ class watcher {
     if (said.what == move::wait) return said.lookAt;
     if (said.what == move::none) return std::nullopt;
     const bool ran_unrouted = look.state == installer::versionState::notInstalled &&
-                              runsNow(joinPath(dir, installer::claudeName));
-    loggedInstaller logged(sys_, log_);
-    installer::runInstaller(logged, {"repair", "--", dir});
+                              runsNow(joinPath(dir, claudeName));
+    loggedProgram logged(sys_, log_);
+    installer_.run(logged, {"repair", "--", dir});
     const installer::versionState after =
-        installer::inspect(sys_.configFiles(), dir, sys_.trampoline()).state;
+        installer::inspect(sys_.files(), dir, installer_.trampoline).state;
     if (ran_unrouted && after == installer::versionState::routed) {
       log_.line(formatMessage(
           "%s: Claude Desktop had started this claude.exe before it was routed: that session "
@@ -227,7 +242,7 @@ class watcher {
   }
 
   bool runsNow(const std::string& program) {
-    result<std::vector<std::string>> running = watch_.runningProgramsNamed(installer::claudeName);
+    result<std::vector<std::string>> running = watch_.runningProgramsNamed(claudeName);
     if (!running.ok()) return false;
     for (const std::string& path : running.value()) {
       if (foldEqual(path, program)) return true;
@@ -235,7 +250,8 @@ class watcher {
     return false;
   }
 
-  installer::installerSystem& sys_;
+  programSystem& sys_;
+  installerParts installer_;
   watchSystem& watch_;
   logWriter& log_;
   std::vector<std::string> folders_;
@@ -249,19 +265,21 @@ class watcher {
 
 }  // namespace
 
-int runRepair(installer::installerSystem& sys, watchSystem& watch,
-              const std::vector<std::string>& arguments, const watchTiming& timing) {
+int runRepair(programSystem& sys, installFileSystem& changes, std::string_view trampoline,
+              watchSystem& watch, const std::vector<std::string>& arguments,
+              const watchTiming& timing) {
+  const installerParts installer{changes, trampoline};
   logWriter log(sys, watch);
   const commandLine command = parseArguments(arguments);
   if (!command.error.empty()) {
     log.line(command.error);
     return exitUsage;
   }
-  loggedInstaller logged(sys, log);
   if (!command.watch) {
+    loggedProgram logged(sys, log);
     std::vector<std::string> repair{"repair", "--"};
     repair.insert(repair.end(), command.directories.begin(), command.directories.end());
-    return installer::runInstaller(logged, repair);
+    return installer.run(logged, repair);
   }
 
   result<std::unique_ptr<sessionClaim>> claim = watch.claimSessionName(watcherName);
@@ -272,7 +290,7 @@ int runRepair(installer::installerSystem& sys, watchSystem& watch,
   }
   std::vector<std::string> folders = command.directories;
   if (folders.empty()) {
-    if (const std::optional<std::string> listed = sys.getEnv(installer::versionsVariable)) {
+    if (const std::optional<std::string> listed = sys.environment().get(installer::versionsVariable)) {
       folders = installer::listedDirectories(*listed);
     }
   }
@@ -280,7 +298,7 @@ int runRepair(installer::installerSystem& sys, watchSystem& watch,
     log.line("nothing to watch: no DIR given and MURVO_DESKTOP_VERSIONS lists no directory");
     return exitUsage;
   }
-  watcher running(sys, watch, log, std::move(folders), timing);
+  watcher running(sys, installer, watch, log, std::move(folders), timing);
   return running.run();
 }
 

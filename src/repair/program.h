@@ -19,7 +19,10 @@ inline constexpr char localAppDataVariable[] = "LOCALAPPDATA";
 // murvo-desktop-repair [--watch] [DIR...]: repairs the version directories once and ends
 // with the installer's status; with --watch, keeps them routed from then on, until the
 // session ends. Everything it does goes to the log, nothing to a console.
-int runRepair(installer::installerSystem& sys, watchSystem& watch,
-              const std::vector<std::string>& arguments, const watchTiming& timing = {});
+// The changes are made through `changes`; `trampoline` is the release trampoline it puts in
+// place, byte for byte, as for the installer.
+int runRepair(programSystem& sys, installFileSystem& changes, std::string_view trampoline,
+              watchSystem& watch, const std::vector<std::string>& arguments,
+              const watchTiming& timing = {});
 
 }  // namespace trampoline::repair

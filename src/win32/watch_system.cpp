@@ -1,7 +1,8 @@
 #include "win32/watch_system.h"
 
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <tlhelp32.h>
 
 #include "win32/handle.h"
 #include "win32/system_message.h"

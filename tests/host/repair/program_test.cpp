@@ -101,29 +101,36 @@ wake timePasses(fakeWatch& watch, std::optional<uint64_t> timeout) {
   return wake::timedOut;
 }
 
+struct desktop;
+int runRepair(desktop& d, const std::vector<std::string>& arguments);
+
 struct desktop {
   fakeSystem sys{trampolineBytes};
-  fakeWatch watch{sys.files};
+  fakeWatch watch{sys.disk};
   desktop() {
     sys.env["LOCALAPPDATA"] = localAppData;
-    sys.files.directory("C:\\cc");
-    sys.files.directory("C:\\cc\\1.0");
-    sys.files.file("C:\\cc\\1.0\\claude.exe", trampolineBytes);
-    sys.files.file("C:\\cc\\1.0\\claude.vendor.exe", claudeCode);
-    sys.files.directory("C:\\pkg");
+    sys.disk.directory("C:\\cc");
+    sys.disk.directory("C:\\cc\\1.0");
+    sys.disk.file("C:\\cc\\1.0\\claude.exe", trampolineBytes);
+    sys.disk.file("C:\\cc\\1.0\\claude.vendor.exe", claudeCode);
+    sys.disk.directory("C:\\pkg");
   }
   bool routed(const std::string& dir) const {
-    return sys.files.bytesAt(dir + "\\claude.exe") == trampolineBytes &&
-           sys.files.bytesAt(dir + "\\claude.vendor.exe") == claudeCode;
+    return sys.disk.bytesAt(dir + "\\claude.exe") == trampolineBytes &&
+           sys.disk.bytesAt(dir + "\\claude.vendor.exe") == claudeCode;
   }
 };
+
+int runRepair(desktop& d, const std::vector<std::string>& arguments) {
+  return repair::runRepair(d.sys, d.sys.disk, trampolineBytes, d.watch, arguments);
+}
 
 TEST(RunRepair, TheWatcherRoutesAVersionOnlyOnceItsClaudeExeIsCompleteAndAFolderThatAppearsLater) {
   desktop d;
   const std::string later = "C:\\pkg\\Claude\\claude-code";
   const std::string dir = later + "\\2.1";
   const std::string exe = dir + "\\claude.exe";
-  auto& files = d.sys.files;
+  auto& files = d.sys.disk;
   auto& script = d.watch.script;
   script.push_back([&](fakeWatch& w, std::optional<uint64_t> timeout) {
     EXPECT_FALSE(timeout) << "idle, it waits for a change alone";
@@ -151,7 +158,7 @@ TEST(RunRepair, TheWatcherRoutesAVersionOnlyOnceItsClaudeExeIsCompleteAndAFolder
     });
   }
   script.push_back(timePasses);
-  ASSERT_EQ(repair::runRepair(d.sys, d.watch, {"--watch", "C:\\cc", later}), 0);
+  ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc", later}), 0);
   EXPECT_TRUE(d.routed(dir));
   EXPECT_TRUE(d.routed("C:\\cc\\1.0"));
   EXPECT_EQ(d.watch.armed.front(),
@@ -170,11 +177,11 @@ TEST(RunRepair, TheWatcherRoutesAVersionOnlyOnceItsClaudeExeIsCompleteAndAFolder
 
 TEST(RunRepair, AClaudeExeAlreadyStartedIsRoutedForItsNextStartAndTheLogSaysSo) {
   desktop d;
-  d.sys.files.directory("C:\\cc\\2.1");
-  d.sys.files.file("C:\\cc\\2.1\\claude.exe", claudeCode);
+  d.sys.disk.directory("C:\\cc\\2.1");
+  d.sys.disk.file("C:\\cc\\2.1\\claude.exe", claudeCode);
   d.watch.running = {"c:\\CC\\2.1\\Claude.exe", "C:\\other\\claude.exe"};
   d.watch.script.push_back(timePasses);
-  ASSERT_EQ(repair::runRepair(d.sys, d.watch, {"--watch", "C:\\cc"}), 0);
+  ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
   EXPECT_TRUE(d.routed("C:\\cc\\2.1"));
   const std::vector<std::string> lines = d.watch.logLines();
   ASSERT_EQ(lines.size(), 3u);
@@ -185,18 +192,18 @@ TEST(RunRepair, AClaudeExeAlreadyStartedIsRoutedForItsNextStartAndTheLogSaysSo) 
 
 TEST(RunRepair, AWriteThatFailsIsTriedAgainLaterAndSaidEachTime) {
   desktop d;
-  d.sys.files.directory("C:\\cc\\2.1");
-  d.sys.files.file("C:\\cc\\2.1\\claude.exe", claudeCode);
-  d.sys.files.held.insert("C:\\cc\\2.1\\claude.exe");  // a scanner holds it
+  d.sys.disk.directory("C:\\cc\\2.1");
+  d.sys.disk.file("C:\\cc\\2.1\\claude.exe", claudeCode);
+  d.sys.disk.held.insert("C:\\cc\\2.1\\claude.exe");  // a scanner holds it
   d.watch.script.push_back(timePasses);                // the quiet period
   d.watch.script.push_back([&](fakeWatch& w, std::optional<uint64_t> timeout) {
     EXPECT_EQ(timeout, 10000u) << "the first retry";
-    d.sys.files.held.clear();
+    d.sys.disk.held.clear();
     w.clock += *timeout;
     return wake::timedOut;
   });
   d.watch.script.push_back(timePasses);  // the quiet period again
-  ASSERT_EQ(repair::runRepair(d.sys, d.watch, {"--watch", "C:\\cc"}), 0);
+  ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
   EXPECT_TRUE(d.routed("C:\\cc\\2.1"));
   const std::vector<std::string> lines = d.watch.logLines();
   ASSERT_EQ(lines.size(), 3u) << d.watch.log;
@@ -206,13 +213,13 @@ TEST(RunRepair, AWriteThatFailsIsTriedAgainLaterAndSaidEachTime) {
 
 TEST(RunRepair, ASecondWatcherInTheSessionEndsAtOnceWithZero) {
   desktop d;
-  d.sys.files.directory("C:\\cc\\2.1");
-  d.sys.files.file("C:\\cc\\2.1\\claude.exe", claudeCode);
+  d.sys.disk.directory("C:\\cc\\2.1");
+  d.sys.disk.file("C:\\cc\\2.1\\claude.exe", claudeCode);
   d.watch.nameHeld = true;
-  EXPECT_EQ(repair::runRepair(d.sys, d.watch, {"--watch", "C:\\cc"}), 0);
+  EXPECT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
   EXPECT_TRUE(d.watch.armed.empty());
   EXPECT_TRUE(d.watch.timeouts.empty());
-  EXPECT_TRUE(d.sys.files.changes.empty());
+  EXPECT_TRUE(d.sys.disk.changes.empty());
 }
 
 TEST(RunRepair, OnceItRepairsEndsWithTheInstallersStatusAndLogsEachLine) {
@@ -250,10 +257,10 @@ TEST(RunRepair, OnceItRepairsEndsWithTheInstallersStatusAndLogsEachLine) {
   };
   for (const auto& c : cases) {
     desktop d;
-    d.sys.files.directory("C:\\cc\\2.1");
-    d.sys.files.file("C:\\cc\\2.1\\claude.exe", claudeCode);
+    d.sys.disk.directory("C:\\cc\\2.1");
+    d.sys.disk.file("C:\\cc\\2.1\\claude.exe", claudeCode);
     for (const auto& [name, value] : c.env) d.sys.env[name] = value;
-    EXPECT_EQ(repair::runRepair(d.sys, d.watch, c.arguments), c.status) << c.name;
+    EXPECT_EQ(runRepair(d, c.arguments), c.status) << c.name;
     const std::vector<std::string> lines = d.watch.logLines();
     if (c.lines.empty()) {
       EXPECT_EQ(lines.size(), 1u) << c.name << ": " << d.watch.log;
