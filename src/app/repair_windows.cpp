@@ -12,7 +12,6 @@ int main() {
   trampoline::win32::windowsProgram sys;
   trampoline::win32::windowsInstallFiles changes;
   trampoline::win32::windowsWatchSystem watch;
-  return trampoline::repair::runRepair(sys, changes,
-                                       trampoline::win32::programResource(trampolineResource),
-                                       watch, sys.arguments());
+  return trampoline::repair::runRepair(
+      sys, changes, trampoline::win32::programResource(trampolineResource), watch, sys.arguments());
 }

@@ -130,8 +130,8 @@ directoryLook lookAt(fileReader& files, const std::string& dir, std::string_view
 
 class watcher {
  public:
-  watcher(programSystem& sys, const installerParts& installer, watchSystem& watch,
-          logWriter& log, std::vector<std::string> folders, const watchTiming& timing)
+  watcher(programSystem& sys, const installerParts& installer, watchSystem& watch, logWriter& log,
+          std::vector<std::string> folders, const watchTiming& timing)
       : sys_(sys),
         installer_(installer),
         watch_(watch),
@@ -225,8 +225,8 @@ class watcher {
     }
     if (said.what == move::wait) return said.lookAt;
     if (said.what == move::none) return std::nullopt;
-    const bool ran_unrouted = look.state == installer::versionState::notInstalled &&
-                              runsNow(joinPath(dir, claudeName));
+    const bool ran_unrouted =
+        look.state == installer::versionState::notInstalled && runsNow(joinPath(dir, claudeName));
     loggedProgram logged(sys_, log_);
     installer_.run(logged, {"repair", "--", dir});
     const installer::versionState after =
@@ -290,7 +290,8 @@ int runRepair(programSystem& sys, installFileSystem& changes, std::string_view t
   }
   std::vector<std::string> folders = command.directories;
   if (folders.empty()) {
-    if (const std::optional<std::string> listed = sys.environment().get(installer::versionsVariable)) {
+    if (const std::optional<std::string> listed =
+            sys.environment().get(installer::versionsVariable)) {
       folders = installer::listedDirectories(*listed);
     }
   }

@@ -195,7 +195,7 @@ TEST(RunRepair, AWriteThatFailsIsTriedAgainLaterAndSaidEachTime) {
   d.sys.disk.directory("C:\\cc\\2.1");
   d.sys.disk.file("C:\\cc\\2.1\\claude.exe", claudeCode);
   d.sys.disk.held.insert("C:\\cc\\2.1\\claude.exe");  // a scanner holds it
-  d.watch.script.push_back(timePasses);                // the quiet period
+  d.watch.script.push_back(timePasses);               // the quiet period
   d.watch.script.push_back([&](fakeWatch& w, std::optional<uint64_t> timeout) {
     EXPECT_EQ(timeout, 10000u) << "the first retry";
     d.sys.disk.held.clear();
