@@ -16,9 +16,9 @@ all: dist
 help:
 	@echo "make demo              build the release binaries quietly and show a plain and a routed run under Wine"
 	@echo "make test              every test: host tests under ASan/UBSan, Windows tests under Wine, the bundle"
-	@echo "make dist              the release binaries, the installer, its npm package and SHA256SUMS in dist/"
+	@echo "make dist              the release binaries, the installer, the repair program, its npm package, the MSI and SHA256SUMS in dist/"
 	@echo "make windows-bundle    the Windows tests in one zip that runs on Windows with nothing installed"
-	@echo "make reproducible      build the release binary, the installer and its npm package twice from clean copies and compare"
+	@echo "make reproducible      build the release binaries, the installer's npm package and the MSI twice from clean copies and compare"
 	@echo "make sign              sign dist/'s Windows binaries: SIGN_PFX=FILE SIGN_PASSWORD_FILE=FILE"
 	@echo "make bench             the launch and parser figures, measured side by side (not a test)"
 	@echo "make fuzz              every fuzz target for FUZZ_SECONDS (default 60) on all cores"
@@ -55,10 +55,11 @@ dist: windows linux
 	@cp $(LINUX_DIR)/$(CHECKER) dist/$(CHECKER)
 	@cp $(WINDOWS_DIR)/$(INSTALLER) dist/$(INSTALLER)
 	@cp $(WINDOWS_DIR)/$(REPAIR) dist/$(REPAIR)
-	@rm -f dist/murvo-claude-*.tgz
+	@rm -f dist/murvo-claude-*.tgz dist/murvo-desktop-*.msi
 	@bash scripts/npm-package.sh dist/$(INSTALLER) dist >/dev/null
-	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz >SHA256SUMS
-	@cd dist && for f in $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz; do echo "dist/$$f: $$(stat -c %s $$f) bytes, sha256 $$(grep " $$f$$" SHA256SUMS | cut -d' ' -f1)"; done
+	@bash scripts/msi-package.sh dist dist >/dev/null
+	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi >SHA256SUMS
+	@cd dist && for f in $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi; do echo "dist/$$f: $$(stat -c %s $$f) bytes, sha256 $$(grep " $$f$$" SHA256SUMS | cut -d' ' -f1)"; done
 
 # Authenticode signatures on the Windows binaries of dist/, with the organisation's own
 # certificate (README: Signing):

@@ -182,7 +182,7 @@ TEST(Repair, AWatcherRoutesAVersionDirectoryOnlyOnceItsClaudeExeIsWrittenWhole) 
     EXPECT_TRUE(d.routed(dir)) << writer.name << "\n" << d.log();
     std::printf("%s: routed %.0f ms after the last piece\n", writer.name, lag);
     RecordProperty(writer.holdsOpen ? "lag_held_ms" : "lag_reopened_ms", static_cast<int>(lag));
-    EXPECT_NE(d.log().find("installed: "), std::string::npos) << d.log();
+    EXPECT_TRUE(d.awaitLog("installed: ")) << d.log();  // written once the routing is done
   }
 }
 
