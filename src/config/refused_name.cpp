@@ -12,7 +12,8 @@ bool isEnvNameByte(char c) {
 
 // The name as its line's rule trims it, when the line holds its separator and the name is
 // nothing but name bytes: then the run of them is all that stands before the separator.
-std::string_view nameBeforeSeparator(std::string_view name, bool separated, bool (*nameByte)(char)) {
+std::string_view nameBeforeSeparator(std::string_view name, bool separated,
+                                     bool (*nameByte)(char)) {
   if (!separated) return {};
   for (char c : name) {
     if (!nameByte(c)) return {};

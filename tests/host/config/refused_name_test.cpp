@@ -34,7 +34,7 @@ TEST(RefusedName, IsTheRunOfNameBytesOnlyWhenItsSeparatorFollows) {
       {of::header, "X-Api-Key : sk-live", "X-Api-Key"},
       {of::header, "X-Api-Key\t: sk-live", "X-Api-Key"},
       {of::header, "X-A: a\rb", "X-A"},
-      {of::header, "X-Team: \xE6\x97\xA5", "X-Team"},  // a value beyond Latin-1
+      {of::header, "X-Team: \xE6\x97\xA5", "X-Team"},    // a value beyond Latin-1
       {of::header, "\xC2\xA0X-Q\xC2\xA0: a\rb", "X-Q"},  // White_Space trimmed as the set trims it
       {of::header, k50 + ": v\rx", k40},
       {of::env, "PATH=C:\\secret", "PATH"},
@@ -98,9 +98,13 @@ TEST(RefusedName, IsTheRunOfNameBytesOnlyWhenItsSeparatorFollows) {
 
 // Whatever joins a name to the rest, a separator later in the line makes no name of it.
 TEST(RefusedName, TheSeparatorLaterInTheLineNamesNothingBeforeIt) {
-  const std::string joints[] = {" ",  "\t", ";",  ",", "\"", "(", ")", "@",
-                                "/",  "[",  "]",  "{", "}",  "?", std::string(1, '\0'),
-                                "\xFF", "\xC2\xA0", "\xEF\xBC\x9A", "\xEF\xBC\x9D"};
+  const std::string joints[] = {" ",           "\t",       ";",
+                                ",",           "\"",       "(",
+                                ")",           "@",        "/",
+                                "[",           "]",        "{",
+                                "}",           "?",        std::string(1, '\0'),
+                                "\xFF",        "\xC2\xA0", "\xEF\xBC\x9A",
+                                "\xEF\xBC\x9D"};
   for (const std::string& joint : joints) {
     EXPECT_EQ(refusedHeaderName("X-Api-Key" + joint + "sk-live55abc:def"), "") << joint;
     EXPECT_EQ(refusedEnvName("ANTHROPIC_API_KEY" + joint + "c2stbGl2ZQ=="), "") << joint;
