@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "installer/report.h"
 #include "platform/install_file_system.h"
 #include "platform/program_system.h"
 
@@ -16,12 +17,6 @@ inline constexpr char versionsVariable[] = "MURVO_DESKTOP_VERSIONS";
 // The directories of MURVO_DESKTOP_VERSIONS: blanks around each, and the double quotes a
 // Windows user writes around a path, taken off; empty ones left out.
 std::vector<std::string> listedDirectories(std::string_view value);
-
-// A DIR, or a folder in it, that could not be listed, and why.
-struct unreadable {
-  std::string path;
-  std::string reason;
-};
 
 // The version directories a DIR names: itself, or its immediate subdirectories that are
 // version directories (links among them are not followed), in name order. A subdirectory
