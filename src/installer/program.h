@@ -11,8 +11,6 @@
 namespace trampoline::installer {
 
 inline constexpr std::string_view programName = "murvo-desktop-install";
-// The directories taken when none is named, separated by ";".
-inline constexpr char versionsVariable[] = "MURVO_DESKTOP_VERSIONS";
 
 // What the installer needs of the system it runs on.
 class installerSystem {
