@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/blank.h"
-#include "config/entry_kind.h"
+#include "platform/entry_kind.h"
 #include "config/expand_references.h"
 #include "config/variables.h"
 #include "paths/windows_path.h"
@@ -108,7 +108,7 @@ std::vector<std::string> desktopFoldersLookedAt(envLookup& env) {
 }
 
 result<std::vector<takenFolder>> foldersToTake(const std::vector<std::string>& arguments,
-                                               envLookup& env, configFileSystem& files,
+                                               envLookup& env, fileReader& files,
                                                installFileSystem& list) {
   std::vector<takenFolder> taken;
   if (!arguments.empty()) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/config_file_system.h"
+#include "platform/file_reader.h"
 #include "platform/env_lookup.h"
 #include "platform/install_file_system.h"
 
@@ -51,7 +51,7 @@ std::vector<std::string> desktopFoldersLookedAt(envLookup& env);
 // folders, which the packages folder's listing (read only then) completes. A packages folder
 // that is there but cannot be listed is the error.
 result<std::vector<takenFolder>> foldersToTake(const std::vector<std::string>& arguments,
-                                               envLookup& env, configFileSystem& files,
+                                               envLookup& env, fileReader& files,
                                                installFileSystem& list);
 
 }  // namespace trampoline::installer

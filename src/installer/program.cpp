@@ -5,12 +5,12 @@
 #include "base/blank.h"
 #include "base/build_info.h"
 #include "base/identification.h"
-#include "config/entry_kind.h"
 #include "config/variables.h"
 #include "installer/apply.h"
 #include "installer/folders.h"
 #include "installer/inspect.h"
 #include "paths/windows_path.h"
+#include "platform/entry_kind.h"
 #include "text/fold_equal.h"
 #include "text/format.h"
 #include "text/json_string.h"
@@ -47,6 +47,7 @@ constexpr std::string_view usage =
     "  --dry-run  says what install or uninstall would do, and writes nothing\n"
     "  --json     the report as one JSON document (\"format\": \"murvo-desktop-install\",\n"
     "             \"version\": 1)\n"
+    "  --version  the version and build of the installer\n"
     "  --help     this text\n"
     "\n"
     "Exit status:\n"
@@ -65,6 +66,7 @@ struct commandLine {
   bool json = false;
   bool dryRun = false;
   bool help = false;
+  bool version = false;
   bool commandGiven = false;
   std::vector<std::string> directories;
   std::string error;
@@ -97,6 +99,8 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
       parsed.dryRun = true;
     } else if (options && (argument == "--help" || argument == "-h" || argument == "/?")) {
       parsed.help = true;
+    } else if (options && argument == "--version") {
+      parsed.version = true;
     } else if (options && argument.size() > 1 && argument.front() == '-') {
       refuse(formatMessage("unknown option %q", {argument}));
     } else if (options && isSlashOption(argument)) {
@@ -182,7 +186,7 @@ result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, con
 // What stands at a folder to be taken: a folder (links followed, as for any path a user
 // names), nothing, or something else, which is said in words.
 enum class folderFound { folder, absent, other };
-folderFound lookAtFolder(configFileSystem& files, const std::string& path, std::string& said) {
+folderFound lookAtFolder(fileReader& files, const std::string& path, std::string& said) {
   result<std::optional<fileStatus>> status = files.entryStatus(path);
   if (!status.ok()) {
     said = cannotRead(path, status.failure());
@@ -200,6 +204,12 @@ folderFound lookAtFolder(configFileSystem& files, const std::string& path, std::
               : " is not a folder");
   return folderFound::other;
 }
+// What a run works with: the system, the changes it makes, the trampoline it carries.
+struct installerParts {
+  programSystem& sys;
+  installFileSystem& changes;
+  std::string_view trampoline;
+};
 
 struct outcome {
   std::string path;
@@ -226,18 +236,17 @@ void decide(const commandLine& command, const inspection& found, outcome& out) {
   out.after = command.dryRun ? stateAfter(out.done, found.state) : found.state;
 }
 
-outcome handle(installerSystem& sys, const commandLine& command, const std::string& dir) {
+outcome handle(const installerParts& run, const commandLine& command, const std::string& dir) {
   outcome out;
   out.path = dir;
-  inspection found = inspect(sys.configFiles(), dir, sys.trampoline());
+  inspection found = inspect(run.sys.files(), dir, run.trampoline);
   decide(command, found, out);
   // Decided without writing anything; only a write takes the lock, and what was found is
   // looked at again under it, so that two installers at once take turns.
   const bool changes = out.done != action::none && out.done != action::refuse;
   const bool tidy = found.leftovers && out.done == action::none;
   if (command.what == command::status || command.dryRun || !(changes || tidy)) return out;
-  result<std::unique_ptr<directoryLock>> taken =
-      sys.installFiles().lockDirectory(joinPath(dir, lockName));
+  result<std::unique_ptr<directoryLock>> taken = run.changes.lockDirectory(joinPath(dir, lockName));
   if (!taken.ok() || !taken.value()) {
     out.done = action::refuse;
     out.result.ok = false;
@@ -246,12 +255,12 @@ outcome handle(installerSystem& sys, const commandLine& command, const std::stri
     return out;
   }
   const std::unique_ptr<directoryLock> lock = std::move(taken.value());
-  found = inspect(sys.configFiles(), dir, sys.trampoline());
+  found = inspect(run.sys.files(), dir, run.trampoline);
   decide(command, found, out);
   if (out.done == action::refuse) return out;
-  out.result = apply(sys.installFiles(), sys.configFiles(), dir, out.done, sys.trampoline());
+  out.result = apply(run.changes, run.sys.files(), dir, out.done, run.trampoline);
   // What is there now, looked at again: after a failure it is where the writes stopped.
-  out.after = inspect(sys.configFiles(), dir, sys.trampoline()).state;
+  out.after = inspect(run.sys.files(), dir, run.trampoline).state;
   return out;
 }
 
@@ -346,27 +355,22 @@ std::string jsonReport(const commandLine& command, const std::vector<folderLooke
   return out;
 }
 
-// The installer's environment as the rules read it.
-class systemEnv final : public envLookup {
- public:
-  explicit systemEnv(installerSystem& sys) : sys_(sys) {}
-  std::optional<std::string> get(std::string_view name) override { return sys_.getEnv(name); }
-
- private:
-  installerSystem& sys_;
-};
-
-void complain(installerSystem& sys, std::string_view text) {
+void complain(programSystem& sys, std::string_view text) {
   sys.writeError(std::string(programName) + ": " + std::string(text) + "\n");
 }
 
 }  // namespace
 
-int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments) {
+int runInstaller(programSystem& sys, installFileSystem& changes, std::string_view trampoline,
+                 const std::vector<std::string>& arguments) {
+  const installerParts run{sys, changes, trampoline};
   commandLine command = parseArguments(arguments);
-  if (command.help) {
-    if (const maybeError unwritten = sys.writeOutput(usage)) {
-      complain(sys, "could not write the help: " + unwritten->message);
+  if (command.help || command.version) {
+    if (const maybeError unwritten =
+            sys.writeOutput(command.help ? std::string(usage) : versionLine(programName))) {
+      complain(sys, std::string(command.help ? "could not write the help: "
+                                             : "could not write the version: ") +
+                        unwritten->message);
       return exitIoError;
     }
     return exitAllDone;
@@ -376,13 +380,13 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
     sys.writeError(usage);
     return exitUsage;
   }
-  if (!carriesIdentificationMarker(sys.trampoline())) {
+  if (!carriesIdentificationMarker(trampoline)) {
     complain(sys, "this installer is damaged: it carries no trampoline");
     return exitSoftware;
   }
-  systemEnv env(sys);
+  envLookup& env = sys.environment();
   result<std::vector<takenFolder>> chosen =
-      foldersToTake(command.directories, env, sys.configFiles(), sys.installFiles());
+      foldersToTake(command.directories, env, sys.files(), changes);
   if (!chosen.ok()) {
     complain(sys, chosen.failure().message);
     return exitNoInput;
@@ -401,8 +405,7 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
   // directory, must not let the rest be repaired unasked.
   if (!command.commandGiven && !command.directories.empty()) {
     const std::string& first = command.directories.front();
-    if (first.find_first_of("\\/:.") == std::string::npos &&
-        !sys.installFiles().listDirectory(first).ok()) {
+    if (first.find_first_of("\\/:.") == std::string::npos && !changes.listDirectory(first).ok()) {
       complain(sys, formatMessage(
                         "%q is neither a command (status, install, repair, uninstall) nor a DIR",
                         {first}));
@@ -420,7 +423,7 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
   for (const takenFolder& folder : folders) {
     const bool named = folder.source == folderSource::argument;
     std::string said;
-    const folderFound there = lookAtFolder(sys.configFiles(), folder.path, said);
+    const folderFound there = lookAtFolder(sys.files(), folder.path, said);
     looked.push_back({folder, there == folderFound::folder});
     if (there == folderFound::absent && !named) {
       if (folder.source == folderSource::variable) notes.push_back(said + " (skipped)");
@@ -430,8 +433,7 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
       failures.push_back({folder.path, said});
       continue;
     }
-    result<std::vector<std::string>> found =
-        versionDirectoriesOf(sys.installFiles(), folder.path, failures);
+    result<std::vector<std::string>> found = versionDirectoriesOf(changes, folder.path, failures);
     if (!found.ok()) {
       failures.push_back({folder.path, found.failure().message});
       continue;
@@ -442,7 +444,7 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
       notes.push_back(shownPath(folder.path) + " " + std::string(noVersions) + " (skipped)");
     }
     for (const std::string& version : found.value()) {
-      outcomes.push_back(handle(sys, command, version));
+      outcomes.push_back(handle(run, command, version));
     }
   }
   // Nothing at all to look at is no success: a detection rule must not take it for one.
