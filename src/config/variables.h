@@ -26,7 +26,7 @@ struct variableName {
   X(homeDriveVariable, "HOMEDRIVE")                                 \
   X(homePathVariable, "HOMEPATH")                                   \
   X(homeVariable, "HOME")                                           \
-  /* where the installer finds Claude Desktop's version directories */ \
+  /* where the installer looks for version directories */           \
   X(versionsVariable, "MURVO_DESKTOP_VERSIONS")                     \
   X(appDataVariable, "APPDATA")                                     \
   X(localAppDataVariable, "LOCALAPPDATA")                           \

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "base/blank.h"
-#include "platform/entry_kind.h"
 #include "config/expand_references.h"
 #include "config/variables.h"
 #include "paths/windows_path.h"
+#include "platform/entry_kind.h"
 #include "text/fold_equal.h"
 #include "text/quote.h"
 

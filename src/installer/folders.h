@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_reader.h"
 #include "platform/env_lookup.h"
+#include "platform/file_reader.h"
 #include "platform/install_file_system.h"
 
 namespace trampoline::installer {

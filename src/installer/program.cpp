@@ -198,10 +198,10 @@ folderFound lookAtFolder(fileReader& files, const std::string& path, std::string
   }
   const fileStatus& entry = *status.value();
   if ((entry.attributes & fileFacts::attributeDirectory) != 0) return folderFound::folder;
-  said = shownPath(path) +
-         (classifyEntry(entry.attributes, entry.reparseTag, entry.fileType) == entryKind::regularFile
-              ? " is a file, not a folder"
-              : " is not a folder");
+  said = shownPath(path) + (classifyEntry(entry.attributes, entry.reparseTag, entry.fileType) ==
+                                    entryKind::regularFile
+                                ? " is a file, not a folder"
+                                : " is not a folder");
   return folderFound::other;
 }
 // What a run works with: the system, the changes it makes, the trampoline it carries.

@@ -39,7 +39,7 @@ fakeFiles profile() {
   files.directory(packages + "\\Microsoft.WindowsTerminal_8wekyb3d8bbwe");
   files.directory(packages + "\\Claude_pzs8sxrjxfjjc");
   files.directory(packages + "\\claude_second");  // names compare without regard to case
-  files.directory(packages + "\\Claude_");         // a name without its publisher's part
+  files.directory(packages + "\\Claude_");        // a name without its publisher's part
   files.file(packages + "\\Claude_notes.txt", "");
   files.directory(packages + "\\Claude_linked");
   files.entries[packages + "\\Claude_linked"].attributes |= fileFacts::attributeReparsePoint;
@@ -61,14 +61,20 @@ TEST(FoldersToTake, ArgumentsThenTheVariableThenClaudeDesktopsOwnFolders) {
        profileEnv,
        {direct, packaged("Claude_pzs8sxrjxfjjc"), packaged("claude_second")},
        folderSource::search},
-      {"no LOCALAPPDATA: the download page's folder alone", {}, {{"APPDATA", roaming}},
-       {direct}, folderSource::search},
+      {"no LOCALAPPDATA: the download page's folder alone",
+       {},
+       {{"APPDATA", roaming}},
+       {direct},
+       folderSource::search},
       {"no APPDATA: the packaged installs alone",
        {},
        {{"LOCALAPPDATA", local}},
        {packaged("Claude_pzs8sxrjxfjjc"), packaged("claude_second")},
        folderSource::search},
-      {"an empty variable is an unset one", {}, {{"APPDATA", ""}, {"LOCALAPPDATA", ""}}, {},
+      {"an empty variable is an unset one",
+       {},
+       {{"APPDATA", ""}, {"LOCALAPPDATA", ""}},
+       {},
        folderSource::search},
       {"the variable replaces the search, its references expanded",
        {},

@@ -281,8 +281,7 @@ TEST(RunInstaller, AVersionFolderThatCannotBeListedIsReportedNeverDropped) {
   sys.disk.directory("C:\\cc\\2.1.500");
   sys.disk.entries["C:\\cc\\2.1.500"].unreadable = true;
   EXPECT_EQ(sys.run({"install", "C:\\cc"}), 66);
-  EXPECT_NE(sys.errors.find("cannot read C:\\cc\\2.1.500: Access is denied.\n"),
-            std::string::npos)
+  EXPECT_NE(sys.errors.find("cannot read C:\\cc\\2.1.500: Access is denied.\n"), std::string::npos)
       << sys.errors;
   // The others are installed all the same.
   EXPECT_EQ(sys.disk.bytesAt("C:\\cc\\2.1.300\\claude.exe"), trampolineBytes);

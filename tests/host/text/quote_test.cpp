@@ -60,11 +60,13 @@ TEST(ShownPath, PlainWhenPrintableElseQuotedAsTheRefusalLinesAre) {
        R"(\\srv\share\Claude Code\2.1.351)"},
       {"printable non-ASCII", "C:\\Users\\J\xc3\xb6rg", "C:\\Users\\J\xc3\xb6rg"},
       {"a double quote", R"(C:\a"b)", R"("C:\\a\"b")"},
-      {"a line feed that would forge a line", "C:\\a\nrouted: C:\\b",
-       R"("C:\\a\nrouted: C:\\b")"},
+      {"a line feed that would forge a line", "C:\\a\nrouted: C:\\b", R"("C:\\a\nrouted: C:\\b")"},
       {"a tab", "C:\\a\tb", R"("C:\\a\tb")"},
       {"a byte that is no UTF-8", "C:\\\xff", R"("C:\\\xff")"},
-      {"a format character that hides", "C:\\a\xe2\x80\x8b" "b", R"("C:\\a\u200bb")"},
+      {"a format character that hides",
+       "C:\\a\xe2\x80\x8b"
+       "b",
+       R"("C:\\a\u200bb")"},
       {"empty", "", R"("")"},
   };
   for (const auto& c : cases) {

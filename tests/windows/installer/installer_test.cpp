@@ -204,9 +204,11 @@ TEST(Installer, NoCommandRepairsTheDirectoriesOfTheVariable) {
 class desktopProfile {
  public:
   desktopProfile()
-      : roaming_(root_ / L"Roaming"), local_(root_ / L"Local"),
+      : roaming_(root_ / L"Roaming"),
+        local_(root_ / L"Local"),
         direct_(roaming_ + L"\\Claude\\claude-code"),
-        packaged_(local_ + L"\\Packages\\Claude_pzs8sxrjxfjjc\\LocalCache\\Roaming\\Claude\\claude-code") {
+        packaged_(local_ +
+                  L"\\Packages\\Claude_pzs8sxrjxfjjc\\LocalCache\\Roaming\\Claude\\claude-code") {
     makeFolders(roaming_);
     makeFolders(local_ + L"\\Packages\\Microsoft.WindowsTerminal_8wekyb3d8bbwe");
   }
@@ -218,7 +220,9 @@ class desktopProfile {
     return dir;
   }
   e2e::environmentChanges env() const {
-    return {{L"APPDATA", roaming_}, {L"LOCALAPPDATA", local_}, {L"MURVO_DESKTOP_VERSIONS", std::nullopt}};
+    return {{L"APPDATA", roaming_},
+            {L"LOCALAPPDATA", local_},
+            {L"MURVO_DESKTOP_VERSIONS", std::nullopt}};
   }
   const std::wstring& roaming() const { return roaming_; }
   const std::wstring& direct() const { return direct_; }
@@ -254,8 +258,8 @@ TEST(Installer, ClaudeDesktopsOwnFoldersAreFoundAndTheVariableReplacesThem) {
        "and %P%\\Local\\Packages\\Claude_*\\LocalCache\\Roaming\\Claude\\claude-code"},
       {"the variable replaces the search", true, true, L"%P%\\Roaming\\Claude\\claude-code", 0,
        true, false, ""},
-      {"%APPDATA% expanded, as a policy writes it", true, false,
-       L"%APPDATA%\\Claude\\claude-code", 0, true, false, ""},
+      {"%APPDATA% expanded, as a policy writes it", true, false, L"%APPDATA%\\Claude\\claude-code",
+       0, true, false, ""},
       {"a listed folder not there yet is skipped", true, false,
        L"%APPDATA%\\Claude\\not-yet;%APPDATA%\\Claude\\claude-code", 0, true, false,
        "cannot read %P%\\Roaming\\Claude\\not-yet: the folder does not exist (skipped)"},
@@ -297,9 +301,8 @@ TEST(Installer, AMissingDirAndAFileAsDirAreSaidInWords) {
     std::wstring dir;
     std::string said;
   } cases[] = {
-      {folder.path() + L"\\nope",
-       "murvo-desktop-install: cannot read " + e2e::utf8(folder.path()) +
-           "\\nope: the folder does not exist\n"},
+      {folder.path() + L"\\nope", "murvo-desktop-install: cannot read " + e2e::utf8(folder.path()) +
+                                      "\\nope: the folder does not exist\n"},
       {dir + L"\\claude.exe",
        "murvo-desktop-install: " + e2e::utf8(dir) + "\\claude.exe is a file, not a folder\n"},
   };
