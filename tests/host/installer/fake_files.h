@@ -72,9 +72,9 @@ class fakeFiles final : public fileReader, public installFileSystem {
   result<std::vector<directoryEntry>> listDirectory(const std::string& path) override {
     auto found = entries.find(path);
     if (found == entries.end() || !(found->second.attributes & fileFacts::attributeDirectory)) {
-      return error{"FindFirstFileExW: The system cannot find the path specified."};
+      return error{"The system cannot find the path specified."};
     }
-    if (found->second.unreadable) return error{"FindFirstFileExW: Access is denied."};
+    if (found->second.unreadable) return error{"Access is denied."};
     std::vector<directoryEntry> listed;
     const std::string prefix = path + "\\";
     for (const auto& [name, e] : entries) {
