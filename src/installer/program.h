@@ -11,16 +11,11 @@
 namespace trampoline::installer {
 
 inline constexpr std::string_view programName = "murvo-desktop-install";
-// The directories taken when none is named, separated by ";".
-inline constexpr char versionsVariable[] = "MURVO_DESKTOP_VERSIONS";
 
-// The directories of MURVO_DESKTOP_VERSIONS: blanks around each, and the double quotes a
-// Windows user writes around a path, taken off; empty ones left out.
-std::vector<std::string> listedDirectories(std::string_view value);
-
-// The version directories a DIR names: itself, or its immediate subdirectories that are
+// The version directories a folder holds: itself, or its immediate subdirectories that are
 // version directories (links among them are not followed), in name order. A subdirectory
-// that cannot be listed may be one: it goes among the unreadable, never unsaid.
+// that cannot be listed may be one: it goes among the unreadable, never unsaid. Nothing,
+// and nothing unreadable, when it holds none.
 result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, const std::string& dir,
                                                       std::vector<unreadable>& failures);
 

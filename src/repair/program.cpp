@@ -4,6 +4,8 @@
 #include <map>
 
 #include "base/version_directory.h"
+#include "config/variables.h"
+#include "installer/folders.h"
 #include "installer/inspect.h"
 #include "paths/windows_path.h"
 #include "repair/log.h"
@@ -131,16 +133,40 @@ directoryLook lookAt(fileReader& files, const std::string& dir, std::string_view
 class watcher {
  public:
   watcher(programSystem& sys, const installerParts& installer, watchSystem& watch, logWriter& log,
-          std::vector<std::string> folders, const watchTiming& timing)
+          std::vector<std::string> named, const watchTiming& timing)
       : sys_(sys),
         installer_(installer),
         watch_(watch),
         log_(log),
-        folders_(std::move(folders)),
+        named_(std::move(named)),
         timing_(timing) {}
+
+  // The folders as the installer takes them: those named, else MURVO_DESKTOP_VERSIONS, else
+  // Claude Desktop's own, of which a packaged install may add one at any time. False when
+  // there is nothing to watch at all.
+  bool takeFolders() {
+    envLookup& env = sys_.environment();
+    result<std::vector<installer::takenFolder>> taken =
+        installer::foldersToTake(named_, env, sys_.files(), installer_.changes);
+    if (!taken.ok()) {
+      if (told_[""] != taken.failure().message) log_.line(taken.failure().message);
+      told_[""] = taken.failure().message;
+      return !folders_.empty();
+    }
+    folders_.clear();
+    for (const installer::takenFolder& folder : taken.value()) folders_.push_back(folder.path);
+    awaited_.clear();
+    if (named_.empty() && !env.get(versionsVariable)) {
+      if (std::optional<std::string> packages = installer::packagesFolder(env)) {
+        awaited_.push_back(std::move(*packages));
+      }
+    }
+    return !folders_.empty();
+  }
 
   int run() {
     for (;;) {
+      takeFolders();
       rearm();
       const std::optional<uint64_t> next = scan();
       const uint64_t now = watch_.steadyMilliseconds();
@@ -164,14 +190,17 @@ class watcher {
  private:
   // Watches what the folders are now: a folder that appears is watched from then on.
   void rearm() {
-    std::vector<watchedFolder> plan =
-        watchPlan(folders_, [this](const std::string& path) { return watch_.isFolder(path); });
+    std::vector<watchedFolder> plan = watchPlan(
+        folders_, awaited_, [this](const std::string& path) { return watch_.isFolder(path); });
     if (plan == plan_ && armed_) return;
     for (const watchedFolder& folder : plan) {
       if (std::find(plan_.begin(), plan_.end(), folder) != plan_.end()) continue;
+      const bool awaited =
+          std::find(awaited_.begin(), awaited_.end(), folder.path) != awaited_.end();
       log_.line(folder.wholeTree ? formatMessage("watching %s", {folder.path})
-                                 : formatMessage("watching %s until the folder below it appears",
-                                                 {folder.path}));
+                : awaited ? formatMessage("watching %s for a packaged install", {folder.path})
+                          : formatMessage("watching %s until the folder below it appears",
+                                          {folder.path}));
     }
     armed_.reset();
     plan_ = std::move(plan);
@@ -208,8 +237,9 @@ class watcher {
       }
     }
     for (const auto& [path, reason] : unreadable) {
-      if (told_[path] != reason) log_.line(formatMessage("%s: %s", {path, reason}));
+      if (told_[path] != reason) log_.line(reason);
     }
+    unreadable[""] = told_[""];
     told_ = std::move(unreadable);
     memory_ = std::move(still);
     return next;
@@ -254,13 +284,15 @@ class watcher {
   installerParts installer_;
   watchSystem& watch_;
   logWriter& log_;
-  std::vector<std::string> folders_;
+  std::vector<std::string> named_;
+  std::vector<std::string> folders_;  // of version directories
+  std::vector<std::string> awaited_;  // where a folder of version directories may appear
   watchTiming timing_;
   std::vector<watchedFolder> plan_;
   std::unique_ptr<folderWatch> armed_;
   bool complete_ = false;  // every folder (or the one above it) has its notification
   std::map<std::string, directoryMemory> memory_;
-  std::map<std::string, std::string> told_;
+  std::map<std::string, std::string> told_;  // the failures the log has said, by folder
 };
 
 }  // namespace
@@ -288,18 +320,13 @@ int runRepair(programSystem& sys, installFileSystem& changes, std::string_view t
     log.line(formatMessage("could not tell whether another watcher runs: %v; watching anyway",
                            {claim.failure()}));
   }
-  std::vector<std::string> folders = command.directories;
-  if (folders.empty()) {
-    if (const std::optional<std::string> listed =
-            sys.environment().get(installer::versionsVariable)) {
-      folders = installer::listedDirectories(*listed);
-    }
-  }
-  if (folders.empty()) {
-    log.line("nothing to watch: no DIR given and MURVO_DESKTOP_VERSIONS lists no directory");
+  watcher running(sys, installer, watch, log, command.directories, timing);
+  if (!running.takeFolders()) {
+    log.line(
+        "nothing to watch: no DIR given, MURVO_DESKTOP_VERSIONS lists no directory or APPDATA "
+        "and LOCALAPPDATA are not set");
     return exitUsage;
   }
-  watcher running(sys, installer, watch, log, std::move(folders), timing);
   return running.run();
 }
 

@@ -13,8 +13,6 @@ namespace trampoline::repair {
 inline constexpr std::string_view programName = "murvo-desktop-repair";
 // The name one watcher holds in each user's session.
 inline constexpr std::string_view watcherName = "MurvoDesktopRepair";
-// Where the log goes: %LOCALAPPDATA%\Murvo\Desktop\repair.log.
-inline constexpr char localAppDataVariable[] = "LOCALAPPDATA";
 
 // murvo-desktop-repair [--watch] [DIR...]: repairs the version directories once and ends
 // with the installer's status; with --watch, keeps them routed from then on, until the

@@ -62,16 +62,21 @@ verdict judge(directoryMemory& memory, const directoryLook& look, uint64_t now,
 void repaired(directoryMemory& memory, installer::versionState after, uint64_t now,
               const watchTiming& timing);
 
-// The folders to watch for the folders of version directories; `exists` says of a path
-// whether it is a directory now. A folder with nothing above it that exists is left out.
+// The folders to watch: each folder of version directories that exists, with its whole
+// tree; for one that does not exist yet, the names in the nearest folder above it that does;
+// and the names in each awaited folder (where a folder of version directories may appear).
+// `exists` says of a path whether it is a directory now. A folder with nothing above it that
+// exists is left out.
 template <class existsFunction>
 std::vector<watchedFolder> watchPlan(const std::vector<std::string>& folders,
+                                     const std::vector<std::string>& awaited,
                                      existsFunction exists);
 
 std::string parentFolder(const std::string& path);
 
 template <class existsFunction>
 std::vector<watchedFolder> watchPlan(const std::vector<std::string>& folders,
+                                     const std::vector<std::string>& awaited,
                                      existsFunction exists) {
   std::vector<watchedFolder> plan;
   const auto add = [&plan](watchedFolder folder) {
@@ -80,18 +85,22 @@ std::vector<watchedFolder> watchPlan(const std::vector<std::string>& folders,
     }
     plan.push_back(std::move(folder));
   };
+  const auto await = [&](const std::string& folder) {
+    for (std::string above = folder; !above.empty(); above = parentFolder(above)) {
+      if (exists(above)) {
+        add({above, false});
+        return;
+      }
+    }
+  };
   for (const std::string& folder : folders) {
     if (exists(folder)) {
       add({folder, true});
-      continue;
-    }
-    for (std::string above = parentFolder(folder); !above.empty(); above = parentFolder(above)) {
-      if (exists(above)) {
-        add({above, false});
-        break;
-      }
+    } else {
+      await(parentFolder(folder));
     }
   }
+  for (const std::string& folder : awaited) await(folder);
   return plan;
 }
 

@@ -72,15 +72,16 @@ same_programs() {
 }
 expected_run_value='"C:\Program Files\Murvo Desktop\murvo-desktop-repair.exe" --watch'
 
-versions=$work/claude-code
-mkdir -p "$versions/2.1.300"
-cp "$programs/stand_in.exe" "$versions/2.1.300/claude.exe"
-export MURVO_DESKTOP_VERSIONS
-MURVO_DESKTOP_VERSIONS=$(windows "$versions")
+# Where Claude Desktop keeps the version directories of the user who signs in; the watcher
+# finds them as the installer does, with nothing set.
+profile="$WINEPREFIX/drive_c/users/$(id -un)"
+versions="$profile/AppData/Roaming/Claude/claude-code"
+rm -rf "$profile/AppData/Roaming/Claude"
+unset MURVO_DESKTOP_VERSIONS
 routed() { cmp -s "$programs/murvo-desktop-trampoline.exe" "$1/claude.exe" &&
   cmp -s "$programs/stand_in.exe" "$1/claude.vendor.exe"; }
 await_routed() { for _ in $(seq 200); do routed "$1" && return 0; sleep 0.1; done; return 1; }
-log="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Murvo/Desktop/repair.log"
+log="$profile/AppData/Local/Murvo/Desktop/repair.log"
 rm -f "$log"
 
 $wine msiexec /i "$old" /qn </dev/null >/dev/null 2>&1
@@ -89,9 +90,13 @@ check "the three programs are in C:\\Program Files\\Murvo Desktop, the same byte
 check "the Run value starts the watcher: $expected_run_value" test "$(run_value)" = "$expected_run_value"
 check "the programs list shows Murvo Desktop 0.9.0" test "$(listed)" = "Murvo Desktop 0.9.0"
 
-# A user signs in: the Run value starts the watcher, which routes the version directory there.
+# A user signs in: the Run value starts the watcher. Claude Desktop, started for the first
+# time, makes its folder and unpacks a version directory into it.
 sign_in
-check "the watcher started at sign-in routes the version directory there" await_routed "$versions/2.1.300"
+mkdir -p "$versions/2.1.300"
+cp "$programs/stand_in.exe" "$versions/2.1.300/claude.exe"
+check "the watcher started at sign-in routes the version directory of a folder made afterwards" \
+  await_routed "$versions/2.1.300"
 
 $wine msiexec /i "$new" /qn </dev/null >/dev/null 2>&1
 status=$?

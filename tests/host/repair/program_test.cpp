@@ -127,15 +127,27 @@ int runRepair(desktop& d, const std::vector<std::string>& arguments) {
 
 TEST(RunRepair, TheWatcherRoutesAVersionOnlyOnceItsClaudeExeIsCompleteAndAFolderThatAppearsLater) {
   desktop d;
-  const std::string later = "C:\\pkg\\Claude\\claude-code";
+  // Claude Desktop's own folders, searched for as the installer searches: none is there yet.
+  const std::string roaming = "C:\\Users\\u\\AppData\\Roaming";
+  const std::string packages = std::string(localAppData) + "\\Packages";
+  d.sys.env["APPDATA"] = roaming;
+  auto& files = d.sys.disk;
+  files.directory(roaming);
+  files.directory(localAppData);
+  files.directory(packages);
+  const std::string package = packages + "\\Claude_pzs8sxrjxfjjc";
+  const std::string later = package + "\\LocalCache\\Roaming\\Claude\\claude-code";
   const std::string dir = later + "\\2.1";
   const std::string exe = dir + "\\claude.exe";
-  auto& files = d.sys.disk;
   auto& script = d.watch.script;
   script.push_back([&](fakeWatch& w, std::optional<uint64_t> timeout) {
     EXPECT_FALSE(timeout) << "idle, it waits for a change alone";
-    files.directory("C:\\pkg\\Claude");
-    files.directory(later);
+    // Claude Desktop installed as a package and started for the first time.
+    std::string at = package;
+    files.directory(at);
+    for (const char* below : {"\\LocalCache", "\\Roaming", "\\Claude", "\\claude-code"}) {
+      files.directory(at += below);
+    }
     w.clock += 5000;
     return wake::changed;
   });
@@ -158,21 +170,44 @@ TEST(RunRepair, TheWatcherRoutesAVersionOnlyOnceItsClaudeExeIsCompleteAndAFolder
     });
   }
   script.push_back(timePasses);
-  ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc", later}), 0);
+  ASSERT_EQ(runRepair(d, {"--watch"}), 0);
   EXPECT_TRUE(d.routed(dir));
-  EXPECT_TRUE(d.routed("C:\\cc\\1.0"));
   EXPECT_EQ(d.watch.armed.front(),
-            (std::vector<watchedFolder>{{"C:\\cc", true}, {"C:\\pkg", false}}));
-  EXPECT_EQ(d.watch.armed.back(), (std::vector<watchedFolder>{{"C:\\cc", true}, {later, true}}));
+            (std::vector<watchedFolder>{{roaming, false}, {packages, false}}));
+  EXPECT_EQ(d.watch.armed.back(),
+            (std::vector<watchedFolder>{{roaming, false}, {later, true}, {packages, false}}));
   EXPECT_EQ(d.watch.logLines(),
             (std::vector<std::string>{
-                "watching C:\\cc",
-                "watching C:\\pkg until the folder below it appears",
+                "watching " + roaming + " until the folder below it appears",
+                "watching " + packages + " for a packaged install",
                 "watching " + later,
                 dir + ": claude.exe is still being written; routed once it is complete",
                 "installed: " + dir + " (not installed, now routed)",
             }));
   EXPECT_FALSE(d.watch.timeouts.back()) << "once routed, it waits for a change alone again";
+}
+
+TEST(RunRepair, TheWatcherTakesTheFoldersItIsGivenAndLeavesARoutedOneAlone) {
+  desktop d;
+  d.sys.env["MURVO_DESKTOP_VERSIONS"] = "C:\\cc;C:\\pkg\\later";
+  d.watch.script.push_back([&](fakeWatch& w, std::optional<uint64_t>) {
+    d.sys.disk.directory("C:\\pkg\\later");
+    d.sys.disk.directory("C:\\pkg\\later\\3.0");
+    d.sys.disk.file("C:\\pkg\\later\\3.0\\claude.exe", claudeCode);
+    w.clock += 10;
+    return wake::changed;
+  });
+  d.watch.script.push_back(timePasses);
+  ASSERT_EQ(runRepair(d, {"--watch"}), 0);
+  EXPECT_TRUE(d.routed("C:\\pkg\\later\\3.0"));
+  EXPECT_EQ(d.watch.armed.front(),
+            (std::vector<watchedFolder>{{"C:\\cc", true}, {"C:\\pkg", false}}));
+  const std::vector<std::string> lines = d.watch.logLines();
+  ASSERT_EQ(lines.size(), 4u) << d.watch.log;
+  EXPECT_EQ(lines[3], "installed: C:\\pkg\\later\\3.0 (not installed, now routed)");
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("C:\\cc\\1.0"), std::string::npos) << "the routed one is not touched";
+  }
 }
 
 TEST(RunRepair, AClaudeExeAlreadyStartedIsRoutedForItsNextStartAndTheLogSaysSo) {
@@ -242,13 +277,10 @@ TEST(RunRepair, OnceItRepairsEndsWithTheInstallersStatusAndLogsEachLine) {
        0,
        {"nothing to do: C:\\cc\\1.0 (routed)",
         "installed: C:\\cc\\2.1 (not installed, now routed)"}},
-      {"a folder that is not there",
-       {"C:\\nowhere"},
-       {},
-       66,
-       {"murvo-desktop-install: \"C:\\\\nowhere\": FindFirstFileExW: The system cannot find the "
-        "path specified."}},
-      {"no folder at all", {}, {}, 64, {}},
+      {"a folder that is not there", {"C:\\nowhere"}, {}, 66,
+       {"murvo-desktop-install: cannot read C:\\nowhere: the folder does not exist"}},
+      {"no folder at all: neither named nor listed, nor any of Claude Desktop's", {}, {}, 66,
+       {}},
       {"an option it does not know",
        {"--wacth"},
        {},

@@ -130,7 +130,13 @@ TEST(WatchPlan, AFolderThatIsMissingIsAwaitedFromTheNearestFolderAbove) {
        {{"C:\\Users", false}}},
       {"nothing above it exists", {"Q:\\x\\y"}, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(watchPlan(c.folders, exists), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(watchPlan(c.folders, {}, exists), c.expected) << c.name;
+  // Where a packaged install may put a folder of version directories: only its names.
+  EXPECT_EQ(
+      watchPlan({"C:\\Users\\u\\AppData\\Roaming\\Claude\\claude-code"},
+                {"C:\\Users\\u\\AppData\\Local", "C:\\Users\\u\\AppData\\Local\\Packages"}, exists),
+      (std::vector<watchedFolder>{{"C:\\Users\\u\\AppData\\Roaming\\Claude\\claude-code", true},
+                                  {"C:\\Users\\u\\AppData\\Local", false}}));
 }
 
 }  // namespace
