@@ -38,8 +38,8 @@ applied failed(std::string what, const std::string& held, const writeOutcome& ou
 // The second step of a pair failed: the first is undone, so that the directory is as it was.
 // Only when the undoing fails too is it left where it stopped, which status names.
 applied undone(applied failure, installFileSystem& changes, const std::string& from,
-               const std::string& to) {
-  const writeOutcome back = changes.rename(from, to, false);
+               const std::string& to, const fileIdentity& moved) {
+  const writeOutcome back = changes.rename(from, to, moved, std::nullopt);
   if (back.ok()) {
     failure.failure += "; put back: claude.exe and claude.vendor.exe are as they were";
   } else {
@@ -50,11 +50,12 @@ applied undone(applied failure, installFileSystem& changes, const std::string& f
 }
 
 // Writes the trampoline under its temporary name and reads it back: only a complete, flushed
-// copy that carries the marker is ever renamed into place.
+// copy that carries the marker is ever renamed into place. `made` is the new file's identity.
 applied writeChecked(installFileSystem& changes, configFileSystem& files, const paths& at,
-                     std::string_view trampoline) {
-  const writeOutcome written = changes.writeFlushed(at.fresh, trampoline);
-  if (!written.ok()) return failed("could not write " + at.fresh, at.fresh, written);
+                     std::string_view trampoline, fileIdentity& made) {
+  const writtenFile written = changes.writeFlushed(at.fresh, trampoline);
+  if (!written.outcome.ok()) return failed("could not write " + at.fresh, at.fresh, written.outcome);
+  made = written.identity;
   result<std::unique_ptr<openFile>> opened = files.openForReading(at.fresh);
   std::string back;
   if (opened.ok() && opened.value()) {
@@ -63,7 +64,7 @@ applied writeChecked(installFileSystem& changes, configFileSystem& files, const 
   }
   if (back != trampoline || !carriesIdentificationMarker(back)) {
     opened = error{};  // closed before it is removed
-    changes.remove(at.fresh);
+    changes.remove(at.fresh, made);
     applied result;
     result.ok = false;
     result.failure = "the trampoline written to " + at.fresh + " did not read back whole";
@@ -72,18 +73,19 @@ applied writeChecked(installFileSystem& changes, configFileSystem& files, const 
   return {};
 }
 
-// Puts `from` in the place of a trampoline at claude.exe. A replacing rename is one step; a
-// running trampoline cannot be replaced, only renamed, so it is set aside first and removed
-// once nothing runs it.
-applied replaceTrampoline(installFileSystem& changes, const paths& at, const std::string& from) {
-  const writeOutcome replaced = changes.rename(from, at.claude, true);
-  if (replaced.ok()) return {};
-  if (replaced.fault != writeFault::inUse) {
-    return failed("could not rename " + from + " to " + at.claude, from, replaced);
+// Puts the file `moving` from `from` in the place of the trampoline `replaced` at claude.exe.
+// A replacing rename is one step; a running trampoline cannot be replaced, only renamed, so
+// it is set aside first and removed once nothing runs it.
+applied replaceTrampoline(installFileSystem& changes, const paths& at, const std::string& from,
+                          const fileIdentity& moving, const fileIdentity& replaced) {
+  const writeOutcome one_step = changes.rename(from, at.claude, moving, replaced);
+  if (one_step.ok()) return {};
+  if (one_step.fault != writeFault::inUse) {
+    return failed("could not rename " + from + " to " + at.claude, from, one_step);
   }
   // Refused: either the running claude.exe, or `from` held open. Setting claude.exe aside
   // tells them apart; a file already at the aside name is never replaced.
-  const writeOutcome aside = changes.rename(at.claude, at.aside, false);
+  const writeOutcome aside = changes.rename(at.claude, at.aside, replaced, std::nullopt);
   if (aside.fault == writeFault::exists) {
     applied result = failed("could not rename " + at.claude + " to " + at.aside, at.claude, aside);
     result.failure +=
@@ -94,13 +96,14 @@ applied replaceTrampoline(installFileSystem& changes, const paths& at, const std
   if (!aside.ok()) {
     return failed("could not rename " + at.claude + " to " + at.aside, at.claude, aside);
   }
-  const writeOutcome moved = changes.rename(from, at.claude, false);
+  const writeOutcome moved = changes.rename(from, at.claude, moving, std::nullopt);
   if (!moved.ok()) {
     return undone(failed("could not rename " + from + " to " + at.claude, from, moved), changes,
-                  at.aside, at.claude);
+                  at.aside, at.claude, replaced);
   }
   applied result;
-  if (!changes.remove(at.aside).ok()) {
+  // What this run set aside, and only that file, is removed.
+  if (!changes.remove(at.aside, replaced).ok()) {
     result.note = "the previous claude.exe is still running; it was set aside as " + at.aside +
                   " and the next install removes it";
   }
@@ -193,58 +196,64 @@ std::string_view actionWords(action what, bool dry_run) {
 }
 
 applied apply(installFileSystem& changes, configFileSystem& files, const std::string& directory,
-              action what, std::string_view trampoline) {
+              action what, const inspection& found, std::string_view trampoline) {
   const paths at{joinPath(directory, claudeName), joinPath(directory, vendorName),
                  joinPath(directory, newName), joinPath(directory, asideName)};
   if (what == action::refuse) return {};
   // Leftovers of a run that was cut short, and only those: the lock held by the caller says
   // that no other installer is writing them now. Anything else at those names stays.
-  for (const auto& [path, name] :
-       {std::pair{&at.fresh, newName}, std::pair{&at.aside, asideName}}) {
-    if (leftoverAt(files, *path, name, trampoline) == leftover::removable) changes.remove(*path);
+  for (const auto& [path, there] :
+       {std::pair{&at.fresh, &found.fresh}, std::pair{&at.aside, &found.aside}}) {
+    if (there->kind == leftover::removable) changes.remove(*path, *there->identity);
   }
+  // Each action needs the files its state says are there, whose identities were found with
+  // them: a rename or removal names the very file that was looked at.
+  const fileIdentity claude = found.identities.claude.value_or(fileIdentity{});
+  const fileIdentity vendor = found.identities.vendor.value_or(fileIdentity{});
+  fileIdentity made;
 
   switch (what) {
     case action::install: {
-      if (applied written = writeChecked(changes, files, at, trampoline); !written.ok)
+      if (applied written = writeChecked(changes, files, at, trampoline, made); !written.ok)
         return written;
       // Claude Code is renamed, never copied: it is under one of the two names at every
       // instant. A claude.vendor.exe that appeared meanwhile is never replaced.
-      const writeOutcome moved = changes.rename(at.claude, at.vendor, false);
+      const writeOutcome moved = changes.rename(at.claude, at.vendor, claude, std::nullopt);
       if (!moved.ok()) {
-        changes.remove(at.fresh);
+        changes.remove(at.fresh, made);
         return failed("could not rename " + at.claude + " to " + at.vendor, at.claude, moved);
       }
-      const writeOutcome placed = changes.rename(at.fresh, at.claude, false);
+      const writeOutcome placed = changes.rename(at.fresh, at.claude, made, std::nullopt);
       if (!placed.ok()) {
         applied back =
             undone(failed("could not rename " + at.fresh + " to " + at.claude, at.fresh, placed),
-                   changes, at.vendor, at.claude);
-        changes.remove(at.fresh);
+                   changes, at.vendor, at.claude, claude);
+        changes.remove(at.fresh, made);
         return back;
       }
       return {};
     }
     case action::completeInstall: {
-      if (applied written = writeChecked(changes, files, at, trampoline); !written.ok)
+      if (applied written = writeChecked(changes, files, at, trampoline, made); !written.ok)
         return written;
-      const writeOutcome placed = changes.rename(at.fresh, at.claude, false);
+      const writeOutcome placed = changes.rename(at.fresh, at.claude, made, std::nullopt);
       if (!placed.ok()) {
+        changes.remove(at.fresh, made);
         return failed("could not rename " + at.fresh + " to " + at.claude, at.fresh, placed);
       }
       return {};
     }
     case action::replace: {
-      if (applied written = writeChecked(changes, files, at, trampoline); !written.ok)
+      if (applied written = writeChecked(changes, files, at, trampoline, made); !written.ok)
         return written;
-      applied replaced = replaceTrampoline(changes, at, at.fresh);
-      if (!replaced.ok) changes.remove(at.fresh);
+      applied replaced = replaceTrampoline(changes, at, at.fresh, made, claude);
+      if (!replaced.ok) changes.remove(at.fresh, made);
       return replaced;
     }
     case action::uninstall:
-      return replaceTrampoline(changes, at, at.vendor);
+      return replaceTrampoline(changes, at, at.vendor, vendor, claude);
     case action::completeUninstall: {
-      const writeOutcome moved = changes.rename(at.vendor, at.claude, false);
+      const writeOutcome moved = changes.rename(at.vendor, at.claude, vendor, std::nullopt);
       if (!moved.ok()) {
         return failed("could not rename " + at.vendor + " to " + at.claude, at.vendor, moved);
       }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "installer/classify.h"
+#include "installer/inspect.h"
 #include "platform/config_file_system.h"
 #include "platform/install_file_system.h"
 
@@ -37,10 +38,11 @@ struct applied {
   std::string note;     // said beside a success: a set-aside trampoline still running
 };
 
-// Carries out the action in the directory. Every write is ordered so that an end at any
-// instant leaves Claude Code under claude.exe or claude.vendor.exe, and a state that status
-// names and install or uninstall finishes.
+// Carries out the action in the directory as `found` under the lock. Every write is ordered
+// so that an end at any instant leaves Claude Code under claude.exe or claude.vendor.exe,
+// and a state that status names and install or uninstall finishes. Only the files found, the
+// one it writes and the leftovers found removable are renamed or removed, each by identity.
 applied apply(installFileSystem& changes, configFileSystem& files, const std::string& directory,
-              action what, std::string_view trampoline);
+              action what, const inspection& found, std::string_view trampoline);
 
 }  // namespace trampoline::installer

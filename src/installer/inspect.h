@@ -5,6 +5,7 @@
 
 #include "installer/classify.h"
 #include "platform/config_file_system.h"
+#include "platform/install_file_system.h"
 
 namespace trampoline::installer {
 
@@ -18,9 +19,11 @@ inline constexpr std::string_view asideName = "claude.exe.murvo-old";
 // Held while an installer works here; the system removes it when its holder ends.
 inline constexpr std::string_view lockName = "murvo-install.lock";
 
-// The facts about the file at the path. Only a file small enough to be a trampoline is read
-// whole; of any other only the start, where its headers are.
-entryFacts factsOf(configFileSystem& files, const std::string& path, std::string_view trampoline);
+// The facts about the file at the path, its identity and whether it is a link taken through
+// a handle to the entry itself. Only a file small enough to be a trampoline is read whole;
+// of any other only the start, where its headers are.
+entryFacts factsOf(configFileSystem& files, installFileSystem& names, const std::string& path,
+                   std::string_view trampoline);
 
 // What stands at one of the installer's own names.
 enum class leftover {
@@ -29,23 +32,23 @@ enum class leftover {
   obstacle,   // anything else: never removed, and no write is made beside it
 };
 
-// A new trampoline cut short while it was written need not carry the marker, but it is
-// within the size of one, which Claude Code never is; a set-aside claude.exe was a whole
-// trampoline and carries the marker. The lock file is the system's to remove: only something
-// that is no file is in the way.
-leftover leftoverAt(configFileSystem& files, const std::string& path, std::string_view name,
-                    std::string_view trampoline);
+struct leftoverFound {
+  leftover kind = leftover::absent;
+  std::optional<fileIdentity> identity;  // of a removable one: only that file is removed
+};
 
 struct inspection {
   fileKind claude = fileKind::absent;
   fileKind vendor = fileKind::absent;
   versionState state = versionState::foreign;
-  std::string problem;     // why a file could not be read, when one could not
-  bool leftovers = false;  // a removable leftover is there
-  std::string obstacle;    // what stands at one of the installer's own names, when something does
+  versionIdentities identities;
+  leftoverFound fresh, aside;  // at the new trampoline's and the set-aside one's names
+  std::string problem;         // why a file could not be read, when one could not
+  bool leftovers = false;      // a removable leftover is there
+  std::string obstacle;        // what stands at one of the installer's own names, if anything
 };
 
-inspection inspect(configFileSystem& files, const std::string& directory,
+inspection inspect(configFileSystem& files, installFileSystem& names, const std::string& directory,
                    std::string_view trampoline);
 
 }  // namespace trampoline::installer

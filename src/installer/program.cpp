@@ -206,29 +206,34 @@ void decide(const commandLine& command, const inspection& found, outcome& out) {
 outcome handle(installerSystem& sys, const commandLine& command, const std::string& dir) {
   outcome out;
   out.path = dir;
-  inspection found = inspect(sys.configFiles(), dir, sys.trampoline());
+  inspection found = inspect(sys.configFiles(), sys.installFiles(), dir, sys.trampoline());
   decide(command, found, out);
   // Decided without writing anything; only a write takes the lock, and what was found is
   // looked at again under it, so that two installers at once take turns.
   const bool changes = out.done != action::none && out.done != action::refuse;
   const bool tidy = found.leftovers && out.done == action::none;
   if (command.what == command::status || command.dryRun || !(changes || tidy)) return out;
-  result<std::unique_ptr<directoryLock>> taken =
-      sys.installFiles().lockDirectory(joinPath(dir, lockName));
-  if (!taken.ok() || !taken.value()) {
+  result<lockOutcome> taken = sys.installFiles().lockDirectory(joinPath(dir, lockName));
+  if (!taken.ok() || !taken.value().lock) {
     out.done = action::refuse;
     out.result.ok = false;
-    out.result.failure = taken.ok() ? "another installer is working in this directory; try again"
-                                    : "could not take the lock: " + taken.failure().message;
+    out.result.failure =
+        !taken.ok()            ? "could not take the lock: " + taken.failure().message
+        : taken.value().busy ? "another installer is working in this directory; try again"
+                             : std::string(lockName) +
+                                   " is there and no installer holds it (a run the system "
+                                   "could not tidy after, or something put there): left as it "
+                                   "is; remove it, then run the installer again";
     return out;
   }
-  const std::unique_ptr<directoryLock> lock = std::move(taken.value());
-  found = inspect(sys.configFiles(), dir, sys.trampoline());
+  const std::unique_ptr<directoryLock> lock = std::move(taken.value().lock);
+  found = inspect(sys.configFiles(), sys.installFiles(), dir, sys.trampoline());
   decide(command, found, out);
   if (out.done == action::refuse) return out;
-  out.result = apply(sys.installFiles(), sys.configFiles(), dir, out.done, sys.trampoline());
+  out.result =
+      apply(sys.installFiles(), sys.configFiles(), dir, out.done, found, sys.trampoline());
   // What is there now, looked at again: after a failure it is where the writes stopped.
-  out.after = inspect(sys.configFiles(), dir, sys.trampoline()).state;
+  out.after = inspect(sys.configFiles(), sys.installFiles(), dir, sys.trampoline()).state;
   return out;
 }
 

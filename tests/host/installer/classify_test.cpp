@@ -75,6 +75,57 @@ TEST(KindOf, TellsWhatAFileIsFromItsFacts) {
   for (const auto& c : cases) EXPECT_EQ(kindOf(c.facts), c.expected) << c.name;
 }
 
+// A leftover is removed only as a plain file of its own that this installer left; a hard
+// link to claude.exe or claude.vendor.exe is that very file, whatever its bytes say.
+TEST(JudgeLeftover, RemovesOnlyAPlainFileOfItsOwnThatTheInstallerLeft) {
+  const fileIdentity claude{1, 0, 10}, vendor{1, 0, 11}, other{1, 0, 12};
+  auto facts = [](entryKind kind, std::optional<fileIdentity> identity, bool marker,
+                  bool start_of_this_build) {
+    entryFacts f;
+    f.present = true;
+    f.kind = kind;
+    f.readable = true;
+    f.identity = identity;
+    f.marker = marker;
+    f.startOfThisBuild = start_of_this_build;
+    return f;
+  };
+  const entryKind file = entryKind::regularFile;
+  entryFacts hard_linked = facts(file, other, true, false);
+  hard_linked.otherNames = true;
+  using v = leftoverVerdict;
+  const struct {
+    const char* name;
+    entryFacts facts;
+    v atNew, atAside;  // the verdict at the new trampoline's name and at the set-aside one's
+  } cases[] = {
+      {"a trampoline of its own", facts(file, other, true, false), v::removable, v::removable},
+      {"this build cut short before the marker", facts(file, other, false, true), v::removable,
+       v::notOurs},
+      {"a file without the marker", facts(file, other, false, false), v::notOurs, v::notOurs},
+      {"a hard link to claude.exe", facts(file, claude, true, false), v::versionFile,
+       v::versionFile},
+      {"a hard link to claude.vendor.exe", facts(file, vendor, false, false), v::versionFile,
+       v::versionFile},
+      {"a link to a trampoline", facts(entryKind::linkOrReparsePoint, other, true, false), v::link,
+       v::link},
+      {"a trampoline with another name", hard_linked, v::hardLink, v::hardLink},
+      {"a directory", facts(entryKind::notRegularFile, other, false, false), v::notAFile,
+       v::notAFile},
+      {"no known identity", facts(file, std::nullopt, true, false), v::unknown, v::unknown},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(judgeLeftover(c.facts, leftoverName::newTrampoline, {claude, vendor}), c.atNew)
+        << c.name;
+    EXPECT_EQ(judgeLeftover(c.facts, leftoverName::setAside, {claude, vendor}), c.atAside)
+        << c.name;
+  }
+  // Where claude.vendor.exe is missing, no identity of a leftover is taken for it.
+  EXPECT_EQ(judgeLeftover(facts(file, other, true, false), leftoverName::setAside,
+                          {claude, std::nullopt}),
+            v::removable);
+}
+
 TEST(StateOf, NamesTheStateOfEveryPairOfFiles) {
   using k = fileKind;
   using s = versionState;
