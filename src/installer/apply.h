@@ -5,7 +5,7 @@
 
 #include "installer/classify.h"
 #include "installer/inspect.h"
-#include "platform/config_file_system.h"
+#include "platform/file_reader.h"
 #include "platform/install_file_system.h"
 
 namespace trampoline::installer {
@@ -42,7 +42,7 @@ struct applied {
 // so that an end at any instant leaves Claude Code under claude.exe or claude.vendor.exe,
 // and a state that status names and install or uninstall finishes. Only the files found, the
 // one it writes and the leftovers found removable are renamed or removed, each by identity.
-applied apply(installFileSystem& changes, configFileSystem& files, const std::string& directory,
+applied apply(installFileSystem& changes, fileReader& files, const std::string& directory,
               action what, const inspection& found, std::string_view trampoline);
 
 }  // namespace trampoline::installer

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/entry_kind.h"
-#include "platform/config_file_system.h"
+#include "platform/entry_kind.h"
+#include "platform/file_reader.h"
 
 namespace trampoline::installer {
 

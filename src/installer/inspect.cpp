@@ -13,7 +13,7 @@ constexpr size_t headBytes = 4096;
 
 // The lock file is the system's to remove, and another installer's is a plain file too: only
 // a link, or something that is no file, is in the way. Nothing when nothing is.
-std::string_view lockObstacle(configFileSystem& files, installFileSystem& names,
+std::string_view lockObstacle(fileReader& files, installFileSystem& names,
                               const std::string& path) {
   result<std::optional<identifiedEntry>> there = names.identify(path);
   if (there.ok() && !there.value()) return "";
@@ -51,7 +51,7 @@ std::string_view leftoverWords(leftoverVerdict verdict, leftoverName name) {
 
 }  // namespace
 
-entryFacts factsOf(configFileSystem& files, installFileSystem& names, const std::string& path,
+entryFacts factsOf(fileReader& files, installFileSystem& names, const std::string& path,
                    std::string_view trampoline) {
   entryFacts facts;
   result<std::optional<identifiedEntry>> identified = names.identify(path);
@@ -106,7 +106,7 @@ entryFacts factsOf(configFileSystem& files, installFileSystem& names, const std:
   return facts;
 }
 
-inspection inspect(configFileSystem& files, installFileSystem& names, const std::string& directory,
+inspection inspect(fileReader& files, installFileSystem& names, const std::string& directory,
                    std::string_view trampoline) {
   const entryFacts claude = factsOf(files, names, joinPath(directory, claudeName), trampoline);
   const entryFacts vendor = factsOf(files, names, joinPath(directory, vendorName), trampoline);

@@ -3,26 +3,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/version_directory.h"
 #include "installer/classify.h"
-#include "platform/config_file_system.h"
+#include "platform/file_reader.h"
 #include "platform/install_file_system.h"
 
 namespace trampoline::installer {
 
-// The files of a version directory, and the installer's own beside them.
-inline constexpr std::string_view claudeName = "claude.exe";
-inline constexpr std::string_view vendorName = "claude.vendor.exe";
-// The new trampoline while it is written and checked, before it is renamed into place.
-inline constexpr std::string_view newName = "claude.exe.murvo-new";
-// A trampoline set aside because it runs and cannot be replaced; removed when it can be.
-inline constexpr std::string_view asideName = "claude.exe.murvo-old";
-// Held while an installer works here; the system removes it when its holder ends.
-inline constexpr std::string_view lockName = "murvo-install.lock";
-
 // The facts about the file at the path, its identity and whether it is a link taken through
 // a handle to the entry itself. Only a file small enough to be a trampoline is read whole;
 // of any other only the start, where its headers are.
-entryFacts factsOf(configFileSystem& files, installFileSystem& names, const std::string& path,
+entryFacts factsOf(fileReader& files, installFileSystem& names, const std::string& path,
                    std::string_view trampoline);
 
 // What stands at one of the installer's own names.
@@ -48,7 +39,7 @@ struct inspection {
   std::string obstacle;        // what stands at one of the installer's own names, if anything
 };
 
-inspection inspect(configFileSystem& files, installFileSystem& names, const std::string& directory,
+inspection inspect(fileReader& files, installFileSystem& names, const std::string& directory,
                    std::string_view trampoline);
 
 }  // namespace trampoline::installer

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "platform/config_file_system.h"
+#include "platform/file_reader.h"
 
 namespace trampoline {
 

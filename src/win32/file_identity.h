@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/error.h"
-#include "platform/config_file_system.h"
+#include "platform/file_reader.h"
 
 namespace trampoline::win32 {
 
