@@ -54,7 +54,8 @@ applied undone(applied failure, installFileSystem& changes, const std::string& f
 applied writeChecked(installFileSystem& changes, fileReader& files, const paths& at,
                      std::string_view trampoline, fileIdentity& made) {
   const writtenFile written = changes.writeFlushed(at.fresh, trampoline);
-  if (!written.outcome.ok()) return failed("could not write " + at.fresh, at.fresh, written.outcome);
+  if (!written.outcome.ok())
+    return failed("could not write " + at.fresh, at.fresh, written.outcome);
   made = written.identity;
   result<std::unique_ptr<openFile>> opened = files.openForReading(at.fresh);
   std::string back;

@@ -83,8 +83,7 @@ leftoverVerdict judgeLeftover(const entryFacts& there, leftoverName name,
     return leftoverVerdict::versionFile;
   }
   if (there.otherNames) return leftoverVerdict::hardLink;
-  const bool ours =
-      there.marker || (name == leftoverName::newTrampoline && there.startOfThisBuild);
+  const bool ours = there.marker || (name == leftoverName::newTrampoline && there.startOfThisBuild);
   return ours ? leftoverVerdict::removable : leftoverVerdict::notOurs;
 }
 

@@ -23,8 +23,7 @@ std::string_view lockObstacle(fileReader& files, installFileSystem& names,
   if (status.ok() && !status.value()) return "";
   if (!status.ok()) return "cannot be looked at";
   const fileStatus& entry = *status.value();
-  return classifyEntry(entry.attributes, entry.reparseTag, entry.fileType) ==
-                 entryKind::regularFile
+  return classifyEntry(entry.attributes, entry.reparseTag, entry.fileType) == entryKind::regularFile
              ? ""
              : "is not a file the installer can lock";
 }

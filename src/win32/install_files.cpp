@@ -181,10 +181,9 @@ result<lockOutcome> windowsInstallFiles::lockDirectory(const std::string& path) 
   lockOutcome refused;
   result<std::optional<identifiedEntry>> there = identify(path);
   if (there.ok() && there.value() && !there.value()->link) {
-    const handle look(CreateFileW(toWide(path).c_str(), GENERIC_READ, shareAll, nullptr,
-                                  OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                  nullptr));
+    const handle look(
+        CreateFileW(toWide(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     refused.busy = !look && GetLastError() == ERROR_SHARING_VIOLATION;
   }
   refused.obstructed = !refused.busy;

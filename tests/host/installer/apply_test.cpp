@@ -230,8 +230,8 @@ TEST(Apply, OnlyTheInstallersOwnLeftoversAreRemoved) {
       {"a new trampoline cut short", fresh,
        [](fakeFiles& f, const std::string& at) { f.file(at, trampolineBytes.substr(0, 100)); },
        true},
-      {"an empty new trampoline", fresh, [](fakeFiles& f, const std::string& at) { f.file(at, ""); },
-       true},
+      {"an empty new trampoline", fresh,
+       [](fakeFiles& f, const std::string& at) { f.file(at, ""); }, true},
       {"a short file of someone else's as the new trampoline", fresh,
        [](fakeFiles& f, const std::string& at) { f.file(at, "notes"); }, false},
       {"a file set aside by hand", aside,
@@ -297,7 +297,11 @@ TEST(Apply, AFilePutInPlaceAfterTheLookIsNeverMovedOrRemoved) {
       {"uninstall, the trampoline replaced", trampolineBytes, realBytes, "", command::uninstall,
        claude},
       {"replace, the other build replaced", otherBuild, realBytes, "", command::install, claude},
-      {"a leftover replaced", realBytes, {}, trampolineBytes.substr(0, 64), command::install,
+      {"a leftover replaced",
+       realBytes,
+       {},
+       trampolineBytes.substr(0, 64),
+       command::install,
        fresh},
   };
   for (const auto& c : cases) {

@@ -108,11 +108,11 @@ class fakeFiles final : public fileReader, public installFileSystem {
     if (at == entries.end() || !found) return std::optional<identifiedEntry>();
     size_t names = 0;
     for (const auto& [name, e] : entries) names += e.linkTo.empty() && e.id == found->id;
-    return std::optional<identifiedEntry>(identifiedEntry{
-        identityOf(*found),
-        !at->second.linkTo.empty() ||
-            (at->second.attributes & fileFacts::attributeReparsePoint) != 0,
-        names > 1});
+    return std::optional<identifiedEntry>(
+        identifiedEntry{identityOf(*found),
+                        !at->second.linkTo.empty() ||
+                            (at->second.attributes & fileFacts::attributeReparsePoint) != 0,
+                        names > 1});
   }
   result<lockOutcome> lockDirectory(const std::string& path) override {
     if (lockHeld) return lockOutcome{nullptr, true, false};

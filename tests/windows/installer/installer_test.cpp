@@ -340,8 +340,8 @@ std::string plantedLinksAreLeftAlone(linkMaker make, bool to_folder) {
   } runs[] = {{"install, not installed", &notInstalled, L"install", true},
               {"install, routed", &routed, L"install", false},
               {"uninstall, routed", &routed, L"uninstall", true}};
-  for (const wchar_t* name : {L"claude.exe.murvo-new", L"claude.exe.murvo-old",
-                              L"murvo-install.lock"}) {
+  for (const wchar_t* name :
+       {L"claude.exe.murvo-new", L"claude.exe.murvo-old", L"murvo-install.lock"}) {
     for (const wchar_t* target : {L"notes.txt", L"copy.exe", L"claude.exe"}) {
       for (const auto& run : runs) {
         versionFolder folder;
@@ -349,8 +349,7 @@ std::string plantedLinksAreLeftAlone(linkMaker make, bool to_folder) {
                               {L"copy.exe", otherBuildBytes()}};
         const std::wstring elsewhere = folder.add(L"elsewhere", outside);
         const std::wstring dir = folder.add(L"2.1.351", *run.start);
-        const std::wstring leads_to =
-            std::wstring(target) == L"claude.exe" ? dir : elsewhere;
+        const std::wstring leads_to = std::wstring(target) == L"claude.exe" ? dir : elsewhere;
         const std::wstring link = dir + L"\\" + name;
         if (std::string refused = make(link, to_folder ? leads_to : leads_to + L"\\" + target);
             !refused.empty()) {
