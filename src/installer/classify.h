@@ -54,18 +54,26 @@ struct versionIdentities {
   std::optional<fileIdentity> claude, vendor;
 };
 
-// The installer's own names for a trampoline: the new one while it is written, and a
-// running one set aside.
-enum class leftoverName { newTrampoline, setAside };
+// When what stands at one of the installer's own names is what a cut-short run of this
+// installer leaves there.
+enum class leftoverRule : uint8_t {
+  // A new trampoline: it carries the marker, or a write of it was cut short before the
+  // marker, and its bytes are the start of the trampoline this installer carries.
+  startOfThisBuild,
+  // A set-aside claude.exe was a whole trampoline: it carries the marker.
+  carriesMarker,
+  // The lock file is the system's to remove, never a leftover; another installer's is a
+  // plain file, so only a link or something that is no file is in the way.
+  never,
+};
 
 // What stands at one of those names, judged as a leftover of an earlier run. Only a plain
 // file under its own name, no link, whose identity is known and is neither claude.exe's nor
-// claude.vendor.exe's (a hard link to either is that same file), that has no other name,
-// and that carries the marker may be removed; at the new trampoline's name also one that a
-// write of this installer's trampoline left cut short, before the marker. What this
-// installer leaves has one name only.
-enum class leftoverVerdict {
-  removable,
+// claude.vendor.exe's (a hard link to either is that same file), that has no other name
+// (what this installer leaves has one), and that its rule takes for its own may be removed.
+enum class leftoverVerdict : uint8_t {
+  absent,       // nothing there, or nothing in the way (a plain file at the lock's name)
+  removable,    // what a cut-short run of this installer leaves: removed before the next write
   link,         // a link or reparse point, also one the system shows as a plain file
   notAFile,     // a directory or a device
   unknown,      // what cannot be looked at: its identity is not known
@@ -74,7 +82,7 @@ enum class leftoverVerdict {
   notOurs,      // no trampoline of this installer's
 };
 
-leftoverVerdict judgeLeftover(const entryFacts& there, leftoverName name,
+leftoverVerdict judgeLeftover(const entryFacts& there, leftoverRule rule,
                               const versionIdentities& directory);
 
 enum class versionState {
@@ -88,12 +96,5 @@ enum class versionState {
 
 // The state of a version directory from what its claude.exe and claude.vendor.exe are.
 versionState stateOf(fileKind claude, fileKind vendor);
-
-// The state's name as status prints it and JSON carries it.
-std::string_view stateName(versionState state);
-std::string_view stateKey(versionState state);
-
-// One sentence on what the directory holds and what to do, for anything but routed.
-std::string explanation(versionState state, fileKind claude, fileKind vendor);
 
 }  // namespace trampoline::installer

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/enum_table.h"
 #include "base/version_directory.h"
 #include "installer/classify.h"
 #include "platform/file_reader.h"
@@ -11,21 +15,41 @@
 namespace trampoline::installer {
 
 // The facts about the file at the path, its identity and whether it is a link taken through
-// a handle to the entry itself. Only a file small enough to be a trampoline is read whole;
+// one handle to the entry itself. Only a file small enough to be a trampoline is read whole;
 // of any other only the start, where its headers are.
 entryFacts factsOf(fileReader& files, installFileSystem& names, const std::string& path,
                    std::string_view trampoline);
 
-// What stands at one of the installer's own names.
-enum class leftover {
-  absent,
-  removable,  // what a cut-short run of this installer leaves: removed before the next write
-  obstacle,   // anything else: never removed, and no write is made beside it
+// The installer's own files beside the version directory's two.
+enum class ownFile : uint8_t { fresh, aside, lock };
+
+// Each of the installer's own files: its name, its rule, and what anything else found there
+// is, in a few words.
+struct ownFileRule {
+  ownFile file;
+  std::string_view name;
+  leftoverRule rule;
+  std::string_view otherwise;
+};
+inline constexpr ownFileRule ownFiles[] = {
+    {ownFile::fresh, newName, leftoverRule::startOfThisBuild,
+     "is not a trampoline this installer was writing"},
+    {ownFile::aside, asideName, leftoverRule::carriesMarker,
+     "is not a trampoline this installer set aside"},
+    {ownFile::lock, lockName, leftoverRule::never, "is not a file the installer can lock"},
+};
+static_assert(inEnumOrder(ownFiles, &ownFileRule::file));
+
+// A leftover found removable, and the file it is: only that file is removed.
+struct leftoverFound {
+  ownFile file;
+  fileIdentity identity;
 };
 
-struct leftoverFound {
-  leftover kind = leftover::absent;
-  std::optional<fileIdentity> identity;  // of a removable one: only that file is removed
+// What stands in the way at one of the installer's own names.
+struct obstacleFound {
+  ownFile file;
+  leftoverVerdict what;
 };
 
 struct inspection {
@@ -33,10 +57,9 @@ struct inspection {
   fileKind vendor = fileKind::absent;
   versionState state = versionState::foreign;
   versionIdentities identities;
-  leftoverFound fresh, aside;  // at the new trampoline's and the set-aside one's names
-  std::string problem;         // why a file could not be read, when one could not
-  bool leftovers = false;      // a removable leftover is there
-  std::string obstacle;        // what stands at one of the installer's own names, if anything
+  std::string problem;                    // why a file could not be read, when one could not
+  std::vector<leftoverFound> leftovers;   // the removable leftovers there
+  std::optional<obstacleFound> obstacle;  // the first of the installer's names something is at
 };
 
 inspection inspect(fileReader& files, installFileSystem& names, const std::string& directory,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
 #include <set>
 
 #include "base/build_info.h"
@@ -40,31 +41,13 @@ versionState stateIn(fakeFiles& files) {
   return inspect(files, files, dir, trampolineBytes).state;
 }
 
-// Runs a command as the program does: the action its state asks for, then apply.
-applied run(fakeFiles& files, command what) {
-  const inspection found = inspect(files, files, dir, trampolineBytes);
-  return apply(files, files, dir, actionFor(what, found.state), found, trampolineBytes);
+plan planIn(fakeFiles& files, command what) {
+  return planFor(what, inspect(files, files, dir, trampolineBytes));
 }
 
-TEST(ActionFor, EachCommandInEachState) {
-  using s = versionState;
-  using a = action;
-  const struct {
-    versionState state;
-    action install, uninstall;
-  } cases[] = {
-      {s::routed, a::none, a::uninstall},
-      {s::otherBuild, a::replace, a::uninstall},
-      {s::notInstalled, a::install, a::none},
-      {s::interrupted, a::completeInstall, a::completeUninstall},
-      {s::broken, a::refuse, a::refuse},
-      {s::foreign, a::refuse, a::refuse},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(actionFor(command::install, c.state), c.install) << stateKey(c.state);
-    EXPECT_EQ(actionFor(command::uninstall, c.state), c.uninstall) << stateKey(c.state);
-    EXPECT_EQ(actionFor(command::status, c.state), a::none) << stateKey(c.state);
-  }
+// Runs a command as the program does: the plan for what is found, then apply.
+applied run(fakeFiles& files, command what) {
+  return apply(files, files, dir, planIn(files, what), trampolineBytes);
 }
 
 TEST(Apply, InstallAndUninstallFromEveryStateThatAllowsThem) {
@@ -114,7 +97,7 @@ TEST(Apply, BrokenAndForeignDirectoriesAreNeverWritten) {
     for (const command what : {command::install, command::uninstall}) {
       fakeFiles files = layout(c.claude, c.vendor);
       files.file(fresh, "leftover");  // not even a leftover is touched
-      EXPECT_EQ(actionFor(what, stateIn(files)), action::refuse) << c.name;
+      EXPECT_EQ(planIn(files, what).what, action::refuse) << c.name;
       run(files, what);
       EXPECT_EQ(files.changes, std::vector<std::string>()) << c.name;
     }
@@ -264,8 +247,7 @@ TEST(Apply, OnlyTheInstallersOwnLeftoversAreRemoved) {
     fakeFiles files = layout(trampolineBytes, realBytes);
     c.plant(files, c.at);
     const auto before = files.entries;
-    const applied done = apply(files, files, dir, action::none,
-                               inspect(files, files, dir, trampolineBytes), trampolineBytes);
+    const applied done = run(files, command::install);
     EXPECT_TRUE(done.ok) << c.name;
     EXPECT_EQ(files.entries.count(c.at) == 0, c.removed) << c.name;
     EXPECT_EQ(files.refused, std::vector<std::string>()) << c.name;
@@ -307,10 +289,9 @@ TEST(Apply, AFilePutInPlaceAfterTheLookIsNeverMovedOrRemoved) {
   for (const auto& c : cases) {
     fakeFiles files = layout(c.claude, c.vendor);
     if (!c.leftover.empty()) files.file(fresh, c.leftover);
-    const inspection found = inspect(files, files, dir, trampolineBytes);
+    const plan planned = planIn(files, c.what);
     files.file(c.swapped, newer);  // a file of its own: another identity
-    const applied done =
-        apply(files, files, dir, actionFor(c.what, found.state), found, trampolineBytes);
+    const applied done = apply(files, files, dir, planned, trampolineBytes);
     EXPECT_FALSE(done.ok) << c.name;
     EXPECT_EQ(files.bytesAt(c.swapped), newer) << c.name;
     EXPECT_FALSE(files.refused.empty()) << c.name << ": the change was not named by identity";

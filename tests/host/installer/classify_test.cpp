@@ -75,8 +75,9 @@ TEST(KindOf, TellsWhatAFileIsFromItsFacts) {
   for (const auto& c : cases) EXPECT_EQ(kindOf(c.facts), c.expected) << c.name;
 }
 
-// A leftover is removed only as a plain file of its own that this installer left; a hard
-// link to claude.exe or claude.vendor.exe is that very file, whatever its bytes say.
+// A leftover is removed only as a plain file of its own that the installer left; a hard
+// link to claude.exe or claude.vendor.exe is that very file, whatever its bytes say. At the
+// lock's name only what is no plain file is in the way.
 TEST(JudgeLeftover, RemovesOnlyAPlainFileOfItsOwnThatTheInstallerLeft) {
   const fileIdentity claude{1, 0, 10}, vendor{1, 0, 11}, other{1, 0, 12};
   auto facts = [](entryKind kind, std::optional<fileIdentity> identity, bool marker,
@@ -97,31 +98,36 @@ TEST(JudgeLeftover, RemovesOnlyAPlainFileOfItsOwnThatTheInstallerLeft) {
   const struct {
     const char* name;
     entryFacts facts;
-    v atNew, atAside;  // the verdict at the new trampoline's name and at the set-aside one's
+    v atNew, atAside, atLock;  // the verdict under each of the three rules
   } cases[] = {
-      {"a trampoline of its own", facts(file, other, true, false), v::removable, v::removable},
+      {"nothing", entryFacts{}, v::absent, v::absent, v::absent},
+      {"a trampoline of its own", facts(file, other, true, false), v::removable, v::removable,
+       v::absent},
       {"this build cut short before the marker", facts(file, other, false, true), v::removable,
-       v::notOurs},
-      {"a file without the marker", facts(file, other, false, false), v::notOurs, v::notOurs},
+       v::notOurs, v::absent},
+      {"a file without the marker", facts(file, other, false, false), v::notOurs, v::notOurs,
+       v::absent},
       {"a hard link to claude.exe", facts(file, claude, true, false), v::versionFile,
-       v::versionFile},
+       v::versionFile, v::absent},
       {"a hard link to claude.vendor.exe", facts(file, vendor, false, false), v::versionFile,
-       v::versionFile},
+       v::versionFile, v::absent},
+      {"a trampoline with another name", hard_linked, v::hardLink, v::hardLink, v::absent},
       {"a link to a trampoline", facts(entryKind::linkOrReparsePoint, other, true, false), v::link,
-       v::link},
-      {"a trampoline with another name", hard_linked, v::hardLink, v::hardLink},
+       v::link, v::link},
       {"a directory", facts(entryKind::notRegularFile, other, false, false), v::notAFile,
-       v::notAFile},
-      {"no known identity", facts(file, std::nullopt, true, false), v::unknown, v::unknown},
+       v::notAFile, v::notAFile},
+      {"no known identity", facts(file, std::nullopt, true, false), v::unknown, v::unknown,
+       v::unknown},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(judgeLeftover(c.facts, leftoverName::newTrampoline, {claude, vendor}), c.atNew)
+    EXPECT_EQ(judgeLeftover(c.facts, leftoverRule::startOfThisBuild, {claude, vendor}), c.atNew)
         << c.name;
-    EXPECT_EQ(judgeLeftover(c.facts, leftoverName::setAside, {claude, vendor}), c.atAside)
+    EXPECT_EQ(judgeLeftover(c.facts, leftoverRule::carriesMarker, {claude, vendor}), c.atAside)
         << c.name;
+    EXPECT_EQ(judgeLeftover(c.facts, leftoverRule::never, {claude, vendor}), c.atLock) << c.name;
   }
   // Where claude.vendor.exe is missing, no identity of a leftover is taken for it.
-  EXPECT_EQ(judgeLeftover(facts(file, other, true, false), leftoverName::setAside,
+  EXPECT_EQ(judgeLeftover(facts(file, other, true, false), leftoverRule::carriesMarker,
                           {claude, std::nullopt}),
             v::removable);
 }
@@ -165,35 +171,6 @@ TEST(StateOf, NamesTheStateOfEveryPairOfFiles) {
     EXPECT_EQ(stateOf(c.claude, c.vendor), c.expected)
         << static_cast<int>(c.claude) << " " << static_cast<int>(c.vendor);
   }
-}
-
-TEST(Explanation, SaysWhatToDoInEveryStateButRouted) {
-  using k = fileKind;
-  const struct {
-    fileKind claude, vendor;
-    const char* part;
-  } cases[] = {
-      {k::otherTrampoline, k::claudeCode, "install replaces it"},
-      {k::claudeCode, k::absent, "install puts it in place"},
-      {k::absent, k::claudeCode, "install or uninstall finishes it"},
-      {k::thisTrampoline, k::thisTrampoline, "claude.vendor.exe is a copy of the trampoline"},
-      {k::thisTrampoline, k::notAFile, "claude.vendor.exe is a directory"},
-      {k::thisTrampoline, k::absent, "claude.vendor.exe is missing"},
-      {k::absent, k::absent, "neither claude.exe nor claude.vendor.exe"},
-      {k::claudeCode, k::thisTrampoline, "remove claude.vendor.exe, then install"},
-      {k::claudeCode, k::otherTrampoline, "remove claude.vendor.exe, then install"},
-      {k::claudeCode, k::notAFile, "remove that folder, then install"},
-      // Either may be a trampoline cut short: which one is Claude Code cannot be told.
-      {k::claudeCode, k::claudeCode, "cannot be told: left as it is; remove neither"},
-      {k::otherFile, k::absent, "claude.exe is not a console program"},
-      {k::thisTrampoline, k::link, "claude.vendor.exe is a link or reparse point: left as it is"},
-      {k::notAFile, k::absent, "claude.exe is a directory"},
-  };
-  for (const auto& c : cases) {
-    const std::string said = explanation(stateOf(c.claude, c.vendor), c.claude, c.vendor);
-    EXPECT_NE(said.find(c.part), std::string::npos) << said;
-  }
-  EXPECT_EQ(explanation(versionState::routed, k::thisTrampoline, k::claudeCode), "");
 }
 
 }  // namespace

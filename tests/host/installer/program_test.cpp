@@ -268,7 +268,7 @@ TEST(RunInstaller, AnObstacleAtTheInstallersOwnNamesIsNamedAndLeftAlone) {
     const char* said;
   } cases[] = {
       {"claude.exe.murvo-new", [](files& f, const std::string& at) { f.directory(at); },
-       "claude.exe.murvo-new is a directory or a device"},
+       "claude.exe.murvo-new is not a trampoline this installer was writing"},
       {"murvo-install.lock", [](files& f, const std::string& at) { f.directory(at); },
        "murvo-install.lock is not a file the installer can lock"},
       {"claude.exe.murvo-old", [](files& f, const std::string& at) { f.file(at, "notes"); },

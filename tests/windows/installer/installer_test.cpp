@@ -257,7 +257,7 @@ TEST(Installer, AFolderAtTheInstallersOwnNamesIsNamedAndLeftAlone) {
     versionFolder folder;
     const std::wstring dir = folder.add(L"2.1.351", notInstalled);
     ASSERT_TRUE(CreateDirectoryW((dir + L"\\" + name).c_str(), nullptr));
-    const std::string said = e2e::utf8(name) + " is ";
+    const std::string said = e2e::utf8(name) + " is not ";
     outcome result = folder.run({L"status", dir});
     EXPECT_EQ(result.exitCode, 1u);
     EXPECT_NE(result.output.find(said), std::string::npos) << result.output;
