@@ -22,7 +22,7 @@ bool notFound(DWORD code) {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
-writeOutcome outcomeOf(std::string_view what, DWORD code) {
+writeOutcome outcomeOf(DWORD code) {
   writeOutcome outcome;
   switch (code) {
     case ERROR_SHARING_VIOLATION:
@@ -37,13 +37,14 @@ writeOutcome outcomeOf(std::string_view what, DWORD code) {
     default:
       outcome.fault = writeFault::other;
   }
-  outcome.failure = systemError(what, code);
+  // The system message alone: the installer says in words what it was doing, and to which file.
+  outcome.failure = systemError("", code);
   return outcome;
 }
 
-writeOutcome notThatFile(const std::string& path) {
+writeOutcome notThatFile() {
   return {writeFault::otherFile,
-          error{path + " is not the file the installer looked at, or is a link: left as it is"}};
+          error{"it is not the file the installer looked at, or it is a link: left as it is"}};
 }
 
 class heldLock final : public directoryLock {
@@ -76,10 +77,10 @@ result<bool> underItsOwnName(HANDLE file, const std::string& path) {
   const std::string folder = directoryPart(path);
   const handle directory(CreateFileW(toWide(folder.empty() ? "." : folder).c_str(), 0, shareAll,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!directory) return lastError("CreateFileW " + folder);
+  if (!directory) return lastError("");
   const std::optional<std::wstring> entry_path = finalPathOf(file);
   std::optional<std::wstring> expected = finalPathOf(directory.get());
-  if (!entry_path || !expected) return lastError("GetFinalPathNameByHandleW " + path);
+  if (!entry_path || !expected) return lastError("");
   const size_t last = path.find_last_of("\\/");
   if (expected->empty() || expected->back() != L'\\') *expected += L'\\';
   *expected += toWide(last == std::string::npos ? path : path.substr(last + 1));
@@ -93,7 +94,7 @@ result<identifiedEntry> identifiedBy(HANDLE file, const std::string& path) {
   FILE_STANDARD_INFO standard{};
   if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
       !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
-    return lastError("GetFileInformationByHandleEx " + path);
+    return lastError("");
   }
   result<fileIdentity> identity = identityOf(file);
   if (!identity.ok()) return identity.failure();
@@ -113,7 +114,7 @@ handle openVerified(const std::string& path, const fileIdentity& expected, write
   handle entry = openItself(path, DELETE);
   if (!entry) {
     const DWORD code = GetLastError();
-    if (!notFound(code)) failed = outcomeOf("CreateFileW " + path, code);
+    if (!notFound(code)) failed = outcomeOf(code);
     return entry;
   }
   result<identifiedEntry> found = identifiedBy(entry.get(), path);
@@ -122,7 +123,7 @@ handle openVerified(const std::string& path, const fileIdentity& expected, write
     return handle();
   }
   if (found.value().link || !(found.value().identity == expected)) {
-    failed = notThatFile(path);
+    failed = notThatFile();
     return handle();
   }
   return entry;
@@ -139,7 +140,7 @@ result<std::vector<directoryEntry>> windowsInstallFiles::listDirectory(const std
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileExW(toWide(joinPath(path, "*")).c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return systemError("FindFirstFileExW", GetLastError());
+  if (search == INVALID_HANDLE_VALUE) return systemError("", GetLastError());
   std::vector<directoryEntry> entries;
   do {
     const std::wstring_view name = found.cFileName;
@@ -148,7 +149,7 @@ result<std::vector<directoryEntry>> windowsInstallFiles::listDirectory(const std
   } while (FindNextFileW(search, &found));
   const DWORD code = GetLastError();
   FindClose(search);
-  if (code != ERROR_NO_MORE_FILES) return systemError("FindNextFileW", code);
+  if (code != ERROR_NO_MORE_FILES) return systemError("", code);
   return entries;
 }
 
@@ -157,7 +158,7 @@ result<std::optional<identifiedEntry>> windowsInstallFiles::identify(const std::
   if (!entry) {
     const DWORD code = GetLastError();
     if (notFound(code)) return std::optional<identifiedEntry>();
-    return systemError("CreateFileW " + path, code);
+    return systemError("", code);
   }
   result<identifiedEntry> found = identifiedBy(entry.get(), path);
   if (!found.ok()) return found.failure();
@@ -174,7 +175,7 @@ result<lockOutcome> windowsInstallFiles::lockDirectory(const std::string& path) 
   if (file) return lockOutcome{std::make_unique<heldLock>(std::move(file))};
   const DWORD code = GetLastError();
   if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
-    return systemError("CreateFileW " + path, code);
+    return systemError("", code);
   }
   // Another installer's lock shares nothing, so that even a look with read access is
   // refused; a link is never looked into at all.
@@ -194,7 +195,7 @@ writtenFile windowsInstallFiles::writeFlushed(const std::string& path, std::stri
   // Only a new file: whatever is there, a link among others, is never written through.
   handle file(CreateFileW(toWide(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return {outcomeOf("CreateFileW " + path, GetLastError()), {}};
+  if (!file) return {outcomeOf(GetLastError()), {}};
   writtenFile made;
   DWORD written = 0;
   result<fileIdentity> identity = identityOf(file.get());
@@ -202,11 +203,11 @@ writtenFile windowsInstallFiles::writeFlushed(const std::string& path, std::stri
     made.outcome = {writeFault::other, identity.failure()};
   } else if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                         nullptr)) {
-    made.outcome = outcomeOf("WriteFile " + path, GetLastError());
+    made.outcome = outcomeOf(GetLastError());
   } else if (written != bytes.size()) {
-    made.outcome = outcomeOf("WriteFile " + path, ERROR_DISK_FULL);
+    made.outcome = outcomeOf(ERROR_DISK_FULL);
   } else if (!FlushFileBuffers(file.get())) {
-    made.outcome = outcomeOf("FlushFileBuffers " + path, GetLastError());
+    made.outcome = outcomeOf(GetLastError());
   } else {
     made.identity = identity.value();
     return made;
@@ -222,14 +223,14 @@ writeOutcome windowsInstallFiles::rename(const std::string& from, const std::str
   writeOutcome failed;
   const handle file = openVerified(from, moving, failed);
   if (!file) {
-    if (failed.ok()) return outcomeOf("CreateFileW " + from, ERROR_FILE_NOT_FOUND);
+    if (failed.ok()) return outcomeOf(ERROR_FILE_NOT_FOUND);
     return failed;
   }
   if (replacing) {
     result<std::optional<identifiedEntry>> there = identify(to);
     if (!there.ok()) return {writeFault::other, there.failure()};
     if (there.value() && (there.value()->link || !(there.value()->identity == *replacing))) {
-      return notThatFile(to);
+      return notThatFile();
     }
   }
   // On one volume a rename is one change of the directory, which the file system journals;
@@ -243,7 +244,7 @@ writeOutcome windowsInstallFiles::rename(const std::string& from, const std::str
   std::memcpy(rename_to->FileName, target.data(), target.size() * sizeof(wchar_t));
   if (!SetFileInformationByHandle(file.get(), FileRenameInfo, rename_to,
                                   static_cast<DWORD>(buffer.size()))) {
-    return outcomeOf("SetFileInformationByHandle " + from + " " + to, GetLastError());
+    return outcomeOf(GetLastError());
   }
   return {};
 }
@@ -253,7 +254,7 @@ writeOutcome windowsInstallFiles::remove(const std::string& path, const fileIden
   const handle file = openVerified(path, removing, failed);
   if (!file) return failed;
   if (!deleteThrough(file.get())) {
-    return outcomeOf("SetFileInformationByHandle " + path, GetLastError());
+    return outcomeOf(GetLastError());
   }
   return {};
 }
