@@ -3,6 +3,7 @@
 check is seen to fail:  tree_checks_test.py ROOT"""
 
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -25,8 +26,10 @@ def expect(name, command, ok):
 
 doc_paths = str(root / "scripts/check-doc-paths.py")
 formatted = str(root / "scripts/check-format.sh")
+make_help = str(root / "scripts/check-make-help.py")
 expect("the docs name only paths of the tree", [sys.executable, doc_paths, str(root)], True)
 expect("the tree is formatted", ["bash", formatted, str(root)], True)
+expect("make help lists every .PHONY target", [sys.executable, make_help, str(root)], True)
 
 with tempfile.TemporaryDirectory() as scratch:
     tree = pathlib.Path(scratch)
@@ -43,6 +46,13 @@ with tempfile.TemporaryDirectory() as scratch:
     expect("a formatted file", ["bash", formatted, str(tree)], True)
     (tree / "src" / "child" / "launch.cpp").write_text("int   launch( ) {return 0;}\n")
     expect("a file clang-format would change", ["bash", formatted, str(tree)], False)
+
+    # The Makefile as it is, but for one target's describing line: a target added that way.
+    makefile = (root / "Makefile").read_text()
+    undescribed = re.sub(r"^## [^\n]*\n(?=bench-launch:)", "", makefile, count=1, flags=re.MULTILINE)
+    assert undescribed != makefile, "the Makefile no longer describes bench-launch"
+    (tree / "Makefile").write_text(undescribed)
+    expect("a .PHONY target without its line in make help", [sys.executable, make_help, str(tree)], False)
 
 for failure in failures:
     print(failure)
