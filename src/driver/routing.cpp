@@ -20,7 +20,7 @@ routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
   if (decision.location.empty()) {
     load_error = error{std::string(unresolvedConfigPath)};
   } else {
-    result<std::string> text = readConfigFile(sys.configFiles(), decision.location);
+    result<std::string> text = readConfigFile(sys.files(), decision.location);
     if (text.ok()) {
       cfg.parse(text.value(), sys);
     } else {

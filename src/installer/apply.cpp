@@ -51,7 +51,7 @@ applied undone(applied failure, installFileSystem& changes, const std::string& f
 
 // Writes the trampoline under its temporary name and reads it back: only a complete, flushed
 // copy that carries the marker is ever renamed into place.
-applied writeChecked(installFileSystem& changes, configFileSystem& files, const paths& at,
+applied writeChecked(installFileSystem& changes, fileReader& files, const paths& at,
                      std::string_view trampoline) {
   const writeOutcome written = changes.writeFlushed(at.fresh, trampoline);
   if (!written.ok()) return failed("could not write " + at.fresh, at.fresh, written);
@@ -192,7 +192,7 @@ std::string_view actionWords(action what, bool dry_run) {
   return "";
 }
 
-applied apply(installFileSystem& changes, configFileSystem& files, const std::string& directory,
+applied apply(installFileSystem& changes, fileReader& files, const std::string& directory,
               action what, std::string_view trampoline) {
   const paths at{joinPath(directory, claudeName), joinPath(directory, vendorName),
                  joinPath(directory, newName), joinPath(directory, asideName)};

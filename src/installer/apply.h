@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "installer/classify.h"
-#include "platform/config_file_system.h"
+#include "platform/file_reader.h"
 #include "platform/install_file_system.h"
 
 namespace trampoline::installer {
@@ -40,7 +40,7 @@ struct applied {
 // Carries out the action in the directory. Every write is ordered so that an end at any
 // instant leaves Claude Code under claude.exe or claude.vendor.exe, and a state that status
 // names and install or uninstall finishes.
-applied apply(installFileSystem& changes, configFileSystem& files, const std::string& directory,
+applied apply(installFileSystem& changes, fileReader& files, const std::string& directory,
               action what, std::string_view trampoline);
 
 }  // namespace trampoline::installer

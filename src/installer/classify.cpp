@@ -1,5 +1,7 @@
 #include "installer/classify.h"
 
+#include "base/version_directory.h"
+
 namespace trampoline::installer {
 namespace {
 
@@ -16,7 +18,7 @@ constexpr size_t peHeaderOffsetAt = 0x3C;
 constexpr size_t subsystemAfterSignature = 4 + 20 + 68;
 
 std::string_view fileName(bool vendor) {
-  return vendor ? "claude.vendor.exe" : "claude.exe";
+  return vendor ? vendorName : claudeName;
 }
 
 // What a file that makes the directory foreign is, in a few words.

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/entry_kind.h"
+#include "platform/entry_kind.h"
 
 namespace trampoline::installer {
 

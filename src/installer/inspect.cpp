@@ -11,7 +11,7 @@ constexpr size_t headBytes = 4096;
 
 }  // namespace
 
-entryFacts factsOf(configFileSystem& files, const std::string& path, std::string_view trampoline) {
+entryFacts factsOf(fileReader& files, const std::string& path, std::string_view trampoline) {
   entryFacts facts;
   result<std::optional<fileStatus>> status = files.entryStatus(path);
   if (!status.ok()) {
@@ -47,7 +47,7 @@ entryFacts factsOf(configFileSystem& files, const std::string& path, std::string
   return facts;
 }
 
-leftover leftoverAt(configFileSystem& files, const std::string& path, std::string_view name,
+leftover leftoverAt(fileReader& files, const std::string& path, std::string_view name,
                     std::string_view trampoline) {
   if (name == asideName) {
     const entryFacts facts = factsOf(files, path, trampoline);
@@ -66,8 +66,7 @@ leftover leftoverAt(configFileSystem& files, const std::string& path, std::strin
   return mayBeTrampoline(entry.size) ? leftover::removable : leftover::obstacle;
 }
 
-inspection inspect(configFileSystem& files, const std::string& directory,
-                   std::string_view trampoline) {
+inspection inspect(fileReader& files, const std::string& directory, std::string_view trampoline) {
   const entryFacts claude = factsOf(files, joinPath(directory, claudeName), trampoline);
   const entryFacts vendor = factsOf(files, joinPath(directory, vendorName), trampoline);
   inspection found;

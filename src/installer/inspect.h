@@ -3,24 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/version_directory.h"
 #include "installer/classify.h"
-#include "platform/config_file_system.h"
+#include "platform/file_reader.h"
 
 namespace trampoline::installer {
 
-// The files of a version directory, and the installer's own beside them.
-inline constexpr std::string_view claudeName = "claude.exe";
-inline constexpr std::string_view vendorName = "claude.vendor.exe";
-// The new trampoline while it is written and checked, before it is renamed into place.
-inline constexpr std::string_view newName = "claude.exe.murvo-new";
-// A trampoline set aside because it runs and cannot be replaced; removed when it can be.
-inline constexpr std::string_view asideName = "claude.exe.murvo-old";
-// Held while an installer works here; the system removes it when its holder ends.
-inline constexpr std::string_view lockName = "murvo-install.lock";
-
 // The facts about the file at the path. Only a file small enough to be a trampoline is read
 // whole; of any other only the start, where its headers are.
-entryFacts factsOf(configFileSystem& files, const std::string& path, std::string_view trampoline);
+entryFacts factsOf(fileReader& files, const std::string& path, std::string_view trampoline);
 
 // What stands at one of the installer's own names.
 enum class leftover {
@@ -33,7 +24,7 @@ enum class leftover {
 // within the size of one, which Claude Code never is; a set-aside claude.exe was a whole
 // trampoline and carries the marker. The lock file is the system's to remove: only something
 // that is no file is in the way.
-leftover leftoverAt(configFileSystem& files, const std::string& path, std::string_view name,
+leftover leftoverAt(fileReader& files, const std::string& path, std::string_view name,
                     std::string_view trampoline);
 
 struct inspection {
@@ -45,7 +36,6 @@ struct inspection {
   std::string obstacle;    // what stands at one of the installer's own names, when something does
 };
 
-inspection inspect(configFileSystem& files, const std::string& directory,
-                   std::string_view trampoline);
+inspection inspect(fileReader& files, const std::string& directory, std::string_view trampoline);
 
 }  // namespace trampoline::installer

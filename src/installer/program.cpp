@@ -5,10 +5,10 @@
 #include "base/blank.h"
 #include "base/build_info.h"
 #include "base/identification.h"
-#include "config/entry_kind.h"
 #include "installer/apply.h"
 #include "installer/inspect.h"
 #include "paths/windows_path.h"
+#include "platform/entry_kind.h"
 #include "text/fold_equal.h"
 #include "text/format.h"
 #include "text/json_string.h"
@@ -40,6 +40,7 @@ constexpr std::string_view usage =
     "  --dry-run  says what install or uninstall would do, and writes nothing\n"
     "  --json     the report as one JSON document (\"format\": \"murvo-desktop-install\",\n"
     "             \"version\": 1)\n"
+    "  --version  the version and build of the installer\n"
     "  --help     this text\n"
     "\n"
     "Exit status:\n"
@@ -57,6 +58,7 @@ struct commandLine {
   bool json = false;
   bool dryRun = false;
   bool help = false;
+  bool version = false;
   bool commandGiven = false;
   std::vector<std::string> directories;
   std::string error;
@@ -89,6 +91,8 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
       parsed.dryRun = true;
     } else if (options && (argument == "--help" || argument == "-h" || argument == "/?")) {
       parsed.help = true;
+    } else if (options && argument == "--version") {
+      parsed.version = true;
     } else if (options && argument.size() > 1 && argument.front() == '-') {
       refuse(formatMessage("unknown option %q", {argument}));
     } else if (options && isSlashOption(argument)) {
@@ -178,6 +182,13 @@ result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, con
   return found;
 }
 
+// What a run works with: the system, the changes it makes, the trampoline it carries.
+struct installerParts {
+  programSystem& sys;
+  installFileSystem& changes;
+  std::string_view trampoline;
+};
+
 struct outcome {
   std::string path;
   versionState before = versionState::foreign;
@@ -203,18 +214,17 @@ void decide(const commandLine& command, const inspection& found, outcome& out) {
   out.after = command.dryRun ? stateAfter(out.done, found.state) : found.state;
 }
 
-outcome handle(installerSystem& sys, const commandLine& command, const std::string& dir) {
+outcome handle(const installerParts& run, const commandLine& command, const std::string& dir) {
   outcome out;
   out.path = dir;
-  inspection found = inspect(sys.configFiles(), dir, sys.trampoline());
+  inspection found = inspect(run.sys.files(), dir, run.trampoline);
   decide(command, found, out);
   // Decided without writing anything; only a write takes the lock, and what was found is
   // looked at again under it, so that two installers at once take turns.
   const bool changes = out.done != action::none && out.done != action::refuse;
   const bool tidy = found.leftovers && out.done == action::none;
   if (command.what == command::status || command.dryRun || !(changes || tidy)) return out;
-  result<std::unique_ptr<directoryLock>> taken =
-      sys.installFiles().lockDirectory(joinPath(dir, lockName));
+  result<std::unique_ptr<directoryLock>> taken = run.changes.lockDirectory(joinPath(dir, lockName));
   if (!taken.ok() || !taken.value()) {
     out.done = action::refuse;
     out.result.ok = false;
@@ -223,12 +233,12 @@ outcome handle(installerSystem& sys, const commandLine& command, const std::stri
     return out;
   }
   const std::unique_ptr<directoryLock> lock = std::move(taken.value());
-  found = inspect(sys.configFiles(), dir, sys.trampoline());
+  found = inspect(run.sys.files(), dir, run.trampoline);
   decide(command, found, out);
   if (out.done == action::refuse) return out;
-  out.result = apply(sys.installFiles(), sys.configFiles(), dir, out.done, sys.trampoline());
+  out.result = apply(run.changes, run.sys.files(), dir, out.done, run.trampoline);
   // What is there now, looked at again: after a failure it is where the writes stopped.
-  out.after = inspect(sys.configFiles(), dir, sys.trampoline()).state;
+  out.after = inspect(run.sys.files(), dir, run.trampoline).state;
   return out;
 }
 
@@ -309,17 +319,22 @@ std::string jsonReport(const commandLine& command, const std::vector<outcome>& o
   return out;
 }
 
-void complain(installerSystem& sys, std::string_view text) {
+void complain(programSystem& sys, std::string_view text) {
   sys.writeError(std::string(programName) + ": " + std::string(text) + "\n");
 }
 
 }  // namespace
 
-int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments) {
+int runInstaller(programSystem& sys, installFileSystem& changes, std::string_view trampoline,
+                 const std::vector<std::string>& arguments) {
+  const installerParts run{sys, changes, trampoline};
   commandLine command = parseArguments(arguments);
-  if (command.help) {
-    if (const maybeError unwritten = sys.writeOutput(usage)) {
-      complain(sys, "could not write the help: " + unwritten->message);
+  if (command.help || command.version) {
+    if (const maybeError unwritten =
+            sys.writeOutput(command.help ? std::string(usage) : versionLine(programName))) {
+      complain(sys, std::string(command.help ? "could not write the help: "
+                                             : "could not write the version: ") +
+                        unwritten->message);
       return exitIoError;
     }
     return exitAllDone;
@@ -329,12 +344,12 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
     sys.writeError(usage);
     return exitUsage;
   }
-  if (!carriesIdentificationMarker(sys.trampoline())) {
+  if (!carriesIdentificationMarker(trampoline)) {
     complain(sys, "this installer is damaged: it carries no trampoline");
     return exitSoftware;
   }
   if (command.directories.empty()) {
-    const std::optional<std::string> listed = sys.getEnv(versionsVariable);
+    const std::optional<std::string> listed = sys.environment().get(versionsVariable);
     if (listed) command.directories = listedDirectories(*listed);
     if (listed && command.directories.empty()) {
       complain(sys,
@@ -357,8 +372,7 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
   // directory, must not let the rest be repaired unasked.
   if (!command.commandGiven) {
     const std::string& first = command.directories.front();
-    if (first.find_first_of("\\/:.") == std::string::npos &&
-        !sys.installFiles().listDirectory(first).ok()) {
+    if (first.find_first_of("\\/:.") == std::string::npos && !changes.listDirectory(first).ok()) {
       complain(sys, formatMessage(
                         "%q is neither a command (status, install, repair, uninstall) nor a DIR",
                         {first}));
@@ -369,14 +383,13 @@ int runInstaller(installerSystem& sys, const std::vector<std::string>& arguments
   std::vector<outcome> outcomes;
   std::vector<unreadable> failures;
   for (const std::string& dir : command.directories) {
-    result<std::vector<std::string>> found =
-        versionDirectoriesOf(sys.installFiles(), dir, failures);
+    result<std::vector<std::string>> found = versionDirectoriesOf(changes, dir, failures);
     if (!found.ok()) {
       failures.push_back({dir, found.failure().message});
       continue;
     }
     for (const std::string& version : found.value()) {
-      outcomes.push_back(handle(sys, command, version));
+      outcomes.push_back(handle(run, command, version));
     }
   }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "platform/config_file_system.h"
 #include "platform/environment_text.h"
+#include "platform/file_reader.h"
 #include "text/warn.h"
 
 namespace trampoline {
@@ -58,7 +58,7 @@ class platform : public messageSink, public environmentText {
   virtual result<pathStatus> statusFollowingLinks(const std::string& path) = 0;
 
   // The file-system operations the guarded read of the configuration file rests on.
-  virtual configFileSystem& configFiles() = 0;
+  virtual fileReader& files() = 0;
 
   // The trampoline's own command line exactly as the system holds it.
   virtual std::u16string ownCommandLine() = 0;
