@@ -52,11 +52,4 @@ enum class versionState {
 // The state of a version directory from what its claude.exe and claude.vendor.exe are.
 versionState stateOf(fileKind claude, fileKind vendor);
 
-// The state's name as status prints it and JSON carries it.
-std::string_view stateName(versionState state);
-std::string_view stateKey(versionState state);
-
-// One sentence on what the directory holds and what to do, for anything but routed.
-std::string explanation(versionState state, fileKind claude, fileKind vendor);
-
 }  // namespace trampoline::installer

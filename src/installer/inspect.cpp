@@ -47,9 +47,9 @@ entryFacts factsOf(fileReader& files, const std::string& path, std::string_view 
   return facts;
 }
 
-leftover leftoverAt(fileReader& files, const std::string& path, std::string_view name,
+leftover leftoverAt(fileReader& files, const std::string& path, leftoverRule rule,
                     std::string_view trampoline) {
-  if (name == asideName) {
+  if (rule == leftoverRule::carriesMarker) {
     const entryFacts facts = factsOf(files, path, trampoline);
     if (!facts.present) return leftover::absent;
     return facts.kind == entryKind::regularFile && facts.marker ? leftover::removable
@@ -62,7 +62,7 @@ leftover leftoverAt(fileReader& files, const std::string& path, std::string_view
   if (classifyEntry(entry.attributes, entry.reparseTag, entry.fileType) != entryKind::regularFile) {
     return leftover::obstacle;
   }
-  if (name == lockName) return leftover::absent;
+  if (rule == leftoverRule::never) return leftover::absent;
   return mayBeTrampoline(entry.size) ? leftover::removable : leftover::obstacle;
 }
 
@@ -74,16 +74,10 @@ inspection inspect(fileReader& files, const std::string& directory, std::string_
   found.vendor = kindOf(vendor);
   found.state = stateOf(found.claude, found.vendor);
   found.problem = claude.problem.empty() ? vendor.problem : claude.problem;
-  for (const std::string_view name : {newName, asideName, lockName}) {
-    const leftover there = leftoverAt(files, joinPath(directory, name), name, trampoline);
-    if (there == leftover::removable) found.leftovers = true;
-    if (there == leftover::obstacle && found.obstacle.empty()) {
-      found.obstacle = std::string(name) +
-                       (name == asideName ? " is not a trampoline this installer set aside"
-                        : name == newName ? " is not a trampoline this installer was writing"
-                                          : " is not a file the installer can lock") +
-                       ": left as it is; move it out of the way, then run the installer again";
-    }
+  for (const ownFileRule& own : ownFiles) {
+    const leftover there = leftoverAt(files, joinPath(directory, own.name), own.rule, trampoline);
+    if (there == leftover::removable) found.leftovers.push_back(own.file);
+    if (there == leftover::obstacle && !found.obstacle) found.obstacle = own.file;
   }
   return found;
 }

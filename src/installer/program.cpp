@@ -7,11 +7,12 @@
 #include "base/identification.h"
 #include "installer/apply.h"
 #include "installer/inspect.h"
+#include "installer/plan.h"
+#include "installer/report.h"
 #include "paths/windows_path.h"
 #include "platform/entry_kind.h"
 #include "text/fold_equal.h"
 #include "text/format.h"
-#include "text/json_string.h"
 
 namespace trampoline::installer {
 namespace {
@@ -22,7 +23,6 @@ constexpr int exitUsage = 64;     // EX_USAGE
 constexpr int exitNoInput = 66;   // EX_NOINPUT
 constexpr int exitSoftware = 70;  // EX_SOFTWARE
 constexpr int exitIoError = 74;   // EX_IOERR
-constexpr int formatVersion = 1;
 
 constexpr std::string_view usage =
     "usage: murvo-desktop-install [status|install|repair|uninstall] [--dry-run] [--json] [DIR...]\n"
@@ -145,11 +145,6 @@ bool holdsVersionFiles(const std::vector<directoryEntry>& entries) {
   return false;
 }
 
-struct unreadable {
-  std::string path;
-  std::string reason;
-};
-
 // The version directories a DIR names: itself, or its immediate subdirectories that are
 // version directories (links among them are not followed), in name order. A subdirectory
 // that cannot be listed may be one: it goes among the unreadable, never unsaid.
@@ -189,41 +184,19 @@ struct installerParts {
   std::string_view trampoline;
 };
 
-struct outcome {
-  std::string path;
-  versionState before = versionState::foreign;
-  std::string detail;
-  action done = action::none;
-  versionState after = versionState::foreign;
-  applied result;
-};
-
-// What the command asks of the directory as it is found. Something at one of the installer's
-// own names turns any write into a refusal.
-void decide(const commandLine& command, const inspection& found, outcome& out) {
-  out.before = found.state;
-  out.detail = explanation(found.state, found.claude, found.vendor);
-  if (!found.problem.empty() && found.state == versionState::foreign) {
-    out.detail += " (" + found.problem + ")";
-  }
-  out.done = actionFor(command.what, found.state);
-  if (!found.obstacle.empty()) {
-    out.detail += out.detail.empty() ? found.obstacle : "; " + found.obstacle;
-    if (out.done != action::none) out.done = action::refuse;
-  }
-  out.after = command.dryRun ? stateAfter(out.done, found.state) : found.state;
-}
-
 outcome handle(const installerParts& run, const commandLine& command, const std::string& dir) {
   outcome out;
   out.path = dir;
-  inspection found = inspect(run.sys.files(), dir, run.trampoline);
-  decide(command, found, out);
-  // Decided without writing anything; only a write takes the lock, and what was found is
-  // looked at again under it, so that two installers at once take turns.
-  const bool changes = out.done != action::none && out.done != action::refuse;
-  const bool tidy = found.leftovers && out.done == action::none;
-  if (command.what == command::status || command.dryRun || !(changes || tidy)) return out;
+  const auto decide = [&](const inspection& found) {
+    plan planned = planFor(command.what, found);
+    out.before = found.state;
+    out.detail = planned.why;
+    out.done = planned.what;
+    out.after = command.dryRun ? planned.expected : found.state;
+    return planned;
+  };
+  plan planned = decide(inspect(run.sys.files(), dir, run.trampoline));
+  if (command.dryRun || !planned.lock) return out;
   result<std::unique_ptr<directoryLock>> taken = run.changes.lockDirectory(joinPath(dir, lockName));
   if (!taken.ok() || !taken.value()) {
     out.done = action::refuse;
@@ -233,89 +206,11 @@ outcome handle(const installerParts& run, const commandLine& command, const std:
     return out;
   }
   const std::unique_ptr<directoryLock> lock = std::move(taken.value());
-  found = inspect(run.sys.files(), dir, run.trampoline);
-  decide(command, found, out);
-  if (out.done == action::refuse) return out;
-  out.result = apply(run.changes, run.sys.files(), dir, out.done, run.trampoline);
+  planned = decide(inspect(run.sys.files(), dir, run.trampoline));
+  if (planned.what == action::refuse) return out;
+  out.result = apply(run.changes, run.sys.files(), dir, planned, run.trampoline);
   // What is there now, looked at again: after a failure it is where the writes stopped.
   out.after = inspect(run.sys.files(), dir, run.trampoline).state;
-  return out;
-}
-
-bool succeeded(command what, const outcome& out) {
-  if (!out.result.ok) return false;
-  if (what == command::uninstall) return out.after == versionState::notInstalled;
-  return out.after == versionState::routed;
-}
-
-std::string textLine(const commandLine& command, const outcome& out) {
-  std::string line;
-  if (command.what == command::status) {
-    line = std::string(stateName(out.before)) + ": " + out.path;
-    if (!out.detail.empty()) line += ": " + out.detail;
-    return line + "\n";
-  }
-  const std::string_view verb = out.result.ok ? actionWords(out.done, command.dryRun) : "failed";
-  line = std::string(verb) + ": " + out.path + " (" + std::string(stateName(out.before));
-  if (out.after != out.before) line += std::string(", now ") + std::string(stateName(out.after));
-  line += ")";
-  if (!out.result.ok) {
-    line += ": " + out.result.failure;
-  } else if (out.done == action::refuse) {
-    line += ": " + out.detail;
-  }
-  if (!out.result.note.empty()) line += "; " + out.result.note;
-  return line + "\n";
-}
-
-std::string jsonReport(const commandLine& command, const std::vector<outcome>& outcomes,
-                       const std::vector<unreadable>& failures, int status) {
-  std::string out = "{\"format\":\"murvo-desktop-install\",\"version\":";
-  out += formatMessage("%d", {formatVersion});
-  out += ",\"build\":";
-  appendJsonString(out, buildId);
-  out += ",\"command\":";
-  appendJsonString(out, command.what == command::status      ? "status"
-                        : command.what == command::uninstall ? "uninstall"
-                                                             : "install");
-  out += std::string(",\"dry_run\":") + (command.dryRun ? "true" : "false");
-  out += ",\"directories\":[";
-  for (size_t i = 0; i < outcomes.size(); ++i) {
-    const outcome& one = outcomes[i];
-    if (i > 0) out += ",";
-    out += "{\"path\":";
-    appendJsonString(out, one.path);
-    out += ",\"state\":";
-    appendJsonString(out, stateKey(one.before));
-    out += ",\"detail\":";
-    appendJsonString(out, one.detail);
-    if (command.what != command::status) {
-      out += ",\"action\":";
-      appendJsonString(out, actionKey(one.done));
-      out += ",\"after\":";
-      appendJsonString(out, stateKey(one.after));
-      out += std::string(",\"ok\":") + (succeeded(command.what, one) ? "true" : "false");
-      out += ",\"error\":";
-      if (one.result.ok) {
-        out += "null";
-      } else {
-        appendJsonString(out, one.result.failure);
-      }
-      out += ",\"note\":";
-      appendJsonString(out, one.result.note);
-    }
-    out += "}";
-  }
-  out += "],\"unreadable\":[";
-  for (size_t i = 0; i < failures.size(); ++i) {
-    if (i > 0) out += ",";
-    out += "{\"path\":";
-    appendJsonString(out, failures[i].path);
-    out += ",\"error\":";
-    appendJsonString(out, failures[i].reason);
-    out += "}";
-  }
-  out += "],\"status\":" + formatMessage("%d", {status}) + "}\n";
   return out;
 }
 
@@ -405,10 +300,11 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
   // The text report goes line by line; the first line that fails ends it.
   maybeError unwritten;
   if (command.json) {
-    unwritten = sys.writeOutput(jsonReport(command, outcomes, failures, status));
+    unwritten =
+        sys.writeOutput(jsonReport(command.what, command.dryRun, outcomes, failures, status));
   } else {
     for (size_t i = 0; i < outcomes.size() && !unwritten; ++i) {
-      unwritten = sys.writeOutput(textLine(command, outcomes[i]));
+      unwritten = sys.writeOutput(textLine(command.what, command.dryRun, outcomes[i]));
     }
   }
   for (const unreadable& one : failures) {

@@ -116,33 +116,4 @@ TEST(StateOf, NamesTheStateOfEveryPairOfFiles) {
   }
 }
 
-TEST(Explanation, SaysWhatToDoInEveryStateButRouted) {
-  using k = fileKind;
-  const struct {
-    fileKind claude, vendor;
-    const char* part;
-  } cases[] = {
-      {k::otherTrampoline, k::claudeCode, "install replaces it"},
-      {k::claudeCode, k::absent, "install puts it in place"},
-      {k::absent, k::claudeCode, "install or uninstall finishes it"},
-      {k::thisTrampoline, k::thisTrampoline, "claude.vendor.exe is a copy of the trampoline"},
-      {k::thisTrampoline, k::notAFile, "claude.vendor.exe is a directory"},
-      {k::thisTrampoline, k::absent, "claude.vendor.exe is missing"},
-      {k::absent, k::absent, "neither claude.exe nor claude.vendor.exe"},
-      {k::claudeCode, k::thisTrampoline, "remove claude.vendor.exe, then install"},
-      {k::claudeCode, k::otherTrampoline, "remove claude.vendor.exe, then install"},
-      {k::claudeCode, k::notAFile, "remove that folder, then install"},
-      // Either may be a trampoline cut short: which one is Claude Code cannot be told.
-      {k::claudeCode, k::claudeCode, "cannot be told: left as it is; remove neither"},
-      {k::otherFile, k::absent, "claude.exe is not a console program"},
-      {k::thisTrampoline, k::link, "claude.vendor.exe is a link or reparse point: left as it is"},
-      {k::notAFile, k::absent, "claude.exe is a directory"},
-  };
-  for (const auto& c : cases) {
-    const std::string said = explanation(stateOf(c.claude, c.vendor), c.claude, c.vendor);
-    EXPECT_NE(said.find(c.part), std::string::npos) << said;
-  }
-  EXPECT_EQ(explanation(versionState::routed, k::thisTrampoline, k::claudeCode), "");
-}
-
 }  // namespace
