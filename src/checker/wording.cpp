@@ -43,7 +43,8 @@ void appendNumber(std::string& out, size_t n) {
   }
   char digits[24];
   const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
-  out.append(digits, static_cast<size_t>(end.ptr - digits));
+  // Digit by digit: the numbers of a report are short, and a copy call costs more.
+  for (const char* digit = digits; digit != end.ptr; ++digit) out.push_back(*digit);
 }
 
 // A key is named when it looks like one: a short run of key bytes whose letters are all of one
