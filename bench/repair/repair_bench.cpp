@@ -2,8 +2,9 @@
 // its version directory is routed, over many updates, and what the watcher costs while it
 // waits: processor time and memory. A measurement, not a test.
 //   repair_bench.exe ROUNDS WORK_DIR REPAIR_EXE STAND_IN_EXE TRAMPOLINE_EXE
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
