@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "installer/file_version.h"
 #include "platform/entry_kind.h"
 
 namespace trampoline::installer {
@@ -22,9 +24,10 @@ struct entryFacts {
   entryKind kind = entryKind::regularFile;
   bool readable = false;  // its start could be read
   programKind program = programKind::notAProgram;
-  bool marker = false;     // small enough to be a trampoline, and carries the marker
-  bool thisBuild = false;  // byte for byte the trampoline this installer carries
-  std::string problem;     // why it could not be read
+  bool marker = false;               // small enough to be a trampoline, and carries the marker
+  bool thisBuild = false;            // byte for byte the trampoline this installer carries
+  std::optional<fileVersion> build;  // of a trampoline: its version resource's, when it has one
+  std::string problem;               // why it could not be read
 };
 
 enum class fileKind {

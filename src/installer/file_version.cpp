@@ -58,7 +58,7 @@ std::optional<layout> layoutOf(const reader& in) {
 std::optional<size_t> offsetOf(const reader& in, const layout& at, uint32_t address) {
   for (uint32_t i = 0; i < at.sectionCount; ++i) {
     const size_t header = at.sections + 40 * static_cast<size_t>(i);
-    const std::optional<uint32_t> size = in.u32(header + 16);  // SizeOfRawData
+    const std::optional<uint32_t> size = in.u32(header + 16);   // SizeOfRawData
     const std::optional<uint32_t> start = in.u32(header + 12);  // VirtualAddress
     const std::optional<uint32_t> raw = in.u32(header + 20);    // PointerToRawData
     if (!size || !start || !raw) return std::nullopt;
@@ -124,9 +124,9 @@ std::optional<fileVersion> fileVersionOf(std::string_view program) {
 }
 
 std::string versionText(const fileVersion& version) {
-  std::string text = formatMessage("%d.%d.%d", {uint32_t{version.parts[0]},
-                                                uint32_t{version.parts[1]},
-                                                uint32_t{version.parts[2]}});
+  std::string text = formatMessage(
+      "%d.%d.%d",
+      {uint32_t{version.parts[0]}, uint32_t{version.parts[1]}, uint32_t{version.parts[2]}});
   if (version.parts[3] != 0) text += formatMessage(".%d", {uint32_t{version.parts[3]}});
   return text;
 }

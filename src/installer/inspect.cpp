@@ -44,6 +44,7 @@ entryFacts factsOf(fileReader& files, const std::string& path, std::string_view 
   facts.program = programKindOf(bytes.value());
   facts.marker = small && carriesIdentificationMarker(bytes.value());
   facts.thisBuild = facts.marker && bytes.value() == trampoline;
+  if (facts.marker) facts.build = fileVersionOf(bytes.value());
   return facts;
 }
 
@@ -73,6 +74,7 @@ inspection inspect(fileReader& files, const std::string& directory, std::string_
   found.claude = kindOf(claude);
   found.vendor = kindOf(vendor);
   found.state = stateOf(found.claude, found.vendor);
+  found.build = claude.build;
   found.problem = claude.problem.empty() ? vendor.problem : claude.problem;
   for (const ownFileRule& own : ownFiles) {
     const leftover there = leftoverAt(files, joinPath(directory, own.name), own.rule, trampoline);

@@ -63,9 +63,10 @@ struct inspection {
   fileKind claude = fileKind::absent;
   fileKind vendor = fileKind::absent;
   versionState state = versionState::foreign;
-  std::string problem;              // why a file could not be read, when one could not
-  std::vector<ownFile> leftovers;   // the removable leftovers there
-  std::optional<ownFile> obstacle;  // the first of the installer's names something stands at
+  std::optional<fileVersion> build;  // of the trampoline at claude.exe, when it says
+  std::string problem;               // why a file could not be read, when one could not
+  std::vector<ownFile> leftovers;    // the removable leftovers there
+  std::optional<ownFile> obstacle;   // the first of the installer's names something stands at
 };
 
 inspection inspect(fileReader& files, const std::string& directory, std::string_view trampoline);

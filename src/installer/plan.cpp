@@ -20,16 +20,18 @@ constexpr commandRow commands[] = {
 static_assert(inEnumOrder(commands, &commandRow::value));
 
 struct stateRow {
-  versionState value;
+  statusState value;
   std::string_view name, key;
 };
 constexpr stateRow states[] = {
-    {versionState::routed, "routed", "routed"},
-    {versionState::otherBuild, "other trampoline build", "other-build"},
-    {versionState::notInstalled, "not installed", "not-installed"},
-    {versionState::interrupted, "interrupted", "interrupted"},
-    {versionState::broken, "broken", "broken"},
-    {versionState::foreign, "foreign", "foreign"},
+    {statusState::routed, "routed", "routed"},
+    {statusState::unrouted, "unrouted", "unrouted"},
+    {statusState::refused, "refused", "refused"},
+    {statusState::otherBuild, "other trampoline build", "other-build"},
+    {statusState::notInstalled, "not installed", "not-installed"},
+    {statusState::interrupted, "interrupted", "interrupted"},
+    {statusState::broken, "broken", "broken"},
+    {statusState::foreign, "foreign", "foreign"},
 };
 static_assert(inEnumOrder(states, &stateRow::value));
 
@@ -79,13 +81,21 @@ bool isTrampoline(fileKind kind) {
   return kind == fileKind::thisTrampoline || kind == fileKind::otherTrampoline;
 }
 
+// Which build the trampoline at claude.exe is, as the sentence about it names it.
+std::string buildInPlace(const inspection& found, const buildRule& builds) {
+  if (!found.build) return "a trampoline of another build, which does not say which";
+  return "a trampoline of build " + versionText(*found.build) + " (this installer's is " +
+         versionText(builds.carried) + ")";
+}
+
 // One sentence on what the directory holds and what to do, for anything but routed.
-std::string explanation(versionState state, fileKind claude, fileKind vendor) {
-  switch (state) {
+std::string explanation(const inspection& found, const buildRule& builds) {
+  const fileKind claude = found.claude, vendor = found.vendor;
+  switch (found.state) {
     case versionState::routed:
       return "";
     case versionState::otherBuild:
-      return "claude.exe is a trampoline of another build: install replaces it";
+      return "claude.exe is " + buildInPlace(found, builds) + ": install replaces it";
     case versionState::notInstalled:
       return "claude.exe is Claude Code without the trampoline: install puts it in place";
     case versionState::interrupted:
@@ -164,13 +174,23 @@ action actionFor(command what, versionState state) {
   }
 }
 
-plan planFor(command what, const inspection& found) {
+plan planFor(command what, const inspection& found, const buildRule& builds) {
   plan decided;
-  decided.why = explanation(found.state, found.claude, found.vendor);
+  decided.why = explanation(found, builds);
   if (!found.problem.empty() && found.state == versionState::foreign) {
     decided.why += " (" + found.problem + ")";
   }
   decided.what = actionFor(what, found.state);
+  // A newer build is never replaced by an older one unasked: a fleet's older installer
+  // (a logon task not yet updated) must not undo a newer one's fixes.
+  const bool newer =
+      found.state == versionState::otherBuild && found.build && *found.build > builds.carried;
+  if (newer && !builds.allowDowngrade) {
+    decided.why = "claude.exe is a trampoline of build " + versionText(*found.build) +
+                  ", newer than this installer's " + versionText(builds.carried) +
+                  ": left as it is; install --allow-downgrade replaces it";
+    if (decided.what == action::replace) decided.what = action::refuse;
+  }
   // Something at one of the installer's own names turns any write into a refusal.
   if (found.obstacle) {
     const ownFileRule& own = rowOf(ownFiles, *found.obstacle);
@@ -191,11 +211,31 @@ plan planFor(command what, const inspection& found) {
 std::string_view commandKey(command what) {
   return rowOf(commands, what).key;
 }
-std::string_view stateName(versionState state) {
+std::string_view stateName(statusState state) {
   return rowOf(states, state).name;
 }
-std::string_view stateKey(versionState state) {
+std::string_view stateKey(statusState state) {
   return rowOf(states, state).key;
+}
+
+statusState statusOf(versionState state, route runs) {
+  switch (state) {
+    case versionState::routed:
+      return runs == route::routed    ? statusState::routed
+             : runs == route::refused ? statusState::refused
+                                      : statusState::unrouted;
+    case versionState::otherBuild:
+      return statusState::otherBuild;
+    case versionState::notInstalled:
+      return statusState::notInstalled;
+    case versionState::interrupted:
+      return statusState::interrupted;
+    case versionState::broken:
+      return statusState::broken;
+    case versionState::foreign:
+      break;
+  }
+  return statusState::foreign;
 }
 std::string_view actionKey(action what) {
   return rowOf(actions, what).key;

@@ -1,6 +1,9 @@
 #include "posix/posix_program.h"
 
+#include <pwd.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include "posix/system.h"
 
@@ -26,6 +29,26 @@ maybeError posixProgram::writeOutput(std::string_view text) {
 
 void posixProgram::writeError(std::string_view text) {
   writeAll(STDERR_FILENO, text);
+}
+
+std::string posixProgram::hostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return std::string();
+  return name;
+}
+
+std::string posixProgram::userName() {
+  passwd entry;
+  passwd* found = nullptr;
+  char buffer[1024];
+  if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found) {
+    return std::string();
+  }
+  return found->pw_name;
+}
+
+int64_t posixProgram::secondsSinceEpoch() {
+  return static_cast<int64_t>(time(nullptr));
 }
 
 }  // namespace trampoline::posix

@@ -23,6 +23,9 @@ class posixProgram final : public programSystem {
   result<std::string> readInput(size_t limit) override;
   maybeError writeOutput(std::string_view text) override;
   void writeError(std::string_view text) override;
+  std::string hostName() override;
+  std::string userName() override;
+  int64_t secondsSinceEpoch() override;
 
  private:
   processEnvironment env_;
