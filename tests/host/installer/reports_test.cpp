@@ -24,7 +24,8 @@ constexpr const char* confPath = "C:\\Users\\ann\\.murvo\\desktop\\gateway.conf"
 void everyState(fakeSystem& sys) {
   sys.env["USERPROFILE"] = "C:\\Users\\ann";
   sys.disk.directory("C:\\cc");
-  const auto version = [&](const char* name, std::initializer_list<std::pair<const char*, std::string>> files) {
+  const auto version = [&](const char* name,
+                           std::initializer_list<std::pair<const char*, std::string>> files) {
     const std::string dir = std::string("C:\\cc\\") + name;
     sys.disk.directory(dir);
     for (const auto& [file, bytes] : files) sys.disk.file(dir + "\\" + file, bytes);
