@@ -37,6 +37,8 @@ class fakeFiles final : public fileReader, public installFileSystem {
   bool lockHeld = false;
   size_t locksTaken = 0;
   std::function<void()> whenLocked;  // what happens meanwhile, once the lock is taken
+  // A disk that keeps other bytes than it was given: what a write stores, from what it got.
+  std::function<std::string(std::string_view)> stored;
 
   void file(const std::string& path, std::string bytes) { entries[path] = {std::move(bytes)}; }
   void directory(const std::string& path) { entries[path] = {"", fileFacts::attributeDirectory}; }
@@ -96,7 +98,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
   writeOutcome writeFlushed(const std::string& path, std::string_view bytes) override {
     if (entries.count(path)) return {writeFault::exists, error{"The file exists."}};
     if (!change("write " + path)) return stopped();
-    entries[path] = {std::string(bytes)};
+    entries[path] = {stored ? stored(bytes) : std::string(bytes)};
     return {};
   }
   writeOutcome rename(const std::string& from, const std::string& to, bool replace) override {
