@@ -247,6 +247,14 @@ outcome handle(const installerParts& run, const commandLine& command, const std:
   return out;
 }
 
+// The user the installer runs as, as the logon session names them: DOMAIN\name. The
+// programs' port stays without a call beyond kernel32 for it.
+std::string userOf(envLookup& env) {
+  const std::string name = env.get(userNameVariable).value_or(std::string());
+  const std::string domain = env.get(userDomainVariable).value_or(std::string());
+  return domain.empty() || name.empty() ? name : domain + "\\" + name;
+}
+
 void complain(programSystem& sys, std::string_view text) {
   sys.writeError(std::string(programName) + ": " + std::string(text) + "\n");
 }
@@ -374,7 +382,7 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
   maybeError unwritten;
   if (command.json) {
     report.host = sys.hostName();
-    report.user = sys.userName();
+    report.user = userOf(env);
     report.time = sys.secondsSinceEpoch();
     unwritten = sys.writeOutput(jsonReport(report, status));
   } else {

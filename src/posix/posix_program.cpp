@@ -1,6 +1,5 @@
 #include "posix/posix_program.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -35,16 +34,6 @@ std::string posixProgram::hostName() {
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) != 0) return std::string();
   return name;
-}
-
-std::string posixProgram::userName() {
-  passwd entry;
-  passwd* found = nullptr;
-  char buffer[1024];
-  if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found) {
-    return std::string();
-  }
-  return found->pw_name;
 }
 
 int64_t posixProgram::secondsSinceEpoch() {

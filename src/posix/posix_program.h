@@ -24,7 +24,6 @@ class posixProgram final : public programSystem {
   maybeError writeOutput(std::string_view text) override;
   void writeError(std::string_view text) override;
   std::string hostName() override;
-  std::string userName() override;
   int64_t secondsSinceEpoch() override;
 
  private:

@@ -27,13 +27,6 @@ std::string windowsProgram::hostName() {
   return toUtf8(std::wstring_view(name, size));
 }
 
-std::string windowsProgram::userName() {
-  wchar_t name[257];  // UNLEN + 1
-  DWORD size = 257;
-  if (!GetUserNameW(name, &size) || size == 0) return std::string();
-  return toUtf8(std::wstring_view(name, size - 1));  // the size counts the NUL
-}
-
 int64_t windowsProgram::secondsSinceEpoch() {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);

@@ -21,7 +21,6 @@ class windowsProgram final : public programSystem {
   maybeError writeOutput(std::string_view text) override;
   void writeError(std::string_view text) override;
   std::string hostName() override;
-  std::string userName() override;
   int64_t secondsSinceEpoch() override;
 
   // The program's arguments after its own name, split as the C runtime would split them.

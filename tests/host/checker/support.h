@@ -77,7 +77,6 @@ class recordingSystem final : public trampoline::programSystem, trampoline::envL
   }
   void writeError(std::string_view text) override { errors += text; }
   std::string hostName() override { return "host-1"; }
-  std::string userName() override { return "ann"; }
   int64_t secondsSinceEpoch() override { return 1797629405; }  // 2026-12-18T21:30:05Z
 
   int run(const std::vector<std::string>& arguments) {

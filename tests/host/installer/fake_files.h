@@ -260,7 +260,6 @@ class fakeSystem final : public programSystem, envLookup {
   }
   void writeError(std::string_view text) override { errors += text; }
   std::string hostName() override { return "host-1"; }
-  std::string userName() override { return "ann"; }
   int64_t secondsSinceEpoch() override { return 1797629405; }  // 2026-12-18T21:30:05Z
 
   // One run of the installer over these files, carrying this trampoline.

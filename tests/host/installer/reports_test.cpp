@@ -96,6 +96,8 @@ TEST(InstallerReports, EachAsItsExpectedFile) {
   };
   for (const auto& c : cases) {
     fakeSystem sys(trampolineBytes);
+    sys.env["USERNAME"] = "ann";
+    sys.env["USERDOMAIN"] = "CORP";
     c.layout(sys);
     EXPECT_EQ(sys.run(c.arguments), c.status) << c.name << ": " << sys.errors;
     EXPECT_EQ(sys.output, expected(c.name)) << c.name;

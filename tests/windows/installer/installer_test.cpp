@@ -417,7 +417,8 @@ TEST(Installer, VersionSaysTheProgramItsVersionAndBuild) {
 TEST(Installer, TheJsonReportNamesTheHostTheUserTheTimeAndTheBuild) {
   versionFolder folder;
   const std::wstring dir = folder.add(L"2.1.351", routed);
-  const outcome result = folder.run({L"status", L"--json", dir});
+  const outcome result =
+      folder.run({L"status", L"--json", dir}, {{L"USERNAME", L"ann"}, {L"USERDOMAIN", L"CORP"}});
   EXPECT_EQ(result.exitCode, 0u) << result.errors;
   wchar_t host[256];
   DWORD size = 256;
@@ -425,7 +426,7 @@ TEST(Installer, TheJsonReportNamesTheHostTheUserTheTimeAndTheBuild) {
   EXPECT_NE(result.output.find("\"host\":\"" + e2e::utf8(std::wstring(host, size)) + "\""),
             std::string::npos)
       << result.output;
-  EXPECT_EQ(result.output.find("\"user\":\"\""), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("\"user\":\"CORP\\\\ann\""), std::string::npos) << result.output;
   const size_t time = result.output.find("\"time\":\"");
   ASSERT_NE(time, std::string::npos) << result.output;
   SYSTEMTIME now;
