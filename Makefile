@@ -6,6 +6,7 @@ LINUX_DIR   := build/linux
 PRODUCT     := murvo-desktop-trampoline.exe
 CHECKER     := murvo-desktop-gateway-check
 INSTALLER   := murvo-desktop-install.exe
+REPAIR      := murvo-desktop-repair.exe
 JOBS        ?= $(shell nproc)
 
 .PHONY: all help tools host windows linux windows-bundle dist sign reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
@@ -46,17 +47,19 @@ linux: tools
 	  -DTRAMPOLINE_SANITIZE=OFF -DTRAMPOLINE_CHECKER_ONLY=ON >/dev/null
 	@cmake --build $(LINUX_DIR) -j $(JOBS) --target $(CHECKER)
 
-## the release binaries, the installer, its npm package and SHA256SUMS in dist/
+## the release binaries, the installer, the repair program, its npm package, the MSI and SHA256SUMS in dist/
 dist: windows linux
 	@mkdir -p dist
 	@cp $(WINDOWS_DIR)/$(PRODUCT) dist/$(PRODUCT)
 	@cp $(WINDOWS_DIR)/$(CHECKER).exe dist/$(CHECKER).exe
 	@cp $(LINUX_DIR)/$(CHECKER) dist/$(CHECKER)
 	@cp $(WINDOWS_DIR)/$(INSTALLER) dist/$(INSTALLER)
-	@rm -f dist/murvo-claude-*.tgz
+	@cp $(WINDOWS_DIR)/$(REPAIR) dist/$(REPAIR)
+	@rm -f dist/murvo-claude-*.tgz dist/murvo-desktop-*.msi
 	@bash scripts/npm-package.sh dist/$(INSTALLER) dist >/dev/null
-	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) murvo-claude-*.tgz >SHA256SUMS
-	@cd dist && for f in $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) murvo-claude-*.tgz; do echo "dist/$$f: $$(stat -c %s $$f) bytes, sha256 $$(grep " $$f$$" SHA256SUMS | cut -d' ' -f1)"; done
+	@bash scripts/msi-package.sh dist dist >/dev/null
+	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi >SHA256SUMS
+	@cd dist && for f in $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi; do echo "dist/$$f: $$(stat -c %s $$f) bytes, sha256 $$(grep " $$f$$" SHA256SUMS | cut -d' ' -f1)"; done
 
 # Authenticode signatures on the Windows binaries of dist/, with the organisation's own
 # certificate (docs/RELEASES.md: Signing):
@@ -74,7 +77,7 @@ windows-bundle: windows
 
 # Two builds of the release binary from clean copies of this tree, at other paths and
 # times, must give the same bytes.
-## build the release binary, the installer and its npm package twice from clean copies and compare
+## build the release binaries, the installer's npm package and the MSI twice from clean copies and compare
 reproducible: tools
 	@bash scripts/check-reproducible.sh
 
