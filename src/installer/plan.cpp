@@ -19,11 +19,31 @@ constexpr commandRow commands[] = {
 };
 static_assert(inEnumOrder(commands, &commandRow::value));
 
+// Each state of the files: what install and uninstall do there, and what status calls it
+// (where this build's trampoline is in place, what every start does decides: statusOf). A
+// broken or foreign directory is refused by both.
 struct stateRow {
+  versionState value;
+  statusState shown;
+  action install, uninstall;
+};
+constexpr stateRow states[] = {
+    {versionState::routed, statusState::routed, action::none, action::uninstall},
+    {versionState::otherBuild, statusState::otherBuild, action::replace, action::uninstall},
+    {versionState::notInstalled, statusState::notInstalled, action::install, action::none},
+    {versionState::interrupted, statusState::interrupted, action::completeInstall,
+     action::completeUninstall},
+    {versionState::broken, statusState::broken, action::refuse, action::refuse},
+    {versionState::foreign, statusState::foreign, action::refuse, action::refuse},
+};
+static_assert(inEnumOrder(states, &stateRow::value));
+
+// Each state status names: how the text says it, and how JSON carries it.
+struct shownRow {
   statusState value;
   std::string_view name, key;
 };
-constexpr stateRow states[] = {
+constexpr shownRow shownStates[] = {
     {statusState::routed, "routed", "routed"},
     {statusState::unrouted, "unrouted", "unrouted"},
     {statusState::refused, "refused", "refused"},
@@ -33,7 +53,7 @@ constexpr stateRow states[] = {
     {statusState::broken, "broken", "broken"},
     {statusState::foreign, "foreign", "foreign"},
 };
-static_assert(inEnumOrder(states, &stateRow::value));
+static_assert(inEnumOrder(shownStates, &shownRow::value));
 
 struct actionRow {
   action value;
@@ -74,27 +94,22 @@ constexpr obstacleRow obstacles[] = {
 };
 static_assert(inEnumOrder(obstacles, &obstacleRow::value));
 
-// What a file that makes the directory foreign is, in a few words.
-std::string_view whatItIs(fileKind kind) {
-  switch (kind) {
-    case fileKind::link:
-      return "is a link or reparse point";
-    case fileKind::notAFile:
-      return "is a directory or a device";
-    case fileKind::unreadable:
-      return "cannot be read";
-    case fileKind::otherFile:
-      return "is not a console program (a GUI program, or no program at all)";
-    case fileKind::claudeCode:
-      return "is a program without the trampoline's marker";
-    case fileKind::thisTrampoline:
-    case fileKind::otherTrampoline:
-      return "is a trampoline";
-    case fileKind::absent:
-      return "is missing";
-  }
-  return "";
-}
+// What a file is, in a few words, for the sentence on a foreign directory.
+struct kindRow {
+  fileKind value;
+  std::string_view words;
+};
+constexpr kindRow kinds[] = {
+    {fileKind::absent, "is missing"},
+    {fileKind::link, "is a link or reparse point"},
+    {fileKind::notAFile, "is a directory or a device"},
+    {fileKind::unreadable, "cannot be read"},
+    {fileKind::thisTrampoline, "is a trampoline"},
+    {fileKind::otherTrampoline, "is a trampoline"},
+    {fileKind::claudeCode, "is a program without the trampoline's marker"},
+    {fileKind::otherFile, "is not a console program (a GUI program, or no program at all)"},
+};
+static_assert(inEnumOrder(kinds, &kindRow::value));
 
 bool isTrampoline(fileKind kind) {
   return kind == fileKind::thisTrampoline || kind == fileKind::otherTrampoline;
@@ -158,8 +173,8 @@ std::string explanation(const inspection& found, const buildRule& builds) {
     const fileKind kind = is_vendor ? vendor : claude;
     if (kind == fileKind::link || kind == fileKind::unreadable || kind == fileKind::otherFile ||
         (!is_vendor && kind == fileKind::notAFile)) {
-      return std::string(is_vendor ? vendorName : claudeName) + " " + std::string(whatItIs(kind)) +
-             ": left as it is";
+      return std::string(is_vendor ? vendorName : claudeName) + " " +
+             std::string(rowOf(kinds, kind).words) + ": left as it is";
     }
   }
   return "left as it is";
@@ -169,28 +184,8 @@ std::string explanation(const inspection& found, const buildRule& builds) {
 
 action actionFor(command what, versionState state) {
   if (what == command::status) return action::none;
-  if (state == versionState::broken || state == versionState::foreign) return action::refuse;
-  if (what == command::install) {
-    switch (state) {
-      case versionState::notInstalled:
-        return action::install;
-      case versionState::otherBuild:
-        return action::replace;
-      case versionState::interrupted:
-        return action::completeInstall;
-      default:
-        return action::none;
-    }
-  }
-  switch (state) {
-    case versionState::routed:
-    case versionState::otherBuild:
-      return action::uninstall;
-    case versionState::interrupted:
-      return action::completeUninstall;
-    default:
-      return action::none;
-  }
+  const stateRow& row = rowOf(states, state);
+  return what == command::install ? row.install : row.uninstall;
 }
 
 plan planFor(command what, const inspection& found, const buildRule& builds) {
@@ -233,31 +228,19 @@ std::string_view commandKey(command what) {
   return rowOf(commands, what).key;
 }
 std::string_view stateName(statusState state) {
-  return rowOf(states, state).name;
+  return rowOf(shownStates, state).name;
 }
 std::string_view stateKey(statusState state) {
-  return rowOf(states, state).key;
+  return rowOf(shownStates, state).key;
 }
 
 statusState statusOf(versionState state, route runs) {
-  switch (state) {
-    case versionState::routed:
-      return runs == route::routed    ? statusState::routed
-             : runs == route::refused ? statusState::refused
-                                      : statusState::unrouted;
-    case versionState::otherBuild:
-      return statusState::otherBuild;
-    case versionState::notInstalled:
-      return statusState::notInstalled;
-    case versionState::interrupted:
-      return statusState::interrupted;
-    case versionState::broken:
-      return statusState::broken;
-    case versionState::foreign:
-      break;
-  }
-  return statusState::foreign;
+  if (state != versionState::routed) return rowOf(states, state).shown;
+  return runs == route::routed    ? statusState::routed
+         : runs == route::refused ? statusState::refused
+                                  : statusState::unrouted;
 }
+
 std::string_view actionKey(action what) {
   return rowOf(actions, what).key;
 }
