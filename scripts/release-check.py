@@ -450,6 +450,11 @@ def main():
         fail("imports: %s beyond %s" % (", ".join(foreign), " and ".join(
             name.removesuffix(".dll").upper().replace("NTDLL", "ntdll").replace("MSVCRT", "msvcrt")
             for name in sorted(allowed))))
+    # A DLL named twice is a call that the program's own import library of it lacks.
+    twice = sorted({name for name in dlls if [d.lower() for d in dlls].count(name.lower()) > 1})
+    if twice:
+        fail("imports: %s named more than once (a function missing from src/app/kernel32_imports.def)"
+             % ", ".join(twice))
     show("imports: %s" % (" ".join(dlls) or "none"))
 
     try:

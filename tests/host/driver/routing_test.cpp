@@ -130,7 +130,7 @@ TEST(DecideRouting, ReasonsPoliciesAndTheirLines) {
     const routingDecision decision = decideRouting(sys, env, cfg);
     EXPECT_EQ(decision.outcome, c.outcome) << c.name;
     EXPECT_EQ(sys.lines, c.lines) << c.name;
-    EXPECT_EQ(decision.location, c.profile ? confPath : "") << c.name;
+    EXPECT_EQ(decision.choice.location, c.profile ? confPath : "") << c.name;
     // Deciding changes no variable, whatever the outcome.
     EXPECT_EQ(env.entries(), sys.environmentList()) << c.name;
   }
