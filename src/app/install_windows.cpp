@@ -1,46 +1,15 @@
 // The installer's entry on Windows: the trampoline it puts in place travels inside it as a
 // resource, so that it is one file to copy.
-#include <windows.h>
-
-#include "child/command_line.h"
-#include "child/environment_view.h"
 #include "installer/program.h"
 #include "win32/install_files.h"
-#include "win32/standard_stream.h"
-#include "win32/windows_platform.h"
-
-namespace {
-
-using namespace trampoline;
+#include "win32/windows_program.h"
 
 // The resource id under which installer.rc stores the release trampoline.
 constexpr int trampolineResource = 1;
 
-class windowsInstaller final : public installer::installerSystem {
- public:
-  std::optional<std::string> getEnv(std::string_view name) override { return env_.get(name); }
-  configFileSystem& configFiles() override { return sys_.configFiles(); }
-  installFileSystem& installFiles() override { return files_; }
-  std::string_view trampoline() override { return win32::programResource(trampolineResource); }
-  maybeError writeOutput(std::string_view text) override {
-    return win32::writeWholeStandardStream(STD_OUTPUT_HANDLE, text);
-  }
-  void writeError(std::string_view text) override {
-    win32::writeStandardStream(STD_ERROR_HANDLE, text);
-  }
-  std::vector<std::string> arguments() {
-    return argumentsAfterTheFirst(sys_.ownCommandLine(), sys_);
-  }
-
- private:
-  win32::windowsPlatform sys_;
-  win32::windowsInstallFiles files_;
-  environmentView env_{sys_, sys_.environmentList()};
-};
-
-}  // namespace
-
 int main() {
-  windowsInstaller sys;
-  return installer::runInstaller(sys, sys.arguments());
+  trampoline::win32::windowsProgram sys;
+  trampoline::win32::windowsInstallFiles changes;
+  return trampoline::installer::runInstaller(
+      sys, changes, trampoline::win32::programResource(trampolineResource), sys.arguments());
 }

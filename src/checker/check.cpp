@@ -6,7 +6,7 @@
 #include "checker/refusals.h"
 #include "checker/wording.h"
 #include "config/config.h"
-#include "config/parse_lines.h"
+#include "config/refused_name.h"
 
 namespace trampoline::checker {
 namespace {

@@ -1,8 +1,10 @@
 #include "checker/program.h"
 
+#include "base/build_info.h"
 #include "checker/check.h"
 #include "checker/output.h"
 #include "checker/status.h"
+#include "config/config_file.h"
 #include "config/config_path.h"
 
 namespace trampoline::checker {
@@ -33,7 +35,7 @@ constexpr std::string_view usage =
     "\",\n"
     "              \"version\": 2)\n"
     "  --quiet     no report: the exit status only\n"
-    "  --version   the checker's version and the build it belongs to\n"
+    "  --version   the version and build of the checker\n"
     "  --help, -h, /?  this text\n"
     "\n"
     "Exit status (of several files, the worst, in the order 0, 2, 1, 66, 78):\n"
@@ -51,16 +53,16 @@ constexpr std::string_view standardInputName = "<stdin>";
 // The environment as configPath reads it, noting each variable it asks for.
 class notingEnv final : public envLookup {
  public:
-  explicit notingEnv(checkerSystem& sys) : sys_(sys) {}
+  explicit notingEnv(programSystem& sys) : sys_(sys) {}
   std::optional<std::string> get(std::string_view name) override {
-    std::optional<std::string> value = sys_.getEnv(name);
+    std::optional<std::string> value = sys_.environment().get(name);
     asked.push_back(lookup{std::string(name), value && !value->empty()});
     return value;
   }
   std::vector<lookup> asked;
 
  private:
-  checkerSystem& sys_;
+  programSystem& sys_;
 };
 
 enum class form : uint8_t { text, json, quiet };
@@ -112,7 +114,7 @@ struct checked {
 // error: a report lost on a full disk or a closed stream must not pass for a clean check.
 class outputSink final : public reportSink {
  public:
-  explicit outputSink(checkerSystem& sys) : sys_(sys) {}
+  explicit outputSink(programSystem& sys) : sys_(sys) {}
   bool write(std::string_view piece) override {
     if (failed_) return false;
     if (const maybeError failed = sys_.writeOutput(piece)) {
@@ -124,11 +126,11 @@ class outputSink final : public reportSink {
   }
 
  private:
-  checkerSystem& sys_;
+  programSystem& sys_;
   bool failed_ = false;
 };
 
-result<std::string> readStandardInput(checkerSystem& sys) {
+result<std::string> readStandardInput(programSystem& sys) {
   result<std::string> bytes = sys.readInput(configReadLimit);
   if (!bytes.ok()) return bytes.failure();
   // The bound of the guarded read, on the bytes as they came.
@@ -137,7 +139,7 @@ result<std::string> readStandardInput(checkerSystem& sys) {
 }
 
 // Checks one file and writes its text report to out, or appends its entry to json.
-checked checkOne(checkerSystem& sys, const std::optional<std::string>& path, form shown,
+checked checkOne(programSystem& sys, const std::optional<std::string>& path, form shown,
                  reportSink& out, std::string& json) {
   source from;
   result<std::string> text(error{});
@@ -158,7 +160,7 @@ checked checkOne(checkerSystem& sys, const std::optional<std::string>& path, for
     // The trampoline's words for a file it cannot locate, which a test of the two programs
     // side by side holds to.
     text = from.path.empty() ? result<std::string>(error{std::string(unresolvedConfigPath)})
-                             : readConfigFile(sys.configFiles(), from.path);
+                             : readConfigFile(sys.files(), from.path);
   }
   // The report points into the text, which therefore lives as long as it.
   report r;
@@ -179,8 +181,7 @@ checked checkOne(checkerSystem& sys, const std::optional<std::string>& path, for
 
 }  // namespace
 
-int runChecker(checkerSystem& sys, const std::vector<std::string>& arguments,
-               std::string_view buildId) {
+int runChecker(programSystem& sys, const std::vector<std::string>& arguments) {
   const commandLine command = parseArguments(arguments);
   if (!command.error.empty()) {
     sys.writeError(std::string(programName) + ": " + command.error + " (" +
@@ -191,9 +192,7 @@ int runChecker(checkerSystem& sys, const std::vector<std::string>& arguments,
   const auto write = [&](std::string_view text) { return out.write(text); };
   if (command.help) return write(usage) ? statusClean : statusWriteFailed;
   if (command.version) {
-    const std::string version = std::string(programName) + " " + std::string(checkerVersion) +
-                                " (build " + std::string(buildId) + ")\n";
-    return write(version) ? statusClean : statusWriteFailed;
+    return write(versionLine(programName)) ? statusClean : statusWriteFailed;
   }
 
   std::vector<std::optional<std::string>> files(command.paths.begin(), command.paths.end());

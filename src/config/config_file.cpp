@@ -1,6 +1,6 @@
 #include "config/config_file.h"
 
-#include "config/entry_kind.h"
+#include "platform/entry_kind.h"
 #include "text/utf8.h"
 
 namespace trampoline {
@@ -48,7 +48,7 @@ result<std::string> configText(std::string bytes) {
   return text;
 }
 
-result<std::string> readConfigFile(configFileSystem& files, const std::string& path) {
+result<std::string> readConfigFile(fileReader& files, const std::string& path) {
   result<std::optional<fileStatus>> entry = files.entryStatus(path);
   if (!entry.ok()) return entry.failure();
   if (!entry.value()) return refusal(noConfigFile);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "platform/config_file_system.h"
+#include "platform/file_reader.h"
 
 namespace trampoline {
 
@@ -22,6 +22,6 @@ result<std::string> configText(std::string bytes);
 // file of at most 64 KiB that is still the same file once opened and did not change while it was
 // read. A writer that holds the file is given a few tries to finish. The error texts carry
 // no path.
-result<std::string> readConfigFile(configFileSystem& files, const std::string& path);
+result<std::string> readConfigFile(fileReader& files, const std::string& path);
 
 }  // namespace trampoline

@@ -2,52 +2,21 @@
 
 // The one parse of gateway.conf, shared by the trampoline's parse and the observed one; each
 // is compiled apart, so that the trampoline's carries nothing of the observing.
-#include <algorithm>
 #include <string_view>
 
 #include "config/base_url.h"
 #include "config/config.h"
-#include "config/env_allowlist.h"
+#include "config/refused_name.h"
 #include "text/fold_equal.h"
 
 namespace trampoline {
 // Internal to each file that includes this one, as if written there.
 namespace {
 
-constexpr size_t reportedNameBytes = 40;
 constexpr std::string_view closedPolicy = "closed";
 
 // Written by editors that mark a file as UTF-8 (Notepad, Windows PowerShell 5).
 constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
-
-inline bool isEnvNameByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// A refused line is named by the leading run of the bytes a name may hold of what stands
-// before its separator, and never by more: a line typed with a wrong separator, a blank or a
-// look-alike in its place may hold a credential right after the name, and the right
-// separator later in it (base64 padding, a ":" in a token) does not make that a name. A line
-// without its separator whose run fills it is no name at all but may be a pasted token, and
-// is named by nothing.
-inline std::string_view refusedName(std::string_view name, bool separated, bool (*nameByte)(char)) {
-  size_t end = 0;
-  while (end < name.size() && nameByte(name[end])) ++end;
-  if (!separated && end == name.size()) return {};
-  return name.substr(0, std::min(end, reportedNameBytes));
-}
-
-inline std::string_view refusedEnvName(std::string_view value) {
-  const std::string_view name = envAssignmentName(value);
-  // An allow-listed name alone is what it looks like: a value forgotten, no token.
-  if (envAllowed(name)) return name;
-  return refusedName(name, value.find('=') != std::string_view::npos, isEnvNameByte);
-}
-
-inline std::string_view refusedHeaderName(std::string_view value) {
-  return refusedName(headerName(value), value.find(':') != std::string_view::npos,
-                     isHeaderTokenByte);
-}
 
 // Parses the text into cfg and hands every line to tell once it is applied. Refused lines
 // are reported to out when reported is true; out is not used otherwise.

@@ -34,7 +34,7 @@ routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
   // and refused only by the policy, whatever the unread file says.
   const result<std::string> text =
       choice.location.empty() ? result<std::string>(error{std::string(unresolvedConfigPath)})
-                              : readConfigFile(sys.configFiles(), choice.location);
+                              : readConfigFile(sys.files(), choice.location);
   if (text.ok()) cfg.parse(text.value(), sys);
 
   decision.diagnostics = diagnosticsOn(env);

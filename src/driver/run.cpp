@@ -2,6 +2,7 @@
 
 #include "base/exit_status.h"
 #include "base/identification.h"
+#include "base/version_directory.h"
 #include "child/launch.h"
 #include "config/config.h"
 #include "driver/diagnostics_report.h"
@@ -12,8 +13,6 @@
 namespace trampoline {
 
 namespace {
-
-inline constexpr std::string_view realExecutableName = "claude.vendor.exe";
 
 // A version directory that cannot run: what is wrong, and how to mend it.
 uint32_t brokenInstall(platform& sys, std::string_view what, const std::string& real_path) {
@@ -28,7 +27,7 @@ uint32_t brokenInstall(platform& sys, std::string_view what, const std::string& 
 // without end. Claude Code is far larger than any trampoline, so it is never read.
 bool isTrampolineCopy(platform& sys, const std::string& real_path, uint64_t size) {
   if (!mayBeTrampoline(size)) return false;
-  result<std::unique_ptr<openFile>> opened = sys.configFiles().openForReading(real_path);
+  result<std::unique_ptr<openFile>> opened = sys.files().openForReading(real_path);
   if (!opened.ok() || !opened.value()) return false;
   result<std::string> bytes = opened.value()->read(static_cast<size_t>(size) + 1);
   return bytes.ok() && carriesIdentificationMarker(bytes.value());
@@ -45,7 +44,7 @@ uint32_t runTrampoline(platform& sys) {
   // Reached through a link, the real executable is the one beside the link's target.
   const std::optional<std::string> resolved = sys.resolveLinks(own.value());
   const std::string& own_path = resolved ? *resolved : own.value();
-  const std::string real_path = joinPath(directoryPart(own_path), realExecutableName);
+  const std::string real_path = joinPath(directoryPart(own_path), vendorName);
 
   result<pathStatus> real = sys.statusFollowingLinks(real_path);
   if (!real.ok() || real.value().directory) {

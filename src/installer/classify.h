@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/entry_kind.h"
+#include "platform/entry_kind.h"
 
 namespace trampoline::installer {
 
@@ -35,7 +35,7 @@ enum class fileKind {
   thisTrampoline,
   otherTrampoline,
   claudeCode,  // a console program without the marker
-  otherFile,   // a GUI program, or no program at all
+  otherFile,   // a GUI program, or no program at all; the last kind, as the tests go through them
 };
 
 fileKind kindOf(const entryFacts& facts);
@@ -51,12 +51,5 @@ enum class versionState {
 
 // The state of a version directory from what its claude.exe and claude.vendor.exe are.
 versionState stateOf(fileKind claude, fileKind vendor);
-
-// The state's name as status prints it and JSON carries it.
-std::string_view stateName(versionState state);
-std::string_view stateKey(versionState state);
-
-// One sentence on what the directory holds and what to do, for anything but routed.
-std::string explanation(versionState state, fileKind claude, fileKind vendor);
 
 }  // namespace trampoline::installer

@@ -11,7 +11,7 @@ constexpr size_t headBytes = 4096;
 
 }  // namespace
 
-entryFacts factsOf(configFileSystem& files, const std::string& path, std::string_view trampoline) {
+entryFacts factsOf(fileReader& files, const std::string& path, std::string_view trampoline) {
   entryFacts facts;
   result<std::optional<fileStatus>> status = files.entryStatus(path);
   if (!status.ok()) {
@@ -47,9 +47,9 @@ entryFacts factsOf(configFileSystem& files, const std::string& path, std::string
   return facts;
 }
 
-leftover leftoverAt(configFileSystem& files, const std::string& path, std::string_view name,
+leftover leftoverAt(fileReader& files, const std::string& path, leftoverRule rule,
                     std::string_view trampoline) {
-  if (name == asideName) {
+  if (rule == leftoverRule::carriesMarker) {
     const entryFacts facts = factsOf(files, path, trampoline);
     if (!facts.present) return leftover::absent;
     return facts.kind == entryKind::regularFile && facts.marker ? leftover::removable
@@ -62,12 +62,11 @@ leftover leftoverAt(configFileSystem& files, const std::string& path, std::strin
   if (classifyEntry(entry.attributes, entry.reparseTag, entry.fileType) != entryKind::regularFile) {
     return leftover::obstacle;
   }
-  if (name == lockName) return leftover::absent;
+  if (rule == leftoverRule::never) return leftover::absent;
   return mayBeTrampoline(entry.size) ? leftover::removable : leftover::obstacle;
 }
 
-inspection inspect(configFileSystem& files, const std::string& directory,
-                   std::string_view trampoline) {
+inspection inspect(fileReader& files, const std::string& directory, std::string_view trampoline) {
   const entryFacts claude = factsOf(files, joinPath(directory, claudeName), trampoline);
   const entryFacts vendor = factsOf(files, joinPath(directory, vendorName), trampoline);
   inspection found;
@@ -75,16 +74,10 @@ inspection inspect(configFileSystem& files, const std::string& directory,
   found.vendor = kindOf(vendor);
   found.state = stateOf(found.claude, found.vendor);
   found.problem = claude.problem.empty() ? vendor.problem : claude.problem;
-  for (const std::string_view name : {newName, asideName, lockName}) {
-    const leftover there = leftoverAt(files, joinPath(directory, name), name, trampoline);
-    if (there == leftover::removable) found.leftovers = true;
-    if (there == leftover::obstacle && found.obstacle.empty()) {
-      found.obstacle = std::string(name) +
-                       (name == asideName ? " is not a trampoline this installer set aside"
-                        : name == newName ? " is not a trampoline this installer was writing"
-                                          : " is not a file the installer can lock") +
-                       ": left as it is; move it out of the way, then run the installer again";
-    }
+  for (const ownFileRule& own : ownFiles) {
+    const leftover there = leftoverAt(files, joinPath(directory, own.name), own.rule, trampoline);
+    if (there == leftover::removable) found.leftovers.push_back(own.file);
+    if (there == leftover::obstacle && !found.obstacle) found.obstacle = own.file;
   }
   return found;
 }

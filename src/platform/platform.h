@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "platform/config_file_system.h"
 #include "platform/environment_text.h"
+#include "platform/file_reader.h"
 #include "platform/policy_values.h"
 #include "text/warn.h"
 
@@ -59,7 +59,7 @@ class platform : public messageSink, public environmentText {
   virtual result<pathStatus> statusFollowingLinks(const std::string& path) = 0;
 
   // The file-system operations the guarded read of the configuration file rests on.
-  virtual configFileSystem& configFiles() = 0;
+  virtual fileReader& files() = 0;
   // The policy values of the machine's and the user's policy key, as they are.
   virtual policyReading policyValues() = 0;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "win32/config_file.h"
+#include "win32/file_reader.h"
 
 namespace trampoline::win32 {
 
@@ -17,7 +17,7 @@ class windowsPlatform final : public platform {
   result<pathStatus> statusFollowingLinks(const std::string& path) override;
 
   // config_file.cpp
-  configFileSystem& configFiles() override;
+  fileReader& files() override;
   // policy_values.cpp
   policyReading policyValues() override;
 
@@ -45,7 +45,7 @@ class windowsPlatform final : public platform {
                                                        const std::u16string& environment) override;
 
  private:
-  windowsConfigFiles configFiles_;
+  windowsFileReader files_;
 };
 
 }  // namespace trampoline::win32

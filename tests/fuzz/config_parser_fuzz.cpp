@@ -1,5 +1,5 @@
 // Any configuration text leaves the record within its limits, and no report shows what
-// follows the separator of the line it names.
+// stands anywhere but right before the separator of the line it names.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -94,8 +94,39 @@ bool reportedName(std::string_view report, std::string_view head, std::string_vi
   return true;
 }
 
-// A report may name only what lies before the line's separator; without a separator the
-// name stops before any blank or tab.
+bool isNameByte(char separator, char c) {
+  if (separator == ':') return isHeaderTokenByte(c);
+  return c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// The blanks that may stand around a name: for a header the White_Space characters (listed
+// here by their UTF-8), for an env the space, tab and CR.
+size_t blankAt(char separator, std::string_view text, size_t at) {
+  if (text[at] == ' ' || text[at] == '\t' || text[at] == '\r') return 1;
+  if (separator != ':') return 0;
+  if (std::string_view("\n\v\f").find(text[at]) != std::string_view::npos) return 1;
+  for (std::string_view space : {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8",
+                                 "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"}) {
+    if (text.substr(at).starts_with(space)) return space.size();
+  }
+  if (text.substr(at).starts_with("\xE2\x80") && at + 2 < text.size() &&
+      static_cast<unsigned char>(text[at + 2]) <= 0x8A)
+    return 3;
+  return 0;
+}
+
+bool onlyBlanks(char separator, std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t blank = blankAt(separator, text, at);
+    if (blank == 0) return false;
+    at += blank;
+  }
+  return true;
+}
+
+// A report names a line by nothing, or by a run of name bytes that stands, blanks aside,
+// right before the line's first separator (its first 40 bytes), or by an allow-listed env
+// name that is the whole value.
 void checkReportHidesTheValue(std::string_view line, const std::string& report) {
   const size_t equals = line.find('=');
   require(equals != std::string_view::npos);
@@ -105,24 +136,25 @@ void checkReportHidesTheValue(std::string_view line, const std::string& report) 
   if (reportedName(report, envHead, envTail, name)) {
     require(trim(line.substr(0, equals)) == "env");
     separator = '=';
+    if (name == value && envAllowed(name)) return;
   } else {
     require(reportedName(report, headerHead, headerTail, name));
     require(trim(line.substr(0, equals)) == "header");
     separator = ':';
   }
+  if (name.empty()) return;
   require(name.size() <= 40);
+  for (char c : name) require(isNameByte(separator, c));
   const size_t cut = value.find(separator);
-  if (cut == std::string_view::npos) {
-    // Without its separator only the leading name bytes are shown, whatever joins the rest.
-    for (char c : name) {
-      require(separator == ':' ? isHeaderTokenByte(c)
-                               : (c == '_' || (c >= '0' && c <= '9') ||
-                                  ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')));
-    }
-    require(value.find(name) != std::string_view::npos);
-  } else {
-    require(value.substr(0, cut).find(name) != std::string_view::npos);
+  require(cut != std::string_view::npos);
+  const std::string_view before = value.substr(0, cut);
+  const size_t at = before.find(name);
+  require(at != std::string_view::npos && onlyBlanks(separator, before.substr(0, at)));
+  size_t end = at + name.size();
+  if (name.size() == 40) {
+    while (end < before.size() && isNameByte(separator, before[end])) ++end;
   }
+  require(onlyBlanks(separator, before.substr(end)));
 }
 
 void checkLimits(const config& record) {

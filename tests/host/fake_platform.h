@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "child/environment_view.h"
-#include "config/entry_kind.h"
+#include "platform/entry_kind.h"
 #include "platform/platform.h"
 #include "text/utf8.h"
 
@@ -95,7 +95,7 @@ class fakePlatform : public platform {
   std::vector<std::pair<std::string, std::string>> env;
   // The bytes of gateway.conf and its like, by path: each a plain regular file that stays as
   // it is; a path not listed does not exist.
-  std::map<std::string, std::string> files;
+  std::map<std::string, std::string> fileBytes;
   std::u16string commandLine = u"claude.exe";
   // When set, environmentList gives this instead of `env` in UTF-16.
   std::optional<std::vector<std::u16string>> environmentListOverride;
@@ -163,7 +163,7 @@ class fakePlatform : public platform {
     return found->second;
   }
 
-  configFileSystem& configFiles() override { return configFiles_; }
+  fileReader& files() override { return files_; }
   policyReading policyValues() override { return policy; }
 
   std::u16string ownCommandLine() override {
@@ -213,10 +213,10 @@ class fakePlatform : public platform {
   }
 
  private:
-  // The files of `files`, each with the same identity, size and time whenever it is looked at.
-  class fakeConfigFiles final : public configFileSystem {
+  // The files of `fileBytes`, each with the same identity, size and time whenever it is looked at.
+  class fakeFileReader final : public fileReader {
    public:
-    explicit fakeConfigFiles(fakePlatform& owner) : owner_(owner) {}
+    explicit fakeFileReader(fakePlatform& owner) : owner_(owner) {}
     result<std::optional<fileStatus>> entryStatus(const std::string& path) override {
       owner_.events.push_back("entryStatus " + path);
       const std::string* text = find(path);
@@ -255,14 +255,14 @@ class fakePlatform : public platform {
       std::string text_;
     };
     const std::string* find(const std::string& path) const {
-      auto found = owner_.files.find(path);
-      return found == owner_.files.end() ? nullptr : &found->second;
+      auto found = owner_.fileBytes.find(path);
+      return found == owner_.fileBytes.end() ? nullptr : &found->second;
     }
 
     fakePlatform& owner_;
   };
 
-  fakeConfigFiles configFiles_{*this};
+  fakeFileReader files_{*this};
 
   class fakeChild : public childProcess {
    public:

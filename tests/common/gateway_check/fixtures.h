@@ -38,6 +38,7 @@ inline constexpr fixture all[] = {
     {"no_equals", 2},
     {"no_url", 1},
     {"no_url_closed", 78},
+    {"pasted_tokens", 1},
     {"replaced", 2},
     {"routed", 0},
     {"unknown_key", 2},

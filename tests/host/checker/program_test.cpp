@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/build_info.h"
 #include "checker/status.h"
 #include "checker/support.h"
 
@@ -31,7 +32,10 @@ TEST(RunChecker, CommandLine) {
       {{"--help"}, 0, "usage: murvo-desktop-gateway-check [--json | --quiet] [PATH ...]\n", ""},
       {{"-h", conf}, 0, "usage: ", ""},
       {{"/?"}, 0, "usage: ", ""},
-      {{"--version"}, 0, "murvo-desktop-gateway-check 2.0.0 (build 9.8.7)\n", ""},
+      {{"--version"},
+       0,
+       "murvo-desktop-gateway-check " TRAMPOLINE_VERSION " (build " TRAMPOLINE_BUILD_ID ")\n",
+       ""},
       {{conf}, 0, "file: ", ""},
       {{"--json", conf}, 0, "{\"format\":\"murvo-desktop-gateway-check\",\"version\":2,", ""},
       {{conf, "--json"}, 0, "{", ""},

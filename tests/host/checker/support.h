@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "checker/program.h"
-#include "posix/config_file.h"
+#include "posix/file_reader.h"
 
 // What the checker tests share: the fixture files, a scratch directory, and a system of
 // the checker's whose environment and streams a test holds.
@@ -47,7 +47,7 @@ class scratchDirectory {
   std::string path_;
 };
 
-class recordingSystem final : public trampoline::checker::checkerSystem {
+class recordingSystem final : public trampoline::programSystem, trampoline::envLookup {
  public:
   std::map<std::string, std::string, std::less<>> env;
   std::string output;
@@ -56,13 +56,16 @@ class recordingSystem final : public trampoline::checker::checkerSystem {
   std::optional<std::string> fails;  // why every write of the report fails, when it does
   size_t writesBeforeFailing = 0;    // writes that succeed before fails applies
   size_t writes = 0;
+  trampoline::policyReading policy;  // none by default, as on most machines
 
-  std::optional<std::string> getEnv(std::string_view name) override {
+  trampoline::envLookup& environment() override { return *this; }
+  trampoline::policyReading policyValues() override { return policy; }
+  std::optional<std::string> get(std::string_view name) override {
     auto found = env.find(name);
     if (found == env.end()) return std::nullopt;
     return found->second;
   }
-  trampoline::configFileSystem& configFiles() override { return files_; }
+  trampoline::fileReader& files() override { return files_; }
   std::string openable(const std::string& path) override {
     std::string native = path;
     for (char& c : native) c = c == '\\' ? '/' : c;
@@ -80,11 +83,11 @@ class recordingSystem final : public trampoline::checker::checkerSystem {
   void writeError(std::string_view text) override { errors += text; }
 
   int run(const std::vector<std::string>& arguments) {
-    return trampoline::checker::runChecker(*this, arguments, "9.8.7");
+    return trampoline::checker::runChecker(*this, arguments);
   }
 
  private:
-  trampoline::posix::posixConfigFiles files_;
+  trampoline::posix::posixFileReader files_;
 };
 
 }  // namespace checkertest

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "config/entry_kind.h"
+#include "platform/entry_kind.h"
 
 namespace trampoline {
 namespace {
@@ -63,7 +63,7 @@ class fakeOpenFile final : public openFile {
   script& s_;
 };
 
-class fakeFiles final : public configFileSystem {
+class fakeFiles final : public fileReader {
  public:
   explicit fakeFiles(script& s) : s_(s) {}
   result<std::optional<fileStatus>> entryStatus(const std::string&) override { return s_.entry; }

@@ -124,7 +124,7 @@ TEST(DecideRouting, ReasonsPoliciesAndTheirLines) {
     fakePlatform sys;
     if (c.profile) sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
     if (c.diagnostics) sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", c.diagnostics);
-    if (c.file) sys.files.insert_or_assign(confPath, *c.file);
+    if (c.file) sys.fileBytes.insert_or_assign(confPath, *c.file);
     config cfg;
     environmentView env(sys, sys.environmentList());
     const routingDecision decision = decideRouting(sys, env, cfg);
@@ -166,7 +166,7 @@ TEST(DecideRouting, ReadsTheDiagnosticsSwitchOnceAfterTheFileAndBeforeTheDecisio
     fakePlatform sys;
     sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
     sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1");
-    sys.files.insert_or_assign(confPath, c.file);
+    sys.fileBytes.insert_or_assign(confPath, c.file);
     config cfg;
     environmentView view(sys, sys.environmentList());
     loggedLookup env(view, sys);
@@ -191,8 +191,8 @@ TEST(DecideRouting, AnUnreadableFileIsNeverRefused) {
   // The policy lives in the file: when the file cannot be read it cannot close anything.
   fakePlatform sys;
   sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
-  sys.files.insert_or_assign(confPath,
-                             "failure_policy=closed\n" + std::string(maxConfigBytes, '#'));
+  sys.fileBytes.insert_or_assign(confPath,
+                                 "failure_policy=closed\n" + std::string(maxConfigBytes, '#'));
   config cfg;
   environmentView env(sys, sys.environmentList());
   EXPECT_EQ(decideRouting(sys, env, cfg).outcome, route::unrouted);

@@ -21,7 +21,7 @@ constexpr const char* repairHint =
 // A routed run without diagnostics writes nothing of its own, so the launch's lines stand alone.
 void configureGateway(fakePlatform& sys, const std::string& text = "base_url=https://gw\n") {
   sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
-  sys.files.insert_or_assign("C:\\Users\\ann\\.murvo\\desktop\\gateway.conf", text);
+  sys.fileBytes.insert_or_assign("C:\\Users\\ann\\.murvo\\desktop\\gateway.conf", text);
 }
 
 TEST(RunTrampoline, OwnPathUnknownEndsWith78AndItsLine) {
@@ -79,7 +79,7 @@ TEST(RunTrampoline, ARealExecutableThatIsACopyOfTheTrampolineGives72AndStartsNot
   for (const auto& c : cases) {
     fakePlatform sys;
     sys.statuses.insert_or_assign(realPath, result<pathStatus>(pathStatus{false, c.size}));
-    sys.files[realPath] = c.bytes;
+    sys.fileBytes[realPath] = c.bytes;
     const uint32_t status = runTrampoline(sys);
     EXPECT_EQ(sys.saw(std::string("openForReading ") + realPath), c.read) << c.name;
     if (c.refused) {

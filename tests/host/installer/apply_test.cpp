@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "base/build_info.h"
@@ -39,30 +40,13 @@ versionState stateIn(fakeFiles& files) {
   return inspect(files, dir, trampolineBytes).state;
 }
 
-// Runs a command as the program does: the action its state asks for, then apply.
-applied run(fakeFiles& files, command what) {
-  return apply(files, files, dir, actionFor(what, stateIn(files)), trampolineBytes);
+plan planIn(fakeFiles& files, command what) {
+  return planFor(what, inspect(files, dir, trampolineBytes));
 }
 
-TEST(ActionFor, EachCommandInEachState) {
-  using s = versionState;
-  using a = action;
-  const struct {
-    versionState state;
-    action install, uninstall;
-  } cases[] = {
-      {s::routed, a::none, a::uninstall},
-      {s::otherBuild, a::replace, a::uninstall},
-      {s::notInstalled, a::install, a::none},
-      {s::interrupted, a::completeInstall, a::completeUninstall},
-      {s::broken, a::refuse, a::refuse},
-      {s::foreign, a::refuse, a::refuse},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(actionFor(command::install, c.state), c.install) << stateKey(c.state);
-    EXPECT_EQ(actionFor(command::uninstall, c.state), c.uninstall) << stateKey(c.state);
-    EXPECT_EQ(actionFor(command::status, c.state), a::none) << stateKey(c.state);
-  }
+// Runs a command as the program does: the plan for what is found, then apply.
+applied run(fakeFiles& files, command what) {
+  return apply(files, files, dir, planIn(files, what), trampolineBytes);
 }
 
 TEST(Apply, InstallAndUninstallFromEveryStateThatAllowsThem) {
@@ -112,7 +96,7 @@ TEST(Apply, BrokenAndForeignDirectoriesAreNeverWritten) {
     for (const command what : {command::install, command::uninstall}) {
       fakeFiles files = layout(c.claude, c.vendor);
       files.file(fresh, "leftover");  // not even a leftover is touched
-      EXPECT_EQ(actionFor(what, stateIn(files)), action::refuse) << c.name;
+      EXPECT_EQ(planIn(files, what).what, action::refuse) << c.name;
       run(files, what);
       EXPECT_EQ(files.changes, std::vector<std::string>()) << c.name;
     }
@@ -229,7 +213,7 @@ TEST(Apply, OnlyTheInstallersOwnLeftoversAreRemoved) {
   for (const auto& c : cases) {
     fakeFiles files = layout(trampolineBytes, realBytes);
     files.file(c.at, c.bytes);
-    const applied done = apply(files, files, dir, action::none, trampolineBytes);
+    const applied done = run(files, command::install);
     EXPECT_TRUE(done.ok) << c.name;
     EXPECT_EQ(files.bytesAt(c.at).has_value(), !c.removed) << c.name;
   }
@@ -243,6 +227,42 @@ TEST(Apply, AFailedWriteOfTheNewTrampolineChangesNothingElse) {
   EXPECT_NE(done.failure.find("could not write " + fresh), std::string::npos) << done.failure;
   EXPECT_EQ(files.bytesAt(claude), realBytes);
   EXPECT_EQ(stateIn(files), versionState::notInstalled);
+}
+
+// A new trampoline that does not read back as it was written is never renamed into place:
+// the same size with one byte changed as much as one cut short.
+TEST(Apply, ANewTrampolineThatReadsBackOtherwiseIsRemovedAndNothingElseChanges) {
+  const struct {
+    const char* name;
+    std::function<std::string(std::string_view)> stored;
+  } cases[] = {
+      {"one byte changed",
+       [](std::string_view bytes) {
+         std::string changed(bytes);
+         changed[changed.size() / 2] ^= 1;
+         return changed;
+       }},
+      {"the last byte lost",
+       [](std::string_view bytes) { return std::string(bytes.substr(0, bytes.size() - 1)); }},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [claudeBytes, vendorBytes] :
+         {std::pair<std::optional<std::string>, std::optional<std::string>>{realBytes, {}},
+          {otherBuild, realBytes},
+          {{}, realBytes}}) {
+      fakeFiles files = layout(claudeBytes, vendorBytes);
+      const versionState before = stateIn(files);
+      files.stored = c.stored;
+      const applied done = run(files, command::install);
+      EXPECT_FALSE(done.ok) << c.name;
+      EXPECT_EQ(done.failure, "the trampoline written to " + fresh + " did not read back whole")
+          << c.name;
+      EXPECT_EQ(files.bytesAt(claude), claudeBytes) << c.name;
+      EXPECT_EQ(files.bytesAt(vendor), vendorBytes) << c.name;
+      EXPECT_FALSE(files.bytesAt(fresh)) << c.name;
+      EXPECT_EQ(stateIn(files), before) << c.name;
+    }
+  }
 }
 
 // The installer ended after each number of changes in turn, across an install from every

@@ -18,6 +18,12 @@ TEST(ProgramKindOf, ReadsTheSubsystemFromThePeHeader) {
   pe_beyond[0x3D] = static_cast<char>(0x03);  // at 0x3F0: its subsystem would lie past 1024
   std::string no_signature = program(console);
   no_signature[0x81] = 'X';
+  // "PE" alone is no signature: the two zero bytes belong to it (an "NE" or "LE" header
+  // of an older format may sit where a PE header would).
+  std::string pe_without_zeros = program(console);
+  pe_without_zeros[0x82] = 'L';
+  std::string pe_last_byte_set = program(console);
+  pe_last_byte_set[0x83] = 1;
   const struct {
     const char* name;
     std::string head;
@@ -33,6 +39,8 @@ TEST(ProgramKindOf, ReadsTheSubsystemFromThePeHeader) {
       {"just long enough", program(console).substr(0, 0x80 + 94), programKind::console},
       {"PE header beyond the bytes read", pe_beyond, programKind::notAProgram},
       {"no PE signature", no_signature, programKind::notAProgram},
+      {"PE with a third byte set", pe_without_zeros, programKind::notAProgram},
+      {"PE with a fourth byte set", pe_last_byte_set, programKind::notAProgram},
   };
   for (const auto& c : cases) EXPECT_EQ(programKindOf(c.head), c.expected) << c.name;
 }
@@ -75,74 +83,38 @@ TEST(KindOf, TellsWhatAFileIsFromItsFacts) {
   for (const auto& c : cases) EXPECT_EQ(kindOf(c.facts), c.expected) << c.name;
 }
 
+// Every pair of kinds, from the enum: four pairs are the states the installer makes or
+// finishes; of the rest, a pair with a file the installer does not judge (a link, a file it
+// cannot read or that is no console program, a directory as claude.exe) is foreign, and any
+// other is broken.
 TEST(StateOf, NamesTheStateOfEveryPairOfFiles) {
   using k = fileKind;
   using s = versionState;
   const struct {
     fileKind claude, vendor;
-    versionState expected;
-  } cases[] = {
+    versionState state;
+  } named[] = {
       {k::thisTrampoline, k::claudeCode, s::routed},
       {k::otherTrampoline, k::claudeCode, s::otherBuild},
       {k::claudeCode, k::absent, s::notInstalled},
       {k::absent, k::claudeCode, s::interrupted},
-      // broken: the trampoline without Claude Code, or nothing usable at all
-      {k::thisTrampoline, k::absent, s::broken},
-      {k::otherTrampoline, k::absent, s::broken},
-      {k::thisTrampoline, k::notAFile, s::broken},
-      {k::thisTrampoline, k::thisTrampoline, s::broken},
-      {k::thisTrampoline, k::otherTrampoline, s::broken},
-      {k::absent, k::absent, s::broken},
-      {k::absent, k::thisTrampoline, s::broken},
-      {k::absent, k::notAFile, s::broken},
-      {k::claudeCode, k::claudeCode, s::broken},
-      {k::claudeCode, k::notAFile, s::broken},
-      // foreign: a link, a GUI program, no program, unreadable, a directory as claude.exe
-      {k::otherFile, k::absent, s::foreign},
-      {k::otherFile, k::claudeCode, s::foreign},
-      {k::link, k::absent, s::foreign},
-      {k::link, k::claudeCode, s::foreign},
-      {k::thisTrampoline, k::link, s::foreign},
-      {k::claudeCode, k::link, s::foreign},
-      {k::unreadable, k::absent, s::foreign},
-      {k::thisTrampoline, k::unreadable, s::foreign},
-      {k::thisTrampoline, k::otherFile, s::foreign},
-      {k::notAFile, k::absent, s::foreign},
-      {k::notAFile, k::claudeCode, s::foreign},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(stateOf(c.claude, c.vendor), c.expected)
-        << static_cast<int>(c.claude) << " " << static_cast<int>(c.vendor);
-  }
-}
-
-TEST(Explanation, SaysWhatToDoInEveryStateButRouted) {
-  using k = fileKind;
-  const struct {
-    fileKind claude, vendor;
-    const char* part;
-  } cases[] = {
-      {k::otherTrampoline, k::claudeCode, "install replaces it"},
-      {k::claudeCode, k::absent, "install puts it in place"},
-      {k::absent, k::claudeCode, "install or uninstall finishes it"},
-      {k::thisTrampoline, k::thisTrampoline, "claude.vendor.exe is a copy of the trampoline"},
-      {k::thisTrampoline, k::notAFile, "claude.vendor.exe is a directory"},
-      {k::thisTrampoline, k::absent, "claude.vendor.exe is missing"},
-      {k::absent, k::absent, "neither claude.exe nor claude.vendor.exe"},
-      {k::claudeCode, k::thisTrampoline, "remove claude.vendor.exe, then install"},
-      {k::claudeCode, k::otherTrampoline, "remove claude.vendor.exe, then install"},
-      {k::claudeCode, k::notAFile, "remove that folder, then install"},
-      // Either may be a trampoline cut short: which one is Claude Code cannot be told.
-      {k::claudeCode, k::claudeCode, "cannot be told: left as it is; remove neither"},
-      {k::otherFile, k::absent, "claude.exe is not a console program"},
-      {k::thisTrampoline, k::link, "claude.vendor.exe is a link or reparse point: left as it is"},
-      {k::notAFile, k::absent, "claude.exe is a directory"},
+  const auto unjudged = [](fileKind kind) {
+    return kind == k::link || kind == k::unreadable || kind == k::otherFile;
   };
-  for (const auto& c : cases) {
-    const std::string said = explanation(stateOf(c.claude, c.vendor), c.claude, c.vendor);
-    EXPECT_NE(said.find(c.part), std::string::npos) << said;
+  // The kinds run from absent to otherFile (classify.h keeps otherFile last).
+  for (int c = 0; c <= static_cast<int>(k::otherFile); ++c) {
+    for (int v = 0; v <= static_cast<int>(k::otherFile); ++v) {
+      const fileKind claude = static_cast<fileKind>(c), vendor = static_cast<fileKind>(v);
+      versionState expected =
+          unjudged(claude) || unjudged(vendor) || claude == k::notAFile ? s::foreign : s::broken;
+      for (const auto& one : named) {
+        if (one.claude == claude && one.vendor == vendor) expected = one.state;
+      }
+      EXPECT_EQ(stateOf(claude, vendor), expected)
+          << "claude.exe " << c << ", claude.vendor.exe " << v;
+    }
   }
-  EXPECT_EQ(explanation(versionState::routed, k::thisTrampoline, k::claudeCode), "");
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/entry_kind.h"
 #include "installer/program.h"
+#include "platform/entry_kind.h"
 
 namespace installertest {
 
@@ -18,7 +18,7 @@ using namespace trampoline;
 // Directories and files in memory, by full path, for both the reads and the writes of the
 // installer. It can be told to stop working after a number of changes, as the installer
 // would when it is ended from outside at that instant.
-class fakeFiles final : public configFileSystem, public installFileSystem {
+class fakeFiles final : public fileReader, public installFileSystem {
  public:
   struct entry {
     std::string bytes;
@@ -36,6 +36,8 @@ class fakeFiles final : public configFileSystem, public installFileSystem {
   bool lockHeld = false;
   size_t locksTaken = 0;
   std::function<void()> whenLocked;  // what happens meanwhile, once the lock is taken
+  // A disk that keeps other bytes than it was given: what a write stores, from what it got.
+  std::function<std::string(std::string_view)> stored;
 
   void file(const std::string& path, std::string bytes) { entries[path] = {std::move(bytes)}; }
   void directory(const std::string& path) { entries[path] = {"", fileFacts::attributeDirectory}; }
@@ -45,7 +47,7 @@ class fakeFiles final : public configFileSystem, public installFileSystem {
     return found->second.bytes;
   }
 
-  // configFileSystem
+  // fileReader
   result<std::optional<fileStatus>> entryStatus(const std::string& path) override {
     auto found = entries.find(path);
     if (found == entries.end()) return std::optional<fileStatus>();
@@ -70,9 +72,9 @@ class fakeFiles final : public configFileSystem, public installFileSystem {
   result<std::vector<directoryEntry>> listDirectory(const std::string& path) override {
     auto found = entries.find(path);
     if (found == entries.end() || !(found->second.attributes & fileFacts::attributeDirectory)) {
-      return error{"FindFirstFileExW: The system cannot find the path specified."};
+      return error{"The system cannot find the path specified."};
     }
-    if (found->second.unreadable) return error{"FindFirstFileExW: Access is denied."};
+    if (found->second.unreadable) return error{"Access is denied."};
     std::vector<directoryEntry> listed;
     const std::string prefix = path + "\\";
     for (const auto& [name, e] : entries) {
@@ -91,7 +93,7 @@ class fakeFiles final : public configFileSystem, public installFileSystem {
   writeOutcome writeFlushed(const std::string& path, std::string_view bytes) override {
     if (entries.count(path)) return {writeFault::exists, error{"The file exists."}};
     if (!change("write " + path)) return stopped();
-    entries[path] = {std::string(bytes)};
+    entries[path] = {stored ? stored(bytes) : std::string(bytes)};
     return {};
   }
   writeOutcome rename(const std::string& from, const std::string& to, bool replace) override {
@@ -157,28 +159,36 @@ inline std::string program(uint16_t subsystem, size_t size = 1024, std::string_v
 inline constexpr uint16_t console = 3;
 inline constexpr uint16_t gui = 2;
 
-class fakeSystem final : public installer::installerSystem {
+class fakeSystem final : public programSystem, envLookup {
  public:
   explicit fakeSystem(std::string trampoline) : trampoline_(std::move(trampoline)) {}
-  fakeFiles files;
+  fakeFiles disk;
   std::map<std::string, std::string> env;
   std::string output, errors;
   bool outputFails = false;  // standard output full, or closed
+  policyReading policy;      // none by default, as on most machines
 
-  std::optional<std::string> getEnv(std::string_view name) override {
+  envLookup& environment() override { return *this; }
+  policyReading policyValues() override { return policy; }
+  std::optional<std::string> get(std::string_view name) override {
     auto found = env.find(std::string(name));
     if (found == env.end()) return std::nullopt;
     return found->second;
   }
-  configFileSystem& configFiles() override { return files; }
-  installFileSystem& installFiles() override { return files; }
-  std::string_view trampoline() override { return trampoline_; }
+  fileReader& files() override { return disk; }
+  std::string openable(const std::string& path) override { return path; }
+  result<std::string> readInput(size_t) override { return std::string(); }
   maybeError writeOutput(std::string_view text) override {
     if (outputFails) return error{"There is not enough space on the disk."};
     output += text;
     return std::nullopt;
   }
   void writeError(std::string_view text) override { errors += text; }
+
+  // One run of the installer over these files, carrying this trampoline.
+  int run(const std::vector<std::string>& arguments) {
+    return installer::runInstaller(*this, disk, trampoline_, arguments);
+  }
 
  private:
   std::string trampoline_;

@@ -19,21 +19,21 @@ const std::string realBytes = program(console, 600 * 1024, "claude code");
 // no version directory.
 fakeSystem desktop() {
   fakeSystem sys(trampolineBytes);
-  sys.files.directory("C:\\cc");
+  sys.disk.directory("C:\\cc");
   for (const char* version : {"C:\\cc\\2.1.300", "C:\\cc\\2.1.351"}) {
-    sys.files.directory(version);
-    sys.files.file(std::string(version) + "\\claude.exe", realBytes);
+    sys.disk.directory(version);
+    sys.disk.file(std::string(version) + "\\claude.exe", realBytes);
   }
-  sys.files.directory("C:\\cc\\2.1.400");
-  sys.files.file("C:\\cc\\2.1.400\\claude.exe", trampolineBytes);
-  sys.files.file("C:\\cc\\2.1.400\\claude.vendor.exe", realBytes);
-  sys.files.directory("C:\\cc\\logs");
+  sys.disk.directory("C:\\cc\\2.1.400");
+  sys.disk.file("C:\\cc\\2.1.400\\claude.exe", trampolineBytes);
+  sys.disk.file("C:\\cc\\2.1.400\\claude.vendor.exe", realBytes);
+  sys.disk.directory("C:\\cc\\logs");
   return sys;
 }
 
 TEST(RunInstaller, StatusInstallAndUninstallOverAFolderOfVersions) {
   fakeSystem sys = desktop();
-  EXPECT_EQ(installer::runInstaller(sys, {"status", "C:\\cc"}), 1);
+  EXPECT_EQ(sys.run({"status", "C:\\cc"}), 1);
   EXPECT_EQ(sys.output,
             "not installed: C:\\cc\\2.1.300: claude.exe is Claude Code without the trampoline: "
             "install puts it in place\n"
@@ -42,52 +42,55 @@ TEST(RunInstaller, StatusInstallAndUninstallOverAFolderOfVersions) {
             "routed: C:\\cc\\2.1.400\n");
 
   sys.output.clear();
-  EXPECT_EQ(installer::runInstaller(sys, {"install", "--dry-run", "C:\\cc"}), 0);
+  EXPECT_EQ(sys.run({"install", "--dry-run", "C:\\cc"}), 0);
   EXPECT_EQ(sys.output,
             "would install: C:\\cc\\2.1.300 (not installed, now routed)\n"
             "would install: C:\\cc\\2.1.351 (not installed, now routed)\n"
             "nothing to do: C:\\cc\\2.1.400 (routed)\n");
-  EXPECT_EQ(sys.files.changes, std::vector<std::string>());
+  EXPECT_EQ(sys.disk.changes, std::vector<std::string>());
 
   sys.output.clear();
-  EXPECT_EQ(installer::runInstaller(sys, {"C:\\cc"}), 0);  // no command: repair
+  EXPECT_EQ(sys.run({"C:\\cc"}), 0);  // no command: repair
   EXPECT_EQ(sys.output,
             "installed: C:\\cc\\2.1.300 (not installed, now routed)\n"
             "installed: C:\\cc\\2.1.351 (not installed, now routed)\n"
             "nothing to do: C:\\cc\\2.1.400 (routed)\n");
   sys.output.clear();
-  EXPECT_EQ(installer::runInstaller(sys, {"status", "C:\\cc"}), 0);
+  EXPECT_EQ(sys.run({"status", "C:\\cc"}), 0);
 
   sys.output.clear();
-  EXPECT_EQ(installer::runInstaller(sys, {"uninstall", "C:\\cc\\2.1.300", "C:\\cc\\2.1.351"}), 0);
+  EXPECT_EQ(sys.run({"uninstall", "C:\\cc\\2.1.300", "C:\\cc\\2.1.351"}), 0);
   EXPECT_EQ(sys.output,
             "uninstalled: C:\\cc\\2.1.300 (routed, now not installed)\n"
             "uninstalled: C:\\cc\\2.1.351 (routed, now not installed)\n");
-  EXPECT_EQ(sys.files.bytesAt("C:\\cc\\2.1.300\\claude.exe"), realBytes);
+  EXPECT_EQ(sys.disk.bytesAt("C:\\cc\\2.1.300\\claude.exe"), realBytes);
   EXPECT_EQ(sys.errors, "");
 }
 
 TEST(RunInstaller, StatusAsJson) {
   fakeSystem sys = desktop();
-  sys.files.file("C:\\cc\\2.1.351\\claude.vendor.exe", trampolineBytes);
-  EXPECT_EQ(installer::runInstaller(sys, {"status", "--json", "C:\\cc", "C:\\nowhere"}), 66);
+  sys.disk.file("C:\\cc\\2.1.351\\claude.vendor.exe", trampolineBytes);
+  EXPECT_EQ(sys.run({"status", "--json", "C:\\cc", "C:\\nowhere"}), 66);
   EXPECT_EQ(
       sys.output,
       std::string("{\"format\":\"murvo-desktop-install\",\"version\":1,\"build\":\"") + buildId +
-          "\",\"command\":\"status\",\"dry_run\":false,\"directories\":["
+          "\",\"command\":\"status\",\"dry_run\":false,"
+          "\"folders\":[{\"path\":\"C:\\\\cc\",\"taken\":\"argument\",\"exists\":true},"
+          "{\"path\":\"C:\\\\nowhere\",\"taken\":\"argument\",\"exists\":false}],"
+          "\"directories\":["
           "{\"path\":\"C:\\\\cc\\\\2.1.300\",\"state\":\"not-installed\",\"detail\":\"claude.exe "
           "is Claude Code without the trampoline: install puts it in place\"},"
           "{\"path\":\"C:\\\\cc\\\\2.1.351\",\"state\":\"broken\",\"detail\":\"claude.exe is "
           "Claude Code and claude.vendor.exe a copy of the trampoline: remove claude.vendor.exe, "
           "then install\"},"
           "{\"path\":\"C:\\\\cc\\\\2.1.400\",\"state\":\"routed\",\"detail\":\"\"}],"
-          "\"unreadable\":[{\"path\":\"C:\\\\nowhere\",\"error\":\"FindFirstFileExW: The "
-          "system cannot find the path specified.\"}],\"status\":66}\n");
+          "\"unreadable\":[{\"path\":\"C:\\\\nowhere\",\"error\":\"cannot read "
+          "C:\\\\nowhere: the folder does not exist\"}],\"status\":66}\n");
 }
 
 TEST(RunInstaller, InstallAsJsonSaysWhatWasDoneAndWhatIsThereNow) {
   fakeSystem sys = desktop();
-  EXPECT_EQ(installer::runInstaller(sys, {"install", "--json", "C:\\cc\\2.1.300"}), 0);
+  EXPECT_EQ(sys.run({"install", "--json", "C:\\cc\\2.1.300"}), 0);
   EXPECT_NE(sys.output.find("{\"path\":\"C:\\\\cc\\\\2.1.300\",\"state\":\"not-installed\","),
             std::string::npos)
       << sys.output;
@@ -95,6 +98,17 @@ TEST(RunInstaller, InstallAsJsonSaysWhatWasDoneAndWhatIsThereNow) {
                             "\"error\":null,\"note\":\"\"}"),
             std::string::npos)
       << sys.output;
+}
+
+TEST(RunInstaller, VersionIsTheProjectsAndLooksAtNothing) {
+  fakeSystem sys = desktop();
+  EXPECT_EQ(sys.run({"--version", "C:\\cc"}), 0);
+  EXPECT_EQ(sys.output,
+            "murvo-desktop-install " TRAMPOLINE_VERSION " (build " TRAMPOLINE_BUILD_ID ")\n");
+  EXPECT_EQ(sys.disk.changes, std::vector<std::string>());
+  sys.outputFails = true;
+  EXPECT_EQ(sys.run({"--version"}), 74);
+  EXPECT_NE(sys.errors.find("could not write the version"), std::string::npos) << sys.errors;
 }
 
 TEST(RunInstaller, ExitStatusesAnAdministratorCanActOn) {
@@ -105,8 +119,14 @@ TEST(RunInstaller, ExitStatusesAnAdministratorCanActOn) {
     int status;
     const char* errors;  // a part of standard error
   } cases[] = {
-      {"no DIR, no variable", {"status"}, {}, 64, "MURVO_DESKTOP_VERSIONS is not set"},
-      {"no command, no DIR", {}, {}, 64, "pass the version directory"},
+      // Without a DIR or the variable, Claude Desktop's own folders; with no profile to look
+      // in, nothing is found.
+      {"no DIR, no variable, no profile",
+       {"status"},
+       {},
+       66,
+       "found no version directory of Claude Desktop: APPDATA and LOCALAPPDATA are not set"},
+      {"no command, no DIR", {}, {}, 66, "pass the folder that holds the version directories"},
       {"variable of blanks", {}, {{"MURVO_DESKTOP_VERSIONS", " ; ;"}}, 64, "lists no directory"},
       {"the variable, quoted and with empty entries",
        {"status"},
@@ -125,7 +145,37 @@ TEST(RunInstaller, ExitStatusesAnAdministratorCanActOn) {
        ""},
       {"unknown option", {"install", "--force", "C:\\cc"}, {}, 64, "unknown option \"--force\""},
       {"dry status", {"status", "--dry-run", "C:\\cc"}, {}, 64, "--dry-run goes with"},
-      {"unreadable DIR", {"status", "C:\\nowhere"}, {}, 66, "\"C:\\\\nowhere\": FindFirstFileExW"},
+      {"a DIR that is not there",
+       {"status", "C:\\cc\\2.1.400", "C:\\nowhere"},
+       {},
+       66,
+       "murvo-desktop-install: cannot read C:\\nowhere: the folder does not exist\n"},
+      {"a file as DIR",
+       {"status", "C:\\cc\\2.1.400\\claude.exe"},
+       {},
+       66,
+       "murvo-desktop-install: C:\\cc\\2.1.400\\claude.exe is a file, not a folder\n"},
+      // The variable as a policy writes it, and folders of it that are not there yet.
+      {"the variable's references expanded",
+       {"status"},
+       {{"MURVO_DESKTOP_VERSIONS", "%DESKTOP%\\2.1.400"}, {"DESKTOP", "C:\\cc"}},
+       0,
+       ""},
+      {"a listed folder not there yet",
+       {"status"},
+       {{"MURVO_DESKTOP_VERSIONS", "C:\\later;C:\\cc\\2.1.400"}},
+       0,
+       "murvo-desktop-install: cannot read C:\\later: the folder does not exist (skipped)\n"},
+      {"no listed folder there",
+       {"install"},
+       {{"MURVO_DESKTOP_VERSIONS", "C:\\later;%NOT_SET%\\cc"}},
+       66,
+       "found no version directory of Claude Desktop: looked in C:\\later and %NOT_SET%\\cc;"},
+      {"a listed folder without version directories",
+       {"status"},
+       {{"MURVO_DESKTOP_VERSIONS", "C:\\cc\\logs;C:\\cc\\2.1.400"}},
+       0,
+       "C:\\cc\\logs holds no version directory"},
       {"no version directory", {"status", "C:\\cc\\logs"}, {}, 66, "holds no version directory"},
       // A command word or a Windows-style option where a DIR goes: nothing is done at all.
       {"a command after a DIR",
@@ -147,60 +197,96 @@ TEST(RunInstaller, ExitStatusesAnAdministratorCanActOn) {
        {"status", "C:\\no\nwhere"},
        {},
        66,
-       "\"C:\\\\no\\nwhere\": FindFirstFileExW"},
+       "cannot read \"C:\\\\no\\nwhere\": the folder does not exist"},
       {"help", {"--help"}, {}, 0, ""},
       {"a mistyped command", {"instal", "C:\\cc"}, {}, 64, "\"instal\" is neither a command"},
   };
   for (const auto& c : cases) {
     fakeSystem sys = desktop();
     sys.env = c.env;
-    EXPECT_EQ(installer::runInstaller(sys, c.arguments), c.status) << c.name;
+    EXPECT_EQ(sys.run(c.arguments), c.status) << c.name;
     EXPECT_NE(sys.errors.find(c.errors), std::string::npos) << c.name << ": " << sys.errors;
-    EXPECT_EQ(sys.files.changes, std::vector<std::string>()) << c.name;
+    EXPECT_EQ(sys.disk.changes, std::vector<std::string>()) << c.name;
   }
+}
+
+// As the trampoline's repair line asks: the installer with nothing named repairs the version
+// directories of both kinds of Claude Desktop install, and names the folders it took.
+TEST(RunInstaller, WithNothingNamedItRepairsClaudeDesktopsOwnFolders) {
+  fakeSystem sys(trampolineBytes);
+  const std::string direct = "C:\\Users\\u\\AppData\\Roaming\\Claude\\claude-code";
+  const std::string packages = "C:\\Users\\u\\AppData\\Local\\Packages";
+  const std::string packaged = packages + "\\Claude_pzs8\\LocalCache\\Roaming\\Claude\\claude-code";
+  sys.env = {{"APPDATA", "C:\\Users\\u\\AppData\\Roaming"},
+             {"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"}};
+  for (const std::string& folder : {direct, packages, packages + "\\Claude_pzs8", packaged}) {
+    sys.disk.directory(folder);
+  }
+  for (const std::string& version : {direct + "\\2.1.351", packaged + "\\2.1.300"}) {
+    sys.disk.directory(version);
+    sys.disk.file(version + "\\claude.exe", realBytes);
+  }
+  EXPECT_EQ(sys.run({}), 0) << sys.errors;
+  EXPECT_EQ(sys.output, "installed: " + direct + "\\2.1.351 (not installed, now routed)\n" +
+                            "installed: " + packaged + "\\2.1.300 (not installed, now routed)\n");
+  sys.output.clear();
+  EXPECT_EQ(sys.run({"status", "--json"}), 0);
+  EXPECT_NE(sys.output.find("\"folders\":[{\"path\":\"C:\\\\Users\\\\u\\\\AppData\\\\Roaming\\\\"
+                            "Claude\\\\claude-code\",\"taken\":\"search\",\"exists\":true},"),
+            std::string::npos)
+      << sys.output;
+
+  // Neither folder there: 66, naming where it looked.
+  fakeSystem bare(trampolineBytes);
+  bare.env = sys.env;
+  EXPECT_EQ(bare.run({"status"}), 66);
+  EXPECT_EQ(bare.errors,
+            "murvo-desktop-install: found no version directory of Claude Desktop: looked in " +
+                direct + " and " + packages +
+                "\\Claude_*\\LocalCache\\Roaming\\Claude\\claude-code; pass the folder that "
+                "holds the version directories\n");
 }
 
 TEST(RunInstaller, AnInstallerWithoutItsTrampolineTouchesNothing) {
   fakeSystem sys("");
-  sys.files = desktop().files;
-  EXPECT_EQ(installer::runInstaller(sys, {"install", "C:\\cc"}), 70);
+  sys.disk = desktop().disk;
+  EXPECT_EQ(sys.run({"install", "C:\\cc"}), 70);
   EXPECT_EQ(sys.errors,
             "murvo-desktop-install: this installer is damaged: it carries no trampoline\n");
-  EXPECT_EQ(sys.files.changes, std::vector<std::string>());
+  EXPECT_EQ(sys.disk.changes, std::vector<std::string>());
 }
 
 TEST(RunInstaller, ADirectoryAnotherInstallerHoldsIsLeftAlone) {
   fakeSystem sys = desktop();
-  sys.files.lockHeld = true;
-  EXPECT_EQ(installer::runInstaller(sys, {"install", "C:\\cc\\2.1.300"}), 1);
+  sys.disk.lockHeld = true;
+  EXPECT_EQ(sys.run({"install", "C:\\cc\\2.1.300"}), 1);
   EXPECT_EQ(sys.output,
             "failed: C:\\cc\\2.1.300 (not installed): another installer is "
             "working in this directory; try again\n");
-  EXPECT_EQ(sys.files.changes, std::vector<std::string>());
+  EXPECT_EQ(sys.disk.changes, std::vector<std::string>());
 }
 
 TEST(RunInstaller, AFailedWriteSaysWhereItStopped) {
   fakeSystem sys = desktop();
-  sys.files.changesLeft = 1;  // the new trampoline is written, then nothing more
-  EXPECT_EQ(installer::runInstaller(sys, {"install", "C:\\cc\\2.1.300"}), 1);
+  sys.disk.changesLeft = 1;  // the new trampoline is written, then nothing more
+  EXPECT_EQ(sys.run({"install", "C:\\cc\\2.1.300"}), 1);
   EXPECT_EQ(sys.output,
             "failed: C:\\cc\\2.1.300 (not installed): could not rename C:\\cc\\2.1.300\\claude.exe "
             "to C:\\cc\\2.1.300\\claude.vendor.exe: ended\n");
-  EXPECT_EQ(sys.files.bytesAt("C:\\cc\\2.1.300\\claude.exe"), realBytes);
+  EXPECT_EQ(sys.disk.bytesAt("C:\\cc\\2.1.300\\claude.exe"), realBytes);
 }
 
 TEST(RunInstaller, AVersionFolderThatCannotBeListedIsReportedNeverDropped) {
   fakeSystem sys = desktop();
-  sys.files.directory("C:\\cc\\2.1.500");
-  sys.files.entries["C:\\cc\\2.1.500"].unreadable = true;
-  EXPECT_EQ(installer::runInstaller(sys, {"install", "C:\\cc"}), 66);
-  EXPECT_NE(sys.errors.find("\"C:\\\\cc\\\\2.1.500\": FindFirstFileExW: Access is denied."),
-            std::string::npos)
+  sys.disk.directory("C:\\cc\\2.1.500");
+  sys.disk.entries["C:\\cc\\2.1.500"].unreadable = true;
+  EXPECT_EQ(sys.run({"install", "C:\\cc"}), 66);
+  EXPECT_NE(sys.errors.find("cannot read C:\\cc\\2.1.500: Access is denied.\n"), std::string::npos)
       << sys.errors;
   // The others are installed all the same.
-  EXPECT_EQ(sys.files.bytesAt("C:\\cc\\2.1.300\\claude.exe"), trampolineBytes);
+  EXPECT_EQ(sys.disk.bytesAt("C:\\cc\\2.1.300\\claude.exe"), trampolineBytes);
   sys.output.clear();
-  EXPECT_EQ(installer::runInstaller(sys, {"status", "--json", "C:\\cc"}), 66);
+  EXPECT_EQ(sys.run({"status", "--json", "C:\\cc"}), 66);
   EXPECT_NE(sys.output.find("\"unreadable\":[{\"path\":\"C:\\\\cc\\\\2.1.500\""), std::string::npos)
       << sys.output;
 }
@@ -227,17 +313,17 @@ TEST(RunInstaller, TheLockIsTakenOnlyForAWriteAndTheStateIsCheckedAgainUnderIt) 
   };
   for (const auto& c : cases) {
     fakeSystem sys = desktop();
-    for (const auto& [name, bytes] : c.files) sys.files.file(dir + "\\" + name, bytes);
-    installer::runInstaller(sys, c.arguments);
-    EXPECT_EQ(sys.files.locksTaken, c.locks) << c.name;
-    if (c.locks == 0) EXPECT_EQ(sys.files.changes, std::vector<std::string>()) << c.name;
+    for (const auto& [name, bytes] : c.files) sys.disk.file(dir + "\\" + name, bytes);
+    sys.run(c.arguments);
+    EXPECT_EQ(sys.disk.locksTaken, c.locks) << c.name;
+    if (c.locks == 0) EXPECT_EQ(sys.disk.changes, std::vector<std::string>()) << c.name;
   }
   fakeSystem sys = desktop();
   const std::string gui = program(installertest::gui);
   // Claude Desktop puts a new claude.exe in place between the look and the lock.
-  sys.files.whenLocked = [&] { sys.files.file("C:\\cc\\2.1.300\\claude.exe", gui); };
-  EXPECT_EQ(installer::runInstaller(sys, {"install", "C:\\cc\\2.1.300"}), 1);
-  EXPECT_EQ(sys.files.changes, std::vector<std::string>());
+  sys.disk.whenLocked = [&] { sys.disk.file("C:\\cc\\2.1.300\\claude.exe", gui); };
+  EXPECT_EQ(sys.run({"install", "C:\\cc\\2.1.300"}), 1);
+  EXPECT_EQ(sys.disk.changes, std::vector<std::string>());
   EXPECT_EQ(sys.output.rfind("refused, nothing written: C:\\cc\\2.1.300 (foreign)", 0), 0u)
       << sys.output;
 }
@@ -261,19 +347,19 @@ TEST(RunInstaller, AnObstacleAtTheInstallersOwnNamesIsNamedAndLeftAlone) {
     fakeSystem sys = desktop();
     const std::string at = dir + "\\" + c.name;
     if (c.folder) {
-      sys.files.directory(at);
+      sys.disk.directory(at);
     } else {
-      sys.files.file(at, c.bytes);
+      sys.disk.file(at, c.bytes);
     }
-    EXPECT_EQ(installer::runInstaller(sys, {"status", dir}), 1) << c.name;
+    EXPECT_EQ(sys.run({"status", dir}), 1) << c.name;
     EXPECT_NE(sys.output.find(c.said), std::string::npos) << c.name << ": " << sys.output;
     sys.output.clear();
-    EXPECT_EQ(installer::runInstaller(sys, {"install", dir}), 1) << c.name;
+    EXPECT_EQ(sys.run({"install", dir}), 1) << c.name;
     EXPECT_EQ(sys.output.rfind("refused, nothing written: " + dir + " (not installed): ", 0), 0u)
         << c.name << ": " << sys.output;
     EXPECT_NE(sys.output.find(c.said), std::string::npos) << c.name << ": " << sys.output;
-    EXPECT_EQ(sys.files.changes, std::vector<std::string>()) << c.name;
-    EXPECT_EQ(sys.files.locksTaken, 0u) << c.name;
+    EXPECT_EQ(sys.disk.changes, std::vector<std::string>()) << c.name;
+    EXPECT_EQ(sys.disk.locksTaken, 0u) << c.name;
   }
 }
 
@@ -283,7 +369,7 @@ TEST(RunInstaller, AReportThatCannotBeWrittenEndsWith74) {
     sys.outputFails = true;
     std::vector<std::string> arguments{"install", "C:\\cc"};
     if (json) arguments.push_back("--json");
-    EXPECT_EQ(installer::runInstaller(sys, arguments), 74);
+    EXPECT_EQ(sys.run(arguments), 74);
     EXPECT_EQ(sys.errors,
               "murvo-desktop-install: could not write the report: There is not enough space on "
               "the disk.\n");

@@ -64,10 +64,9 @@ std::vector<reportCase> reportCases() {
        "header = Authorization\xEF\xBC\x9A Bearer sk-ant-look-alike-colon\n"
        "env = ANTHROPIC_API_KEY:sk-ant-api03-env-secret\n",
        {},
-       {"ignoring configured header \"X-Api-Key\" (malformed, auth-bearing, or too many)",
-        "ignoring configured header \"Authorization\" (malformed, auth-bearing, or too many)",
-        "ignoring configured env \"ANTHROPIC_API_KEY\" (not allowlisted, malformed, or too many)",
-        "build=2.0.5",
+       {"ignoring configured header \"\" (malformed, auth-bearing, or too many)",
+        "ignoring configured header \"\" (malformed, auth-bearing, or too many)",
+        "ignoring configured env \"\" (not allowlisted, malformed, or too many)", "build=2.0.5",
         "base_url=https://***@gateway.example/v1 header_lines=0 dropped_headers=0 "
         "oauth_present=no oauth_len=0 conf={conf}",
         "env=[]", "cleared inherited _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL; exec {exec}",
@@ -79,9 +78,8 @@ std::vector<reportCase> reportCases() {
        "header = X-Api-Key=sk-ant-api03-secret55abc:def\n"
        "env = ANTHROPIC_API_KEY:c2stYW50LVNFQ1JFVC0xMjM0NQ==\n",
        {},
-       {"ignoring configured header \"X-Api-Key\" (malformed, auth-bearing, or too many)",
-        "ignoring configured env \"ANTHROPIC_API_KEY\" (not allowlisted, malformed, or too many)",
-        "build=2.0.5",
+       {"ignoring configured header \"\" (malformed, auth-bearing, or too many)",
+        "ignoring configured env \"\" (not allowlisted, malformed, or too many)", "build=2.0.5",
         "base_url=https:///***@gateway.example/v1 header_lines=0 dropped_headers=0 "
         "oauth_present=no oauth_len=0 conf={conf}",
         "env=[]", "cleared inherited _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL; exec {exec}",

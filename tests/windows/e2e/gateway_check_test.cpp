@@ -132,9 +132,8 @@ TEST(GatewayCheckE2E, AnswersHelpAndVersionAsAWindowsToolDoes) {
   }
   const outcome said = runChecker(version, {L"--version"});
   EXPECT_EQ(said.exitCode, 0u);
-  EXPECT_EQ(said.output, std::string("murvo-desktop-gateway-check ") +
-                             std::string(checker::checkerVersion) + " (build " +
-                             trampoline::buildId + ")\n");
+  EXPECT_EQ(said.output,
+            "murvo-desktop-gateway-check " TRAMPOLINE_VERSION " (build " TRAMPOLINE_BUILD_ID ")\n");
 }
 
 // "-" reads standard input: here a UTF-16 file as Windows PowerShell 5 pipes one.

@@ -1,4 +1,4 @@
-#include "config/entry_kind.h"
+#include "platform/entry_kind.h"
 
 namespace trampoline {
 

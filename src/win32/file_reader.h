@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/config_file_system.h"
+#include "platform/file_reader.h"
 
 namespace trampoline::win32 {
 
 // The guarded read's file operations on the Win32 API. Its only state is the handle of an
 // open file, which the openFile it returns owns.
-class windowsConfigFiles : public configFileSystem {
+class windowsFileReader : public fileReader {
  public:
   result<std::optional<fileStatus>> entryStatus(const std::string& path) override;
   result<std::unique_ptr<openFile>> openForReading(const std::string& path) override;

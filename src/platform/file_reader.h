@@ -38,8 +38,10 @@ class openFile {
   virtual result<std::string> read(size_t limit) = 0;
 };
 
-// The few file-system operations the guarded read needs.
-class configFileSystem {
+// What is read of the file system, links never followed by surprise: the guarded read of
+// gateway.conf, the trampoline's look at its claude.vendor.exe and the installer's at the
+// files of a version directory all rest on these few operations.
+class fileReader {
  public:
   // Status of the entry at the path, a link at its last element not followed. Nothing
   // when the entry or a directory on its way does not exist.
@@ -55,7 +57,7 @@ class configFileSystem {
 
  protected:
   // Never owned through this interface: no virtual destructor to carry.
-  ~configFileSystem() = default;
+  ~fileReader() = default;
 };
 
 }  // namespace trampoline

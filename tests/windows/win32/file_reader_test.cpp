@@ -1,4 +1,4 @@
-#include "win32/config_file.h"
+#include "win32/file_reader.h"
 
 #include <windows.h>
 
@@ -58,7 +58,7 @@ class ConfigFileOnDisk : public ::testing::Test {
 
 // The real file layer, with room for a test to act between the guard's steps: after the
 // first status and before the open, and after the open's size tests and before the read.
-class actingFiles final : public configFileSystem {
+class actingFiles final : public fileReader {
  public:
   std::function<void()> beforeOpen = [] {};
   std::function<void()> beforeRead = [] {};
@@ -100,29 +100,29 @@ class actingFiles final : public configFileSystem {
     std::function<void()> act_;
   };
 
-  windowsConfigFiles real_;
+  windowsFileReader real_;
 };
 
-std::string readResult(configFileSystem& files, const std::string& path) {
+std::string readResult(fileReader& files, const std::string& path) {
   result<std::string> got = readConfigFile(files, path);
   return got.ok() ? "ok: " + got.value() : "error: " + got.failure().message;
 }
 
 TEST_F(ConfigFileOnDisk, AMissingFileOrDirectoryIsNoConfigFile) {
-  windowsConfigFiles files;
+  windowsFileReader files;
   EXPECT_EQ(readResult(files, dir_ + "\\gateway.conf"), "error: no config file");
   EXPECT_EQ(readResult(files, dir_ + "\\.murvo\\desktop\\gateway.conf"), "error: no config file");
 }
 
 TEST_F(ConfigFileOnDisk, ADirectoryIsNotARegularFile) {
   ASSERT_TRUE(CreateDirectoryW(toWide(dir_ + "\\sub").c_str(), nullptr));
-  windowsConfigFiles files;
+  windowsFileReader files;
   EXPECT_EQ(readResult(files, dir_ + "\\sub"), "error: config is not a regular file");
 }
 
 TEST_F(ConfigFileOnDisk, ReadsUpTo65536BytesUnchanged) {
   const std::string path = pathOf("gateway.conf");
-  windowsConfigFiles files;
+  windowsFileReader files;
 
   write(path, "");
   EXPECT_EQ(readResult(files, path), "ok: ");
@@ -152,7 +152,7 @@ TEST_F(ConfigFileOnDisk, StatusAndIdentityAreWhatTheSystemReportsForTheFile) {
   ASSERT_TRUE(got_info) << GetLastError();
   const fileIdentity expected{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 
-  windowsConfigFiles files;
+  windowsFileReader files;
   result<std::optional<fileStatus>> entry = files.entryStatus(path);
   ASSERT_TRUE(entry.ok() && entry.value()) << (entry.ok() ? "" : entry.failure().message);
   EXPECT_EQ(entry.value()->attributes, info.dwFileAttributes);
@@ -296,7 +296,7 @@ TEST_F(ConfigFileOnDisk, AFileRewrittenInPlaceIsReadWholeOrNotAtAll) {
 
   std::map<std::string, int> outcomes;
   int mixed_or_cut = 0;
-  windowsConfigFiles files;
+  windowsFileReader files;
   for (int i = 0; i < 500; ++i) {
     result<std::string> got = readConfigFile(files, path);
     if (!got.ok()) {

@@ -1,4 +1,4 @@
-#include "win32/config_file.h"
+#include "win32/file_reader.h"
 
 #include <windows.h>
 // winternl.h needs windows.h first.
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "config/entry_kind.h"
+#include "platform/entry_kind.h"
 #include "win32/handle.h"
 #include "win32/system_message.h"
 #include "win32/utf16.h"
@@ -123,7 +123,7 @@ class windowsOpenFile final : public openFile {
 
 }  // namespace
 
-result<std::optional<fileStatus>> windowsConfigFiles::entryStatus(const std::string& path) {
+result<std::optional<fileStatus>> windowsFileReader::entryStatus(const std::string& path) {
   handle entry = openEntry(path);
   if (!entry) {
     const DWORD code = GetLastError();
@@ -135,7 +135,7 @@ result<std::optional<fileStatus>> windowsConfigFiles::entryStatus(const std::str
   return std::optional<fileStatus>(status.value());
 }
 
-result<std::unique_ptr<openFile>> windowsConfigFiles::openForReading(const std::string& path) {
+result<std::unique_ptr<openFile>> windowsFileReader::openForReading(const std::string& path) {
   handle file(CreateFileW(toWide(path).c_str(), GENERIC_READ, shareWithoutWriters, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
@@ -146,11 +146,11 @@ result<std::unique_ptr<openFile>> windowsConfigFiles::openForReading(const std::
   return std::unique_ptr<openFile>(new windowsOpenFile(std::move(file)));
 }
 
-void windowsConfigFiles::waitBriefly(uint32_t milliseconds) {
+void windowsFileReader::waitBriefly(uint32_t milliseconds) {
   Sleep(milliseconds);
 }
 
-std::optional<fileIdentity> windowsConfigFiles::entryIdentity(const std::string& path) {
+std::optional<fileIdentity> windowsFileReader::entryIdentity(const std::string& path) {
   handle entry = openEntry(path);
   if (!entry) return std::nullopt;
   result<fileIdentity> identity = identityOf(entry.get());
@@ -158,8 +158,8 @@ std::optional<fileIdentity> windowsConfigFiles::entryIdentity(const std::string&
   return identity.value();
 }
 
-configFileSystem& windowsPlatform::configFiles() {
-  return configFiles_;
+fileReader& windowsPlatform::files() {
+  return files_;
 }
 
 }  // namespace trampoline::win32

@@ -1,4 +1,4 @@
-#include "posix/config_file.h"
+#include "posix/file_reader.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 
 #include "checker/support.h"
 #include "config/config_file.h"
-#include "config/entry_kind.h"
+#include "platform/entry_kind.h"
 
 // The guarded read over the POSIX seam, on real files.
 namespace trampoline::posix {
@@ -15,7 +15,7 @@ namespace {
 using checkertest::scratchDirectory;
 using checkertest::writeBytes;
 
-TEST(PosixConfigFiles, TheGuardedReadTakesOnlyAPlainFileOfAtMost64KiB) {
+TEST(PosixFileReader, TheGuardedReadTakesOnlyAPlainFileOfAtMost64KiB) {
   scratchDirectory dir;
   writeBytes(dir / "plain.conf", "base_url = https://x\n");
   writeBytes(dir / "full.conf", std::string(65536, '#'));
@@ -42,7 +42,7 @@ TEST(PosixConfigFiles, TheGuardedReadTakesOnlyAPlainFileOfAtMost64KiB) {
       {"dirlink", std::nullopt, "config is not a regular file (symlink/reparse point)"},
       {"dangling", std::nullopt, "config is not a regular file (symlink/reparse point)"},
   };
-  posixConfigFiles files;
+  posixFileReader files;
   for (const auto& c : cases) {
     result<std::string> text = readConfigFile(files, dir / c.name);
     EXPECT_EQ(text.ok(), c.bytes.has_value()) << c.name;
@@ -51,18 +51,18 @@ TEST(PosixConfigFiles, TheGuardedReadTakesOnlyAPlainFileOfAtMost64KiB) {
   }
 }
 
-TEST(PosixConfigFiles, ADeviceIsNotAPlainFile) {
-  posixConfigFiles files;
+TEST(PosixFileReader, ADeviceIsNotAPlainFile) {
+  posixFileReader files;
   result<std::string> text = readConfigFile(files, "/dev/null");
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.failure().message, "config is not a regular file");
 }
 
-TEST(PosixConfigFiles, AFileSwappedAfterItsStatusIsRefused) {
+TEST(PosixFileReader, AFileSwappedAfterItsStatusIsRefused) {
   scratchDirectory dir;
   writeBytes(dir / "gateway.conf", "base_url = https://x\n");
   writeBytes(dir / "other.conf", "base_url = https://y\n");
-  posixConfigFiles files;
+  posixFileReader files;
   result<std::optional<fileStatus>> before = files.entryStatus(dir / "gateway.conf");
   ASSERT_TRUE(before.ok() && before.value());
   ASSERT_EQ(rename((dir / "other.conf").c_str(), (dir / "gateway.conf").c_str()), 0);

@@ -7,7 +7,7 @@
 #include "config/config_file.h"
 #include "support/links.h"
 #include "support/temporary_directory.h"
-#include "win32/config_file.h"
+#include "win32/file_reader.h"
 #include "win32/utf16.h"
 
 // The guarded read against links that Windows makes; Wine makes none.
@@ -17,7 +17,7 @@ namespace {
 using testsupport::temporaryDirectory;
 
 // The real file layer with a step of the test's between the first status and the open.
-class linkedBeforeOpen final : public configFileSystem {
+class linkedBeforeOpen final : public fileReader {
  public:
   explicit linkedBeforeOpen(std::function<void()> act) : act_(std::move(act)) {}
   result<std::optional<fileStatus>> entryStatus(const std::string& path) override {
@@ -34,10 +34,10 @@ class linkedBeforeOpen final : public configFileSystem {
 
  private:
   std::function<void()> act_;
-  windowsConfigFiles real_;
+  windowsFileReader real_;
 };
 
-std::string readResult(configFileSystem& files, const std::wstring& path) {
+std::string readResult(fileReader& files, const std::wstring& path) {
   result<std::string> got = readConfigFile(files, toUtf8(path));
   return got.ok() ? "ok: " + got.value() : "error: " + got.failure().message;
 }
@@ -53,7 +53,7 @@ TEST(ConfigFileLinks, TheStatusOfALinkIsTheLinksOwn) {
     if (!refused.empty()) GTEST_SKIP() << refused;
   }
 
-  windowsConfigFiles files;
+  windowsFileReader files;
   for (const auto& [name, tag] :
        {std::pair<const wchar_t*, DWORD>{L"symlink", IO_REPARSE_TAG_SYMLINK},
         {L"junction", IO_REPARSE_TAG_MOUNT_POINT}}) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/config_file_system.h"
+#include "platform/file_reader.h"
 
 namespace trampoline::posix {
 
@@ -9,7 +9,7 @@ namespace trampoline::posix {
 // attribute, character and block devices are of the character type, FIFOs and sockets of
 // the pipe type; the identity is the device and inode numbers, the last-write time the
 // modification time in nanoseconds.
-class posixConfigFiles final : public configFileSystem {
+class posixFileReader final : public fileReader {
  public:
   result<std::optional<fileStatus>> entryStatus(const std::string& path) override;
   result<std::unique_ptr<openFile>> openForReading(const std::string& path) override;

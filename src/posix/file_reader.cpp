@@ -1,4 +1,4 @@
-#include "posix/config_file.h"
+#include "posix/file_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "config/entry_kind.h"
+#include "platform/entry_kind.h"
 #include "posix/system.h"
 
 namespace trampoline::posix {
@@ -86,7 +86,7 @@ fileStatus statusFromMode(uint32_t mode, uint64_t size, uint64_t device, uint64_
   return status;
 }
 
-result<std::optional<fileStatus>> posixConfigFiles::entryStatus(const std::string& path) {
+result<std::optional<fileStatus>> posixFileReader::entryStatus(const std::string& path) {
   struct stat s;
   if (lstat(path.c_str(), &s) != 0) {
     if (notFound(errno)) return std::optional<fileStatus>();
@@ -97,7 +97,7 @@ result<std::optional<fileStatus>> posixConfigFiles::entryStatus(const std::strin
 
 // Never blocks on a FIFO put in the file's place since its status was taken: the guards
 // refuse it once it is open.
-result<std::unique_ptr<openFile>> posixConfigFiles::openForReading(const std::string& path) {
+result<std::unique_ptr<openFile>> posixFileReader::openForReading(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return systemError("open", errno);
   return std::unique_ptr<openFile>(new posixOpenFile(fd));
@@ -105,11 +105,11 @@ result<std::unique_ptr<openFile>> posixConfigFiles::openForReading(const std::st
 
 // POSIX has no share modes to keep a writer out, so no open waits for one: a change while
 // the file is read is caught by the size and time checks after it.
-void posixConfigFiles::waitBriefly(uint32_t milliseconds) {
+void posixFileReader::waitBriefly(uint32_t milliseconds) {
   usleep(static_cast<useconds_t>(milliseconds) * 1000);
 }
 
-std::optional<fileIdentity> posixConfigFiles::entryIdentity(const std::string& path) {
+std::optional<fileIdentity> posixFileReader::entryIdentity(const std::string& path) {
   struct stat s;
   if (lstat(path.c_str(), &s) != 0) return std::nullopt;
   return statusOf(s).identity;

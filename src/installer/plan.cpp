@@ -1,0 +1,208 @@
+#include "installer/plan.h"
+
+#include <optional>
+
+#include "base/enum_table.h"
+#include "base/version_directory.h"
+
+namespace trampoline::installer {
+namespace {
+
+struct commandRow {
+  command value;
+  std::string_view key;
+};
+constexpr commandRow commands[] = {
+    {command::status, "status"},
+    {command::install, "install"},
+    {command::uninstall, "uninstall"},
+};
+static_assert(inEnumOrder(commands, &commandRow::value));
+
+struct stateRow {
+  versionState value;
+  std::string_view name, key;
+};
+constexpr stateRow states[] = {
+    {versionState::routed, "routed", "routed"},
+    {versionState::otherBuild, "other trampoline build", "other-build"},
+    {versionState::notInstalled, "not installed", "not-installed"},
+    {versionState::interrupted, "interrupted", "interrupted"},
+    {versionState::broken, "broken", "broken"},
+    {versionState::foreign, "foreign", "foreign"},
+};
+static_assert(inEnumOrder(states, &stateRow::value));
+
+struct actionRow {
+  action value;
+  std::string_view key, done, dryRun;
+  std::optional<versionState> after;  // the state it leaves; nothing: as it was found
+};
+constexpr actionRow actions[] = {
+    {action::none, "none", "nothing to do", "nothing to do", std::nullopt},
+    {action::install, "install", "installed", "would install", versionState::routed},
+    {action::replace, "replace", "replaced the other trampoline build",
+     "would replace the other trampoline build", versionState::routed},
+    {action::completeInstall, "complete-install", "finished the cut-short install",
+     "would finish the cut-short install", versionState::routed},
+    {action::uninstall, "uninstall", "uninstalled", "would uninstall", versionState::notInstalled},
+    {action::completeUninstall, "complete-uninstall", "finished the cut-short uninstall",
+     "would finish the cut-short uninstall", versionState::notInstalled},
+    {action::refuse, "refuse", "refused, nothing written", "refused, nothing written",
+     std::nullopt},
+};
+static_assert(inEnumOrder(actions, &actionRow::value));
+
+// What a file that makes the directory foreign is, in a few words.
+std::string_view whatItIs(fileKind kind) {
+  switch (kind) {
+    case fileKind::link:
+      return "is a link or reparse point";
+    case fileKind::notAFile:
+      return "is a directory or a device";
+    case fileKind::unreadable:
+      return "cannot be read";
+    case fileKind::otherFile:
+      return "is not a console program (a GUI program, or no program at all)";
+    case fileKind::claudeCode:
+      return "is a program without the trampoline's marker";
+    case fileKind::thisTrampoline:
+    case fileKind::otherTrampoline:
+      return "is a trampoline";
+    case fileKind::absent:
+      return "is missing";
+  }
+  return "";
+}
+
+bool isTrampoline(fileKind kind) {
+  return kind == fileKind::thisTrampoline || kind == fileKind::otherTrampoline;
+}
+
+// One sentence on what the directory holds and what to do, for anything but routed.
+std::string explanation(versionState state, fileKind claude, fileKind vendor) {
+  switch (state) {
+    case versionState::routed:
+      return "";
+    case versionState::otherBuild:
+      return "claude.exe is a trampoline of another build: install replaces it";
+    case versionState::notInstalled:
+      return "claude.exe is Claude Code without the trampoline: install puts it in place";
+    case versionState::interrupted:
+      return "claude.exe is missing and claude.vendor.exe is Claude Code (an install or uninstall "
+             "was cut short): install or uninstall finishes it";
+    case versionState::broken:
+      // Claude Code as claude.exe: only what stands beside it is to go.
+      if (claude == fileKind::claudeCode && isTrampoline(vendor)) {
+        return "claude.exe is Claude Code and claude.vendor.exe a copy of the trampoline: remove "
+               "claude.vendor.exe, then install";
+      }
+      if (claude == fileKind::claudeCode && vendor == fileKind::notAFile) {
+        return "claude.exe is Claude Code and claude.vendor.exe is a folder: remove that folder, "
+               "then install";
+      }
+      // Two programs without the marker: one may be a trampoline cut short, and which one is
+      // Claude Code cannot be told from here, so no removal is advised.
+      if (claude == fileKind::claudeCode) {
+        return "claude.exe and claude.vendor.exe are both programs without the trampoline's "
+               "marker, and which one is Claude Code cannot be told: left as it is; remove "
+               "neither until you know";
+      }
+      if (isTrampoline(vendor)) {
+        return "claude.vendor.exe is a copy of the trampoline, so Claude Code is not here: delete "
+               "this version directory to let Claude Desktop download it again";
+      }
+      if (vendor == fileKind::notAFile) {
+        return "claude.vendor.exe is a directory and Claude Code is not here: delete this version "
+               "directory to let Claude Desktop download it again";
+      }
+      if (isTrampoline(claude)) {
+        return "claude.exe is a trampoline and claude.vendor.exe is missing: delete this version "
+               "directory to let Claude Desktop download it again";
+      }
+      return "neither claude.exe nor claude.vendor.exe is here: delete this version directory to "
+             "let Claude Desktop download it again";
+    case versionState::foreign:
+      break;
+  }
+  for (const bool is_vendor : {false, true}) {
+    const fileKind kind = is_vendor ? vendor : claude;
+    if (kind == fileKind::link || kind == fileKind::unreadable || kind == fileKind::otherFile ||
+        (!is_vendor && kind == fileKind::notAFile)) {
+      return std::string(is_vendor ? vendorName : claudeName) + " " + std::string(whatItIs(kind)) +
+             ": left as it is";
+    }
+  }
+  return "left as it is";
+}
+
+}  // namespace
+
+action actionFor(command what, versionState state) {
+  if (what == command::status) return action::none;
+  if (state == versionState::broken || state == versionState::foreign) return action::refuse;
+  if (what == command::install) {
+    switch (state) {
+      case versionState::notInstalled:
+        return action::install;
+      case versionState::otherBuild:
+        return action::replace;
+      case versionState::interrupted:
+        return action::completeInstall;
+      default:
+        return action::none;
+    }
+  }
+  switch (state) {
+    case versionState::routed:
+    case versionState::otherBuild:
+      return action::uninstall;
+    case versionState::interrupted:
+      return action::completeUninstall;
+    default:
+      return action::none;
+  }
+}
+
+plan planFor(command what, const inspection& found) {
+  plan decided;
+  decided.why = explanation(found.state, found.claude, found.vendor);
+  if (!found.problem.empty() && found.state == versionState::foreign) {
+    decided.why += " (" + found.problem + ")";
+  }
+  decided.what = actionFor(what, found.state);
+  // Something at one of the installer's own names turns any write into a refusal.
+  if (found.obstacle) {
+    const ownFileRule& own = rowOf(ownFiles, *found.obstacle);
+    if (!decided.why.empty()) decided.why += "; ";
+    decided.why += std::string(own.name) + " " + std::string(own.otherwise) +
+                   ": left as it is; move it out of the way, then run the installer again";
+    if (decided.what != action::none) decided.what = action::refuse;
+  }
+  const bool writes = decided.what != action::none && decided.what != action::refuse;
+  // Leftovers are removed only where a write may be made anyway; a directory that needs
+  // nothing else is tidied alone.
+  if (what != command::status && decided.what != action::refuse) decided.tidy = found.leftovers;
+  decided.lock = writes || !decided.tidy.empty();
+  decided.expected = rowOf(actions, decided.what).after.value_or(found.state);
+  return decided;
+}
+
+std::string_view commandKey(command what) {
+  return rowOf(commands, what).key;
+}
+std::string_view stateName(versionState state) {
+  return rowOf(states, state).name;
+}
+std::string_view stateKey(versionState state) {
+  return rowOf(states, state).key;
+}
+std::string_view actionKey(action what) {
+  return rowOf(actions, what).key;
+}
+std::string_view actionWords(action what, bool dryRun) {
+  const actionRow& row = rowOf(actions, what);
+  return dryRun ? row.dryRun : row.done;
+}
+
+}  // namespace trampoline::installer

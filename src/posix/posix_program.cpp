@@ -1,0 +1,31 @@
+#include "posix/posix_program.h"
+
+#include <unistd.h>
+
+#include "posix/system.h"
+
+namespace trampoline::posix {
+
+std::optional<std::string> processEnvironment::get(std::string_view name) {
+  return environmentValue(name);
+}
+
+std::string posixProgram::openable(const std::string& path) {
+  std::string native = path;
+  for (char& c : native) c = c == '\\' ? '/' : c;
+  return native;
+}
+
+result<std::string> posixProgram::readInput(size_t limit) {
+  return readUpTo(STDIN_FILENO, limit);
+}
+
+maybeError posixProgram::writeOutput(std::string_view text) {
+  return writeAll(STDOUT_FILENO, text);
+}
+
+void posixProgram::writeError(std::string_view text) {
+  writeAll(STDERR_FILENO, text);
+}
+
+}  // namespace trampoline::posix
