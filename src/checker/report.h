@@ -97,8 +97,8 @@ struct report {
   route outcome = route::unrouted;
   urlVerdict url;  // of the configured gateway URL; empty when none
   std::string baseURL;
-  bool failClosed = false;      // the file's own failure_policy
-  bool closedByPolicy = false;  // the FailurePolicy policy value
+  bool failClosed = false;                    // the file's own failure_policy
+  bool closedByPolicy = false;                // the FailurePolicy policy value
   std::vector<std::string_view> headerNames;  // in the order the child receives them
   std::vector<std::string_view> envNames;
 };

@@ -100,7 +100,8 @@ void location(std::string& out, const source& from) {
     if (scope == policyScope::none) continue;
     const policyProblem problem = from.choice.problem[name];
     if (problem == policyProblem::none) {
-      line(out, "policy: %s from %s", {policyValueNames[name], policyScopeNames[static_cast<size_t>(scope)]});
+      line(out, "policy: %s from %s",
+           {policyValueNames[name], policyScopeNames[static_cast<size_t>(scope)]});
     } else {
       line(out, "policy: %s from %s ignored: %s (%q)",
            {policyValueNames[name], policyScopeNames[static_cast<size_t>(scope)],
@@ -115,8 +116,9 @@ void outcome(std::string& out, const report& r) {
   } else {
     line(out, "gateway: none usable");
   }
-  line(out, "failure policy: %s%s", {r.failClosed || r.closedByPolicy ? "closed" : "open",
-                                      r.closedByPolicy ? " (FailurePolicy policy)" : ""});
+  line(out, "failure policy: %s%s",
+       {r.failClosed || r.closedByPolicy ? "closed" : "open",
+        r.closedByPolicy ? " (FailurePolicy policy)" : ""});
   switch (r.outcome) {
     case route::routed:
       line(out, "a run would: start Claude Code routed through the gateway");

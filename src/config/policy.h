@@ -18,10 +18,10 @@ inline constexpr size_t supportTextCharacters = 200;
 // Why a policy value that is present does not count.
 enum class policyProblem : uint8_t {
   none,
-  notText,  // a type other than REG_SZ or REG_EXPAND_SZ, longer than is read, or unreadable
-  empty,        // ConfigFile, after expansion
-  relative,     // ConfigFile, after expansion
-  notAPolicy,   // FailurePolicy other than closed or open
+  notText,     // a type other than REG_SZ or REG_EXPAND_SZ, longer than is read, or unreadable
+  empty,       // ConfigFile, after expansion
+  relative,    // ConfigFile, after expansion
+  notAPolicy,  // FailurePolicy other than closed or open
 };
 // In words, by policyProblem.
 inline constexpr const char* policyProblemText[] = {
@@ -30,8 +30,8 @@ inline constexpr const char* policyProblemText[] = {
 // What the environment and the policy values decide together before any file is read:
 // where gateway.conf is, whether the policy closes the run, and the support line.
 struct configChoice {
-  std::string location;   // empty when none could be found
-  bool byPolicy = false;  // the location is the ConfigFile value's
+  std::string location;         // empty when none could be found
+  bool byPolicy = false;        // the location is the ConfigFile value's
   bool closedByPolicy = false;  // FailurePolicy is closed
   std::string supportText;      // sanitised; empty when there is none
   // Of each value, by policyName: the scope it came from (none when absent), and why it does

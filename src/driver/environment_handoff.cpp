@@ -15,8 +15,8 @@ bool survives(messageSink& out, bool failClosed, std::string_view format, std::s
 
 }  // namespace
 
-bool handOffEnvironment(messageSink& out, environmentView& env, const config& cfg,
-                        bool failClosed, headerSet& merged) {
+bool handOffEnvironment(messageSink& out, environmentView& env, const config& cfg, bool failClosed,
+                        headerSet& merged) {
   const std::string inherited = env.get(customHeadersVariable).value_or(std::string());
   if (!inherited.empty()) merged.addMultiline(inherited);
   // Configured lines come after the inherited ones, so they replace same-named inherited
@@ -30,12 +30,14 @@ bool handOffEnvironment(messageSink& out, environmentView& env, const config& cf
   // Cleared before the assignments, so only a configured value of it reaches the child.
   env.unset(firstPartyVariable);
   // With no admitted line the inherited value, if any, stays as it was.
-  if (!merged.lines.empty() && !survives(out, failClosed, "could not set %s: %v", customHeadersVariable,
-                                         env.set(customHeadersVariable, merged.join()))) {
+  if (!merged.lines.empty() &&
+      !survives(out, failClosed, "could not set %s: %v", customHeadersVariable,
+                env.set(customHeadersVariable, merged.join()))) {
     return false;
   }
   for (const envVar& entry : cfg.env) {
-    if (!survives(out, failClosed, "could not set %s: %v", entry.key, env.set(entry.key, entry.val))) {
+    if (!survives(out, failClosed, "could not set %s: %v", entry.key,
+                  env.set(entry.key, entry.val))) {
       return false;
     }
   }

@@ -12,7 +12,7 @@ namespace trampoline {
 // allow-listed assignments; each failed change is reported to out. Answers false when a
 // change failed under a closed policy (failClosed): the run must then end with 78, and
 // nothing after the failed change was made.
-bool handOffEnvironment(messageSink& out, environmentView& env, const config& cfg,
-                        bool failClosed, headerSet& merged);
+bool handOffEnvironment(messageSink& out, environmentView& env, const config& cfg, bool failClosed,
+                        headerSet& merged);
 
 }  // namespace trampoline

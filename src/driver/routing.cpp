@@ -48,8 +48,7 @@ routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
           choice.closedByPolicy ? policyValueNames[static_cast<size_t>(policyName::failurePolicy)]
                                 : "failure_policy");
   } else {
-    warnf(sys, "Murvo routing is off for this session (%s); starting Claude Code unrouted",
-          reason);
+    warnf(sys, "Murvo routing is off for this session (%s); starting Claude Code unrouted", reason);
     if (decision.diagnostics) {
       warnf(sys, "config path: %s", orUnresolved(choice.location));
       writePolicyLines(sys, choice, false);

@@ -15,9 +15,9 @@ inline constexpr char policyKey[] = "SOFTWARE\\Policies\\Murvo\\Desktop";
 // Every policy value the programs read, as X(constant, "Name"): the one list that the
 // Win32 layer queries, the rules index and the administrative template is made from
 // (tools/gen_policy_template.py reads these lines).
-#define TRAMPOLINE_POLICY_VALUES(X)    \
-  X(configFile, "ConfigFile")          \
-  X(failurePolicy, "FailurePolicy")    \
+#define TRAMPOLINE_POLICY_VALUES(X) \
+  X(configFile, "ConfigFile")       \
+  X(failurePolicy, "FailurePolicy") \
   X(supportText, "SupportText")
 
 #define TRAMPOLINE_POLICY_CONSTANT(constant, name) constant,

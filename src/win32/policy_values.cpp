@@ -52,9 +52,9 @@ policyReading readPolicyValues() {
       wchar_t units[valueUnits];
       DWORD type = 0;
       DWORD bytes = sizeof(units);
-      const LSTATUS status = RegQueryValueExW(key.get(), wideName(policyValueNames[name]).units,
-                                              nullptr, &type, reinterpret_cast<BYTE*>(units),
-                                              &bytes);
+      const LSTATUS status =
+          RegQueryValueExW(key.get(), wideName(policyValueNames[name]).units, nullptr, &type,
+                           reinterpret_cast<BYTE*>(units), &bytes);
       if (status == ERROR_FILE_NOT_FOUND) continue;
       registryValue::kind kind = registryValue::kind::other;
       size_t length = 0;

@@ -138,7 +138,8 @@ result<std::unique_ptr<childProcess>> start(const std::string& program,
   // With no standard handle at all there is nothing to inherit, and an empty handle list
   // would be refused: then the child inherits nothing.
   const attributeList attributes(handles, job);
-  if (attributes.failure()) return error{std::string(program) + ": " + attributes.failure()->message};
+  if (attributes.failure())
+    return error{std::string(program) + ": " + attributes.failure()->message};
   startup.lpAttributeList = attributes.get();
 
   const std::wstring application = toWide(program);

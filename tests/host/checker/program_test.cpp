@@ -395,10 +395,12 @@ TEST(RunChecker, JudgesWhatThePolicyNamesUnderItsFailurePolicy) {
   for (const auto& c : cases) {
     recordingSystem sys;
     sys.env = {{"MURVO_DESKTOP_CONF", dir / "user.conf"}};
-    for (const auto& [scope, name, type, text] : c.policy) sys.policy.setText(scope, name, type, text);
+    for (const auto& [scope, name, type, text] : c.policy)
+      sys.policy.setText(scope, name, type, text);
     EXPECT_EQ(sys.run(c.arguments), c.status) << c.name << "\n" << sys.output;
     for (const std::string& said : c.said) {
-      EXPECT_NE(sys.output.find(said), std::string::npos) << c.name << ": " << said << "\n" << sys.output;
+      EXPECT_NE(sys.output.find(said), std::string::npos) << c.name << ": " << said << "\n"
+                                                          << sys.output;
     }
   }
 }

@@ -292,7 +292,8 @@ TEST(DecideRouting, PolicyValuesAndTheirLines) {
     sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
     if (c.diagnostics) sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", c.diagnostics);
     if (c.file) sys.fileBytes.insert_or_assign(confPath, *c.file);
-    for (const auto& [scope, name, type, text] : c.policy) sys.policy.setText(scope, name, type, text);
+    for (const auto& [scope, name, type, text] : c.policy)
+      sys.policy.setText(scope, name, type, text);
     config cfg;
     environmentView env(sys, sys.environmentList());
     EXPECT_EQ(decideRouting(sys, env, cfg).outcome, c.outcome) << c.name;
