@@ -1,9 +1,11 @@
 # The Windows tree: the release program, and the tests that run it under Wine.
 
 # Size is a feature here: no exceptions, no RTTI, and only what is reached is linked. With
-# nothing ever thrown, nothing is unwound either, so no unwind tables are kept.
-set(PRODUCT_FLAGS -Oz -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections
-  -fno-asynchronous-unwind-tables -fno-unwind-tables)
+# nothing ever thrown, nothing is unwound either, so no unwind tables are kept. -Oz, a
+# smaller inlining limit and data aligned as the ABI asks rather than to 32 bytes keep the
+# policy values' reading within the budget (docs/DESIGN.md, Size).
+set(PRODUCT_FLAGS -Oz -finline-limit=30 -malign-data=abi -fno-exceptions -fno-rtti
+  -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables)
 # In C++20 libstdc++ no longer declares std::string's members as instantiated in the
 # library, so every file compiles its own; those the linker would fold into one, but
 # IPA-SRA turns them into private clones, a copy in every file (about 2.5 KB in all).
