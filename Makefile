@@ -6,6 +6,7 @@ LINUX_DIR   := build/linux
 PRODUCT     := murvo-desktop-trampoline.exe
 CHECKER     := murvo-desktop-gateway-check
 INSTALLER   := murvo-desktop-install.exe
+REPAIR      := murvo-desktop-repair.exe
 # The administrative template of the policy values, made from the list the programs read.
 POLICY_TEMPLATE := policy/murvo-desktop.admx policy/en-US/murvo-desktop.adml
 JOBS        ?= $(shell nproc)
@@ -48,18 +49,20 @@ linux: tools
 	  -DTRAMPOLINE_SANITIZE=OFF -DTRAMPOLINE_CHECKER_ONLY=ON >/dev/null
 	@cmake --build $(LINUX_DIR) -j $(JOBS) --target $(CHECKER)
 
-## the release binaries, the installer, its npm package and SHA256SUMS in dist/
+## the release binaries, the installer, the repair program, its npm package, the MSI and SHA256SUMS in dist/
 dist: windows linux
 	@mkdir -p dist
 	@cp $(WINDOWS_DIR)/$(PRODUCT) dist/$(PRODUCT)
 	@cp $(WINDOWS_DIR)/$(CHECKER).exe dist/$(CHECKER).exe
 	@cp $(LINUX_DIR)/$(CHECKER) dist/$(CHECKER)
 	@cp $(WINDOWS_DIR)/$(INSTALLER) dist/$(INSTALLER)
-	@rm -f dist/murvo-claude-*.tgz
+	@cp $(WINDOWS_DIR)/$(REPAIR) dist/$(REPAIR)
+	@rm -f dist/murvo-claude-*.tgz dist/murvo-desktop-*.msi
 	@bash scripts/npm-package.sh dist/$(INSTALLER) dist >/dev/null
+	@bash scripts/msi-package.sh dist dist >/dev/null
 	@rm -rf dist/policy && python3 tools/gen_policy_template.py dist/policy
-	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) murvo-claude-*.tgz $(POLICY_TEMPLATE) >SHA256SUMS
-	@cd dist && for f in $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) murvo-claude-*.tgz $(POLICY_TEMPLATE); do echo "dist/$$f: $$(stat -c %s $$f) bytes, sha256 $$(grep " $$f$$" SHA256SUMS | cut -d' ' -f1)"; done
+	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi $(POLICY_TEMPLATE) >SHA256SUMS
+	@cd dist && for f in $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi $(POLICY_TEMPLATE); do echo "dist/$$f: $$(stat -c %s $$f) bytes, sha256 $$(grep " $$f$$" SHA256SUMS | cut -d' ' -f1)"; done
 
 # Authenticode signatures on the Windows binaries of dist/, with the organisation's own
 # certificate (docs/RELEASES.md: Signing):
@@ -77,7 +80,7 @@ windows-bundle: windows
 
 # Two builds of the release binary from clean copies of this tree, at other paths and
 # times, must give the same bytes.
-## build the release binary, the installer and its npm package twice from clean copies and compare
+## build the release binaries, the installer's npm package and the MSI twice from clean copies and compare
 reproducible: tools
 	@bash scripts/check-reproducible.sh
 

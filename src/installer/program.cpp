@@ -143,10 +143,8 @@ std::string cannotRead(const std::string& path, const error& why) {
   return "cannot read " + shownPath(path) + ": " + why.message;
 }
 
-// The version directories a folder holds: itself, or its immediate subdirectories that are
-// version directories (links among them are not followed), in name order. A subdirectory
-// that cannot be listed may be one: it goes among the unreadable, never unsaid. Nothing,
-// and nothing unreadable, when it holds none.
+}  // namespace
+
 result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, const std::string& dir,
                                                       std::vector<unreadable>& failures) {
   result<std::vector<directoryEntry>> listed = fs.listDirectory(dir);
@@ -169,6 +167,8 @@ result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, con
   std::sort(found.begin(), found.end());
   return found;
 }
+
+namespace {
 
 // What stands at a folder to be taken: a folder (links followed, as for any path a user
 // names), nothing, or something else, which is said in words.

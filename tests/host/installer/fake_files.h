@@ -26,6 +26,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
     bool unreadable = false;
     uint64_t id = 0;     // its identity; a hard link shares it
     std::string linkTo;  // a link that the system shows as a plain file: the path it leads to
+    uint64_t lastWrite = 0;
   };
   std::map<std::string, entry> entries;
   std::optional<size_t> changesLeft;  // no change at all once it reaches 0
@@ -34,6 +35,9 @@ class fakeFiles final : public fileReader, public installFileSystem {
   // Files another program holds open without sharing their deletion, also once they appear:
   // they cannot be renamed, replaced or removed.
   std::set<std::string> held;
+  // Files a writer holds open, sharing everything: they open for reading only when writers
+  // are let in too, which the installer never does.
+  std::set<std::string> writing;
   std::vector<std::string> changes;  // each change made, in order
   // Each change refused because the path was not the file named, or a link: the installer
   // should never have asked for it.
@@ -77,12 +81,14 @@ class fakeFiles final : public fileReader, public installFileSystem {
       status.reparseTag = fileFacts::tagSymlink;
     status.fileType = fileFacts::typeDisk;
     status.size = found->bytes.size();
+    status.lastWriteTime = found->lastWrite;
     return std::optional<fileStatus>(status);
   }
   result<std::unique_ptr<openFile>> openForReading(const std::string& path) override {
     const entry* found = reached(path);
     if (!found) return error{"The system cannot find the file specified."};
     if (found->unreadable) return error{"Access is denied."};
+    if (writing.count(path)) return std::unique_ptr<openFile>();
     return std::unique_ptr<openFile>(new reader(found->bytes));
   }
   void waitBriefly(uint32_t) override {}
