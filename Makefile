@@ -11,7 +11,7 @@ REPAIR      := murvo-desktop-repair.exe
 POLICY_TEMPLATE := policy/murvo-desktop.admx policy/en-US/murvo-desktop.adml
 JOBS        ?= $(shell nproc)
 
-.PHONY: all help tools host windows linux windows-bundle dist sign reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
+.PHONY: all help tools host windows linux windows-bundle dist sign reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch bench-repair fuzz format clean
 
 # A line starting with "## " describes the target on the next line; `make help` lists those,
 # so a new target shows up there once it has its line (tests/ci holds every .PHONY target to it).
@@ -102,7 +102,7 @@ demo: tools
 # its target is listed again and the whole fails (scripts/bench.sh).
 ## every figure, measured side by side (not a test); lists what MISSED, then fails
 bench: tools
-	@bash scripts/bench.sh "$(MAKE) --no-print-directory" bench-parser bench-launch
+	@bash scripts/bench.sh "$(MAKE) --no-print-directory" bench-parser bench-launch bench-repair
 
 ## the parse and the check of gateway.conf, natively
 bench-parser: tools
@@ -111,6 +111,10 @@ bench-parser: tools
 ## launches of the trampoline beside minimal launchers, under Wine
 bench-launch: dist
 	@bash scripts/bench-launch.sh $(WINDOWS_DIR)
+
+## the watcher's lag, idle cost and kill sweep, and the MSI's size and tables, under Wine
+bench-repair: dist
+	@bash scripts/bench-repair.sh $(WINDOWS_DIR)
 
 ## every fuzz target for FUZZ_SECONDS (default 60) on all cores
 fuzz: tools
