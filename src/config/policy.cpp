@@ -78,16 +78,6 @@ route routeUnder(const configChoice& choice, const config& cfg) {
   return routeFor(cfg) == route::routed ? route::routed : route::refused;
 }
 
-std::string_view notRoutedReason(const configChoice& choice, const config& cfg,
-                                 const std::string* loadError) {
-  if (choice.closedByPolicy && choice.problemOf(policyName::configFile) != policyProblem::none) {
-    return "the ConfigFile policy is ignored";
-  }
-  if (loadError) return *loadError;
-  if (!cfg.baseURL.empty()) return "gateway url must be https:// or a loopback http:// url";
-  return noGatewayURL;
-}
-
 std::string sanitisedSupportText(std::string_view text) {
   std::string kept;
   size_t characters = 0;

@@ -60,11 +60,6 @@ configChoice chooseConfig(envLookup& env, const policyReading& policy);
 // sets.
 route routeUnder(const configChoice& choice, const config& cfg);
 
-// The reason a run under this choice is not routed; loadError is why the file was not read,
-// nothing when it was.
-std::string_view notRoutedReason(const configChoice& choice, const config& cfg,
-                                 const std::string* loadError);
-
 // The text without control characters, formatting characters (the bidirectional ones among
 // them) or anything else a message may not show as it is; other blanks become spaces. Cut to
 // its first supportTextCharacters characters.

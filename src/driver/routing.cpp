@@ -3,6 +3,7 @@
 #include "config/config_file.h"
 #include "config/config_path.h"
 #include "config/diagnostics.h"
+#include "config/verdict.h"
 
 namespace trampoline {
 
@@ -41,8 +42,8 @@ routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
   decision.outcome = routeUnder(choice, cfg);
   if (decision.outcome == route::routed) return decision;
 
-  const std::string_view reason =
-      notRoutedReason(choice, cfg, text.ok() ? nullptr : &text.failure().message);
+  const std::string reason =
+      whyNotRouted(choice, text.ok() ? nullptr : &text.failure().message, cfg);
   if (decision.outcome == route::refused) {
     warnf(sys, "refusing to start Claude Code: %s (%s=closed)", reason,
           choice.closedByPolicy ? policyValueNames[static_cast<size_t>(policyName::failurePolicy)]

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/config_path.h"
+#include "config/verdict.h"
 #include "recording_sink.h"
 
 namespace trampoline {
@@ -297,7 +298,7 @@ TEST(ChooseConfig, TheEnvironmentAndThePolicyDecideTheLocationAndTheFailurePolic
     if (c.outcome == route::routed) continue;
     const std::string load_error =
         choice.location.empty() ? std::string(unresolvedConfigPath) : std::string("no config file");
-    EXPECT_EQ(notRoutedReason(choice, cfg, c.file ? nullptr : &load_error), c.reason) << c.name;
+    EXPECT_EQ(whyNotRouted(choice, c.file ? nullptr : &load_error, cfg), c.reason) << c.name;
   }
 }
 

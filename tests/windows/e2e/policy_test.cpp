@@ -270,5 +270,58 @@ TEST(PolicyValues, TheCheckerAgreesWithTheTrampolineUnderEachPolicy) {
   }
 }
 
+// The installer's status, on a version directory the trampoline is in, says for each policy
+// what every start there then does.
+TEST(PolicyValues, StatusAgreesWithTheTrampolineUnderEachPolicy) {
+  const struct {
+    const char* name;
+    std::optional<std::string> config;
+    std::wstring failurePolicy;  // when not empty
+    bool policyFile;             // ConfigFile names policy.conf, which routes
+    const char* state;
+  } cases[] = {
+      {"closed, no file", std::nullopt, L"closed", false, "refused"},
+      {"open, no file", std::nullopt, L"open", false, "unrouted"},
+      {"closed over the file's open", "failure_policy = open\n", L"closed", false, "refused"},
+      {"the policy's file routes, the user's does not", "header = X-A: 1\n", L"", true, "routed"},
+      {"an ignored ConfigFile under the closed policy", "base_url = https://gateway.example\n",
+       L"closed", false, "refused"},
+  };
+  for (const auto& c : cases) {
+    versionDirectory version;
+    if (c.config) version.writeConfig(*c.config);
+    ASSERT_TRUE(
+        testsupport::writeFile(version / L"policy.conf", "base_url = https://policy.example\n"));
+    policyKeys keys;
+    if (!c.failurePolicy.empty()) {
+      SET_OR_SKIP(keys, HKEY_LOCAL_MACHINE, policyName::failurePolicy, REG_SZ, c.failurePolicy);
+    }
+    if (c.policyFile) {
+      SET_OR_SKIP(keys, HKEY_CURRENT_USER, policyName::configFile, REG_SZ,
+                  version / L"policy.conf");
+    } else if (std::string(c.name).find("ignored") != std::string::npos) {
+      SET_OR_SKIP(keys, HKEY_LOCAL_MACHINE, policyName::configFile, REG_SZ, L"policy.conf");
+    }
+    launch status;
+    status.program = besideTestProgram(L"murvo-desktop-install.exe");
+    status.commandLine = commandLineOf({status.program, L"status", version.path()});
+    status.environment[L"MURVO_DESKTOP_CONF"] = version.configPath();
+    const outcome said = version.run(status);
+    EXPECT_EQ(said.output.substr(0, said.output.find(':')), c.state) << c.name << "\n"
+                                                                     << said.output;
+    if (std::string(c.state) == "refused") {
+      EXPECT_NE(said.output.find("(FailurePolicy=closed by policy; "), std::string::npos)
+          << c.name << "\n"
+          << said.output;
+    }
+
+    const outcome started = startOnce(version);
+    const std::string did = started.exitCode == 78             ? "refused"
+                            : gatewayOf(started) == L"(unset)" ? "unrouted"
+                                                               : "routed";
+    EXPECT_EQ(did, c.state) << c.name << "\n" << started.errors;
+  }
+}
+
 }  // namespace
 }  // namespace e2e
