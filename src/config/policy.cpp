@@ -78,6 +78,16 @@ route routeUnder(const configChoice& choice, const config& cfg) {
   return routeFor(cfg) == route::routed ? route::routed : route::refused;
 }
 
+std::string_view whyNotRouted(const configChoice& choice, const std::string* loadError,
+                              const config& cfg) {
+  // Under a closed policy an ignored ConfigFile refuses whatever the file it fell back to.
+  if (choice.closedByPolicy && choice.problemOf(policyName::configFile) != policyProblem::none) {
+    return "the ConfigFile policy is ignored";
+  }
+  if (loadError) return *loadError;
+  return cfg.baseURL.empty() ? noGatewayURL : refusedGatewayURL;
+}
+
 std::string sanitisedSupportText(std::string_view text) {
   std::string kept;
   size_t characters = 0;

@@ -60,6 +60,12 @@ configChoice chooseConfig(envLookup& env, const policyReading& policy);
 // sets.
 route routeUnder(const configChoice& choice, const config& cfg);
 
+// Why a run under this choice whose configuration is cfg is not routed, in the trampoline's
+// own words: an ignored ConfigFile under a closed policy, the error that kept the file from
+// being read (loadError, nothing when it was read), or what the file lacks.
+std::string_view whyNotRouted(const configChoice& choice, const std::string* loadError,
+                              const config& cfg);
+
 // The text without control characters, formatting characters (the bidirectional ones among
 // them) or anything else a message may not show as it is; other blanks become spaces. Cut to
 // its first supportTextCharacters characters.

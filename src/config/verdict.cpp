@@ -23,18 +23,6 @@ route routeOfRun(const configChoice& choice, const config& cfg) {
   return outcome;
 }
 
-std::string whyNotRouted(const configChoice& choice, const std::string* loadError,
-                         const config& cfg) {
-  // Under a closed policy an ignored ConfigFile refuses whatever the file it fell back to.
-  if (choice.closedByPolicy && choice.problemOf(policyName::configFile) != policyProblem::none) {
-    return "the ConfigFile policy is ignored";
-  }
-  if (loadError) return *loadError;
-  if (cfg.baseURL.empty()) return std::string(noGatewayURL);
-  if (!validBaseURL(cfg.baseURL)) return std::string(refusedGatewayURL);
-  return "the configured header lines are longer than an environment variable holds";
-}
-
 configVerdict judgeConfiguration(fileReader& files, envLookup& env, const policyReading& policy) {
   configVerdict verdict;
   const configChoice choice = chooseConfig(env, policy);
@@ -49,8 +37,12 @@ configVerdict judgeConfiguration(fileReader& files, envLookup& env, const policy
     cfg.parse(text.value(), quiet);
   }
   verdict.outcome = routeOfRun(choice, cfg);
+  // Of a run the rules route, only the hand-off can have failed.
   if (verdict.outcome != route::routed) {
-    verdict.reason = whyNotRouted(choice, text.ok() ? nullptr : &text.failure().message, cfg);
+    verdict.reason =
+        routeUnder(choice, cfg) == route::routed
+            ? "the configured header lines are longer than an environment variable holds"
+            : std::string(whyNotRouted(choice, text.ok() ? nullptr : &text.failure().message, cfg));
   }
   return verdict;
 }

@@ -11,23 +11,11 @@
 
 namespace trampoline {
 
-// Why a run whose configuration names a gateway URL that validBaseURL refuses is not routed,
-// as the trampoline says it.
-inline constexpr std::string_view refusedGatewayURL =
-    "gateway url must be https:// or a loopback http:// url";
-
 // The route a run takes under the policy values of choice with the configuration cfg, the
 // hand-off included: a routed run whose configured header lines are longer than a variable
 // holds fails its hand-off, and ends with 78 under a closed policy (the file's or the
 // administrator's).
 route routeOfRun(const configChoice& choice, const config& cfg);
-
-// Why a run that is not routed is not, in the trampoline's own words, from the policy values
-// of choice, the configuration cfg or the error that kept it from being read (loadError,
-// nothing when it was read). Of a configuration whose gateway URL is usable, only the
-// hand-off can have failed.
-std::string whyNotRouted(const configChoice& choice, const std::string* loadError,
-                         const config& cfg);
 
 // What every start of the trampoline makes of the gateway.conf this user's runs read: where it
 // lies (empty when no location could be resolved), the route and, when not routed, why.

@@ -3,7 +3,6 @@
 #include "config/config_file.h"
 #include "config/config_path.h"
 #include "config/diagnostics.h"
-#include "config/verdict.h"
 
 namespace trampoline {
 
@@ -42,7 +41,7 @@ routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
   decision.outcome = routeUnder(choice, cfg);
   if (decision.outcome == route::routed) return decision;
 
-  const std::string reason =
+  const std::string_view reason =
       whyNotRouted(choice, text.ok() ? nullptr : &text.failure().message, cfg);
   if (decision.outcome == route::refused) {
     warnf(sys, "refusing to start Claude Code: %s (%s=closed)", reason,

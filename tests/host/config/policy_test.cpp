@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "config/config_path.h"
-#include "config/verdict.h"
 #include "recording_sink.h"
 
 namespace trampoline {
