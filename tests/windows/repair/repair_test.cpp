@@ -279,48 +279,59 @@ TEST(Repair, AWatcherEndedDuringARoutingLosesNothingAndTheNextRunFinishes) {
   int runs = 0;
   std::string faults;
   constexpr int steps = 30;
-  for (int step = 0; step <= steps; ++step) {
-    desktop d;
-    HANDLE watcher = d.watch();
-    ASSERT_NE(watcher, nullptr);
-    if (!d.awaitLog("watching ")) {
-      faults += "a watcher did not start; ";
+  // Under load the watcher's work after the lock can take many times what it took in the
+  // measuring run, and every end then falls before its first write (or, on a machine
+  // suddenly idle, after its last): the sweep is then made again over twice (or half) the
+  // span, each end checked as before, until ends fall on both sides of a write.
+  double span_ms = working_ms * 1.2;
+  int rounds = 0;
+  for (; rounds < 5 && reached.size() < 2; ++rounds) {
+    if (rounds > 0) span_ms = reached.count("routed") ? span_ms / 2 : span_ms * 2;
+    for (int step = 0; step <= steps; ++step) {
+      desktop d;
+      HANDLE watcher = d.watch();
+      ASSERT_NE(watcher, nullptr);
+      if (!d.awaitLog("watching ")) {
+        faults += "a watcher did not start; ";
+        TerminateProcess(watcher, 9);
+        CloseHandle(watcher);
+        continue;
+      }
+      const std::wstring dir = d.version(L"v");
+      const double delay_ms = span_ms * step / steps;
+      const LARGE_INTEGER locked = route(dir, watcher);
+      while (millisecondsSince(locked) < delay_ms) {
+      }
       TerminateProcess(watcher, 9);
+      WaitForSingleObject(watcher, 10000);
       CloseHandle(watcher);
-      continue;
-    }
-    const std::wstring dir = d.version(L"v");
-    const double delay_ms = working_ms * 1.2 * step / steps;
-    const LARGE_INTEGER locked = route(dir, watcher);
-    while (millisecondsSince(locked) < delay_ms) {
-    }
-    TerminateProcess(watcher, 9);
-    WaitForSingleObject(watcher, 10000);
-    CloseHandle(watcher);
-    ++runs;
-    const std::string where = "ended " + std::to_string(delay_ms) + " ms after the lock";
-    const std::string claude = readFile(dir + L"\\claude.exe").value_or("");
-    const std::string vendor = readFile(dir + L"\\claude.vendor.exe").value_or("");
-    if (claude != claudeCodeBytes() && vendor != claudeCodeBytes()) {
-      faults += where + ": Claude Code lost; ";
-      continue;
-    }
-    const std::string state = d.routed(dir)                 ? "routed"
-                              : claude == claudeCodeBytes() ? "not installed"
-                              : claude.empty()              ? "interrupted"
-                                                            : "other";
-    ++reached[state];
-    const outcome next = d.run({d.versions()});
-    if (next.exitCode != 0 || !d.routed(dir)) {
-      faults += where + ": the next run did not finish (" + d.log() + "); ";
+      ++runs;
+      const std::string where = "ended " + std::to_string(delay_ms) + " ms after the lock";
+      const std::string claude = readFile(dir + L"\\claude.exe").value_or("");
+      const std::string vendor = readFile(dir + L"\\claude.vendor.exe").value_or("");
+      if (claude != claudeCodeBytes() && vendor != claudeCodeBytes()) {
+        faults += where + ": Claude Code lost; ";
+        continue;
+      }
+      const std::string state = d.routed(dir)                 ? "routed"
+                                : claude == claudeCodeBytes() ? "not installed"
+                                : claude.empty()              ? "interrupted"
+                                                              : "other";
+      ++reached[state];
+      const outcome next = d.run({d.versions()});
+      if (next.exitCode != 0 || !d.routed(dir)) {
+        faults += where + ": the next run did not finish (" + d.log() + "); ";
+      }
     }
   }
   std::string states;
   for (const auto& [state, count] : reached) states += state + " " + std::to_string(count) + "; ";
   RecordProperty("runs", runs);
   RecordProperty("states", states);
-  std::printf("watcher kill sweep: %d runs, routing took %.1f ms; states reached: %s\n", runs,
-              working_ms, states.c_str());
+  std::printf(
+      "watcher kill sweep: %d runs in %d rounds, routing took %.1f ms, last span %.1f ms; "
+      "states reached: %s\n",
+      runs, rounds, working_ms, span_ms, states.c_str());
   EXPECT_EQ(faults, "");
   EXPECT_GE(reached.size(), 2u) << states;
 }
