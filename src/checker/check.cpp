@@ -7,6 +7,7 @@
 #include "checker/wording.h"
 #include "config/config.h"
 #include "config/refused_name.h"
+#include "config/verdict.h"
 
 namespace trampoline::checker {
 namespace {
@@ -164,14 +165,14 @@ report checkText(std::string_view text) {
   // After a final line feed the parser sees one more, empty line, which no editor shows.
   if (text.ends_with('\n')) out.lines.pop_back();
 
-  out.outcome = routeFor(cfg);
+  out.outcome = routeOfRun(cfg);
   out.baseURL = cfg.baseURL;
   if (!cfg.baseURL.empty()) out.url = judgeBaseURL(cfg.baseURL);
   out.failClosed = cfg.failClosed;
   // Named by the lines that set them, which the report's views point into.
   for (uint32_t number : lines.headerLines()) out.headerNames.push_back(out.lines[number - 1].name);
   const headerHandOff headers =
-      out.outcome == route::routed ? handOffOfHeaders(cfg.headers) : headerHandOff{};
+      routeFor(cfg) == route::routed ? handOffOfHeaders(cfg.headers) : headerHandOff{};
   if (!headers.fits) {
     // Told at the last line that set a header, which took the joined lines past the bound.
     lineReport& last =
@@ -180,7 +181,6 @@ report checkText(std::string_view text) {
     last.refused = lineFault{};
     last.refused->joinedUnits = static_cast<uint32_t>(headers.units);
     last.refused->failClosed = cfg.failClosed;
-    if (cfg.failClosed) out.outcome = route::refused;
     out.headerNames.clear();
   }
   for (uint32_t number : lines.envLines()) out.envNames.push_back(out.lines[number - 1].name);
