@@ -155,7 +155,11 @@ class recorder final : public lineObserver {
 
 }  // namespace
 
-report checkText(std::string_view text) {
+route runOf(const source& from, const report& r) {
+  return from.readError ? routeUnder(from.choice, config()) : r.outcome;
+}
+
+report checkText(std::string_view text, const configChoice& choice) {
   report out;
   out.text = text;
   out.lines.reserve(lineCount(text));
@@ -165,10 +169,12 @@ report checkText(std::string_view text) {
   // After a final line feed the parser sees one more, empty line, which no editor shows.
   if (text.ends_with('\n')) out.lines.pop_back();
 
-  out.outcome = routeOfRun(cfg);
+  out.outcome = routeOfRun(choice, cfg);
   out.baseURL = cfg.baseURL;
   if (!cfg.baseURL.empty()) out.url = judgeBaseURL(cfg.baseURL);
   out.failClosed = cfg.failClosed;
+  out.closedByPolicy = choice.closedByPolicy;
+  const bool closed = cfg.failClosed || choice.closedByPolicy;
   // Named by the lines that set them, which the report's views point into.
   for (uint32_t number : lines.headerLines()) out.headerNames.push_back(out.lines[number - 1].name);
   const headerHandOff headers =
@@ -180,7 +186,7 @@ report checkText(std::string_view text) {
     last.what = verdict::refused;
     last.refused = lineFault{};
     last.refused->joinedUnits = static_cast<uint32_t>(headers.units);
-    last.refused->failClosed = cfg.failClosed;
+    last.refused->failClosed = closed;
     out.headerNames.clear();
   }
   for (uint32_t number : lines.envLines()) out.envNames.push_back(out.lines[number - 1].name);

@@ -7,7 +7,8 @@
 namespace trampoline::checker {
 
 // What the trampoline makes of this text of gateway.conf, line by line and as a whole,
-// found by its own parser and rules. The report points into the text, which must outlive it.
-report checkText(std::string_view text);
+// found by its own parser and rules, under the policy values of choice (none by default).
+// The report points into the text, which must outlive it.
+report checkText(std::string_view text, const configChoice& choice = configChoice());
 
 }  // namespace trampoline::checker

@@ -12,19 +12,28 @@ const char* yesNo(bool value) {
   return value ? "yes" : "no";
 }
 
+// A URL as the report shows it: its userinfo, which may hold a password, as stars.
+void appendShown(std::string& out, std::string_view text) {
+  const shownURL shown = withHiddenUserinfo(text);
+  out += shown.head;
+  out += shown.stars;
+  out += shown.tail;
+}
+
 }  // namespace
 
 void writeDiagnosticsReport(messageSink& out, environmentView& env, const config& cfg,
-                            const headerSet& merged, const std::string& location,
+                            const headerSet& merged, const configChoice& choice,
                             const std::string& realPath) {
   const size_t token_length = env.get(oauthTokenVariable).value_or(std::string()).size();
 
   warnf(out, "build=%s", buildId);
-  const shownURL url = withHiddenUserinfo(cfg.baseURL);
-  warnf(out,
-        "base_url=%s%s%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",
-        url.head, url.stars, url.tail, merged.lines.size(), merged.dropped,
-        yesNo(token_length != 0), token_length, orUnresolved(location));
+  std::string url;
+  appendShown(url, cfg.baseURL);
+  warnf(out, "base_url=%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",
+        url, merged.lines.size(), merged.dropped, yesNo(token_length != 0), token_length,
+        orUnresolved(choice.location));
+  writePolicyLines(out, choice, false);
 
   std::string assignments;
   for (const envVar& entry : cfg.env) {
@@ -32,10 +41,7 @@ void writeDiagnosticsReport(messageSink& out, environmentView& env, const config
     assignments += entry.key;
     assignments.push_back('=');
     // An allow-listed value may be a URL too, and then may hold a password.
-    const shownURL value = withHiddenUserinfo(entry.val);
-    assignments += value.head;
-    assignments += value.stars;
-    assignments += value.tail;
+    appendShown(assignments, entry.val);
   }
   warnf(out, "env=[%s]", assignments);
   warnf(out, "cleared inherited %s; exec %s", firstPartyVariable, realPath);
