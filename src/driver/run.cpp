@@ -9,10 +9,14 @@
 #include "driver/environment_handoff.h"
 #include "driver/routing.h"
 #include "paths/windows_path.h"
+#include "text/fold_equal.h"
 
 namespace trampoline {
 
 namespace {
+
+constexpr std::string_view copyOfTrampoline =
+    "the real Claude Code binary is a copy of this trampoline: %s";
 
 // A version directory that cannot run: what is wrong, and how to mend it.
 uint32_t brokenInstall(platform& sys, std::string_view what, const std::string& real_path) {
@@ -45,13 +49,17 @@ uint32_t runTrampoline(platform& sys) {
   const std::string own_path = sys.resolveLinks(own.value()).value_or(own.value());
   const std::string real_path = joinPath(directoryPart(own_path), vendorName);
 
+  // A trampoline in the vendor's place is the one beside itself, and would start itself again
+  // without end whatever its size; its own name tells it, with no question to the system.
+  if (foldEqual(lastElement(own_path), vendorName)) {
+    return brokenInstall(sys, copyOfTrampoline, real_path);
+  }
   result<pathStatus> real = sys.statusFollowingLinks(real_path);
   if (!real.ok() || real.value().directory) {
     return brokenInstall(sys, "the real Claude Code binary is missing: %s", real_path);
   }
   if (isTrampolineCopy(sys, real_path, real.value().size)) {
-    return brokenInstall(sys, "the real Claude Code binary is a copy of this trampoline: %s",
-                         real_path);
+    return brokenInstall(sys, copyOfTrampoline, real_path);
   }
 
   // Listed once: every read and change below works on what the child will receive.

@@ -120,6 +120,12 @@ std::string directoryPart(std::string_view path) {
   return cleanPath(path.substr(0, end));
 }
 
+std::string_view lastElement(std::string_view path) {
+  path.remove_prefix(driveLength(path));
+  const size_t separator = path.find_last_of("\\/");
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
 std::string plainFinalPath(std::string_view path) {
   constexpr std::string_view verbatim = "\\\\?\\";
   constexpr std::string_view verbatim_unc = "\\\\?\\UNC\\";

@@ -66,6 +66,38 @@ TEST(ExitStatus, ARealExecutableThatIsACopyOfTheTrampolineEndsWithin1SecondWith7
                                "version directory to let Claude Desktop download it again\n");
 }
 
+// A copy padded past the size the marker check reads sits in the vendor's place: without the
+// check of its own name each copy would start the next without end. Both the copy started by
+// the trampoline and the copy started by itself end at once.
+TEST(ExitStatus, APaddedCopyOfTheTrampolineAsTheRealExecutableEndsWithin1SecondWith72) {
+  versionDirectory version(false);
+  const std::optional<std::string> program = testsupport::readFile(trampolineProgram());
+  ASSERT_TRUE(program.has_value());
+  ASSERT_TRUE(testsupport::writeFile(version.realPath(), *program + std::string(600 * 1024, '\0')));
+  version.writeConfig(routedConfig);
+  const std::string real = utf8(finalPath(version.path())) + "\\claude.vendor.exe";
+  const std::string expected = std::string(prefix) +
+                               "the real Claude Code binary is a copy of this trampoline: " + real +
+                               "\n" + prefix +
+                               "re-run `npx murvo-claude` to repair this install, or delete this "
+                               "version directory to let Claude Desktop download it again\n";
+  for (const bool itself : {false, true}) {
+    SCOPED_TRACE(itself ? "started as claude.vendor.exe" : "started through claude.exe");
+    launch how = version.trampoline({L"--version"});
+    if (itself) {
+      how.program = version.realPath();
+      how.commandLine = quoteArgument(version.realPath()) + L" --version";
+    }
+    const HANDLE process = version.start(how);
+    ASSERT_NE(process, nullptr);
+    const bool within_a_second = WaitForSingleObject(process, 1000) == WAIT_OBJECT_0;
+    const outcome result = version.finish(process, 0);
+    ASSERT_TRUE(within_a_second) << "still running after a second";
+    EXPECT_EQ(result.exitCode, 72u);
+    EXPECT_EQ(result.errors, expected);
+  }
+}
+
 TEST(ExitStatus, ARealExecutableThatIsNoProgramGivesOneLineAnd72) {
   versionDirectory version(false);
   ASSERT_TRUE(testsupport::writeFile(version.realPath(), "this is only text\r\n"));
