@@ -13,7 +13,9 @@ struct error {
 
 using maybeError = std::optional<error>;
 
-// A value or an error, never both.
+// A value or an error. A failed result holds no value of the operation: its value() is a
+// value-initialised T (an empty pointer, zero, an empty text), always. Code may take that for
+// "none" where T{} means none, and says so where it does.
 template <class T>
 class result {
  public:

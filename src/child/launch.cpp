@@ -24,7 +24,8 @@ uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::str
   // The job comes first so that the child can be created inside it: then there is no
   // moment at which the child exists outside the job while the trampoline can be ended.
   result<std::unique_ptr<killOnCloseJob>> made = sys.createKillOnCloseJob();
-  std::unique_ptr<killOnCloseJob>& job = made.value();  // empty when none could be made
+  // A failed result's value() is an empty pointer (base/error.h): then there is no job.
+  std::unique_ptr<killOnCloseJob>& job = made.value();
   maybeError unbound;
   if (!made.ok()) unbound = made.failure();
 

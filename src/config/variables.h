@@ -26,6 +26,10 @@ struct variableName {
   X(homeDriveVariable, "HOMEDRIVE")                                 \
   X(homePathVariable, "HOMEPATH")                                   \
   X(homeVariable, "HOME")                                           \
+  /* where the installer looks for version directories */           \
+  X(versionsVariable, "MURVO_DESKTOP_VERSIONS")                     \
+  X(appDataVariable, "APPDATA")                                     \
+  X(localAppDataVariable, "LOCALAPPDATA")                           \
   /* the diagnostics switch, and what the report shows */           \
   X(diagnosticsVariable, "CLAUDE_DESKTOP_ENV_DIAGNOSTICS")          \
   X(oauthTokenVariable, "CLAUDE_CODE_OAUTH_TOKEN")                  \

@@ -35,7 +35,7 @@ enum class fileKind {
   thisTrampoline,
   otherTrampoline,
   claudeCode,  // a console program without the marker
-  otherFile,   // a GUI program, or no program at all
+  otherFile,   // a GUI program, or no program at all; the last kind, as the tests go through them
 };
 
 fileKind kindOf(const entryFacts& facts);

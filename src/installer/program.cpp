@@ -5,7 +5,9 @@
 #include "base/blank.h"
 #include "base/build_info.h"
 #include "base/identification.h"
+#include "config/variables.h"
 #include "installer/apply.h"
+#include "installer/folders.h"
 #include "installer/inspect.h"
 #include "installer/plan.h"
 #include "installer/report.h"
@@ -13,6 +15,7 @@
 #include "platform/entry_kind.h"
 #include "text/fold_equal.h"
 #include "text/format.h"
+#include "text/quote.h"
 
 namespace trampoline::installer {
 namespace {
@@ -30,7 +33,11 @@ constexpr std::string_view usage =
     "Puts the Murvo Desktop trampoline in place in Claude Desktop's version directories, says\n"
     "where it is, and takes it out again. A DIR is a version directory (it holds claude.exe or\n"
     "claude.vendor.exe) or a folder whose subdirectories are version directories. Without a\n"
-    "DIR it takes those listed in MURVO_DESKTOP_VERSIONS, separated by \";\".\n"
+    "DIR it takes those listed in MURVO_DESKTOP_VERSIONS, separated by \";\" (%NAME% expanded;\n"
+    "one that is not there yet is skipped), and without that variable the folders where\n"
+    "Claude Desktop keeps them for this user: %APPDATA%\\Claude\\claude-code and, for a\n"
+    "packaged install,\n"
+    "%LOCALAPPDATA%\\Packages\\Claude_*\\LocalCache\\Roaming\\Claude\\claude-code.\n"
     "\n"
     "  status     one line per version directory: routed, other trampoline build, not\n"
     "             installed, interrupted, broken or foreign\n"
@@ -47,8 +54,9 @@ constexpr std::string_view usage =
     "   0  every version directory is (or, for uninstall, no longer is) routed\n"
     "   1  one is not: broken, foreign, or a write failed (nothing is lost; status says where\n"
     "      it stopped, and install or uninstall finishes it)\n"
-    "  64  a bad command line, or no DIR and no MURVO_DESKTOP_VERSIONS\n"
-    "  66  a DIR cannot be read or holds no version directory\n"
+    "  64  a bad command line, or a MURVO_DESKTOP_VERSIONS that lists no folder\n"
+    "  66  a DIR cannot be read, is no folder or holds no version directory; or no version\n"
+    "      directory was found at all (the message says where it looked)\n"
     "  70  this installer is damaged: it carries no trampoline\n"
     "  74  the report could not be written to standard output (the directories were\n"
     "      handled; status says how)\n";
@@ -119,25 +127,6 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-// The directories of MURVO_DESKTOP_VERSIONS: blanks around each, and the double quotes a
-// Windows user writes around a path, taken off; empty ones left out.
-std::vector<std::string> listedDirectories(std::string_view value) {
-  std::vector<std::string> found;
-  for (size_t at = 0; at <= value.size();) {
-    size_t end = value.find(';', at);
-    if (end == std::string_view::npos) end = value.size();
-    std::string_view one = value.substr(at, end - at);
-    while (!one.empty() && isBlank(one.front())) one.remove_prefix(1);
-    while (!one.empty() && isBlank(one.back())) one.remove_suffix(1);
-    if (one.size() >= 2 && one.front() == '"' && one.back() == '"') {
-      one = one.substr(1, one.size() - 2);
-    }
-    if (!one.empty()) found.emplace_back(one);
-    at = end + 1;
-  }
-  return found;
-}
-
 bool holdsVersionFiles(const std::vector<directoryEntry>& entries) {
   for (const directoryEntry& entry : entries) {
     if (foldEqual(entry.name, claudeName) || foldEqual(entry.name, vendorName)) return true;
@@ -145,15 +134,24 @@ bool holdsVersionFiles(const std::vector<directoryEntry>& entries) {
   return false;
 }
 
-// The version directories a DIR names: itself, or its immediate subdirectories that are
+constexpr std::string_view noVersions =
+    "holds no version directory (neither it nor a folder in it holds claude.exe or "
+    "claude.vendor.exe)";
+
+// Why a folder that is there cannot be listed, in words, naming it.
+std::string cannotRead(const std::string& path, const error& why) {
+  return "cannot read " + shownPath(path) + ": " + why.message;
+}
+
+// The version directories a folder holds: itself, or its immediate subdirectories that are
 // version directories (links among them are not followed), in name order. A subdirectory
-// that cannot be listed may be one: it goes among the unreadable, never unsaid.
+// that cannot be listed may be one: it goes among the unreadable, never unsaid. Nothing,
+// and nothing unreadable, when it holds none.
 result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, const std::string& dir,
                                                       std::vector<unreadable>& failures) {
   result<std::vector<directoryEntry>> listed = fs.listDirectory(dir);
-  if (!listed.ok()) return listed.failure();
+  if (!listed.ok()) return error{cannotRead(dir, listed.failure())};
   if (holdsVersionFiles(listed.value())) return std::vector<std::string>{dir};
-  const size_t failed_before = failures.size();
   std::vector<std::string> found;
   for (const directoryEntry& entry : listed.value()) {
     if ((entry.attributes & fileFacts::attributeDirectory) == 0 ||
@@ -163,20 +161,36 @@ result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, con
     const std::string below = joinPath(dir, entry.name);
     result<std::vector<directoryEntry>> inner = fs.listDirectory(below);
     if (!inner.ok()) {
-      failures.push_back({below, inner.failure().message});
+      failures.push_back({below, cannotRead(below, inner.failure())});
     } else if (holdsVersionFiles(inner.value())) {
       found.push_back(below);
     }
-  }
-  if (found.empty() && failures.size() == failed_before) {
-    return error{
-        "holds no version directory (neither it nor a folder in it holds claude.exe or "
-        "claude.vendor.exe)"};
   }
   std::sort(found.begin(), found.end());
   return found;
 }
 
+// What stands at a folder to be taken: a folder (links followed, as for any path a user
+// names), nothing, or something else, which is said in words.
+enum class folderFound { folder, absent, other };
+folderFound lookAtFolder(fileReader& files, const std::string& path, std::string& said) {
+  result<std::optional<fileStatus>> status = files.entryStatus(path);
+  if (!status.ok()) {
+    said = cannotRead(path, status.failure());
+    return folderFound::other;
+  }
+  if (!status.value()) {
+    said = "cannot read " + shownPath(path) + ": the folder does not exist";
+    return folderFound::absent;
+  }
+  const fileStatus& entry = *status.value();
+  if ((entry.attributes & fileFacts::attributeDirectory) != 0) return folderFound::folder;
+  said = shownPath(path) + (classifyEntry(entry.attributes, entry.reparseTag, entry.fileType) ==
+                                    entryKind::regularFile
+                                ? " is a file, not a folder"
+                                : " is not a folder");
+  return folderFound::other;
+}
 // What a run works with: the system, the changes it makes, the trampoline it carries.
 struct installerParts {
   programSystem& sys;
@@ -243,29 +257,26 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
     complain(sys, "this installer is damaged: it carries no trampoline");
     return exitSoftware;
   }
-  if (command.directories.empty()) {
-    const std::optional<std::string> listed = sys.environment().get(versionsVariable);
-    if (listed) command.directories = listedDirectories(*listed);
-    if (listed && command.directories.empty()) {
-      complain(sys,
-               "no DIR given and MURVO_DESKTOP_VERSIONS is set but lists no directory: pass the "
-               "version directory, or the folder that holds the version directories, or list "
-               "them in MURVO_DESKTOP_VERSIONS, separated by \";\"");
-      return exitUsage;
-    }
-    if (command.directories.empty()) {
-      complain(sys,
-               "no DIR given and MURVO_DESKTOP_VERSIONS is not set: pass the version directory, "
-               "or the folder that holds the version directories (for Claude Desktop, the folder "
-               "its claude-code versions are unpacked into), or set MURVO_DESKTOP_VERSIONS to "
-               "them, separated by \";\"");
-      return exitUsage;
-    }
+  envLookup& env = sys.environment();
+  result<std::vector<takenFolder>> chosen =
+      foldersToTake(command.directories, env, sys.files(), changes);
+  if (!chosen.ok()) {
+    complain(sys, chosen.failure().message);
+    return exitNoInput;
+  }
+  const std::vector<takenFolder>& folders = chosen.value();
+  const bool searched = command.directories.empty() && !env.get(versionsVariable);
+  if (folders.empty() && !searched) {
+    complain(sys,
+             "no DIR given and MURVO_DESKTOP_VERSIONS is set but lists no directory: pass the "
+             "version directory, or the folder that holds the version directories, or list "
+             "them in MURVO_DESKTOP_VERSIONS, separated by \";\"");
+    return exitUsage;
   }
 
   // Without a command the first word is a DIR; a mistyped command, a word that is no
   // directory, must not let the rest be repaired unasked.
-  if (!command.commandGiven) {
+  if (!command.commandGiven && !command.directories.empty()) {
     const std::string& first = command.directories.front();
     if (first.find_first_of("\\/:.") == std::string::npos && !changes.listDirectory(first).ok()) {
       complain(sys, formatMessage(
@@ -275,17 +286,58 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
     }
   }
 
+  // A folder named on the command line must be there and hold version directories; one
+  // listed in the variable or found by the search may not be yet (Claude Desktop not
+  // started, Claude Code not downloaded), which is said and changes no status.
   std::vector<outcome> outcomes;
   std::vector<unreadable> failures;
-  for (const std::string& dir : command.directories) {
-    result<std::vector<std::string>> found = versionDirectoriesOf(changes, dir, failures);
-    if (!found.ok()) {
-      failures.push_back({dir, found.failure().message});
+  std::vector<folderLooked> looked;
+  std::vector<std::string> notes;  // said on standard error, changing no status
+  for (const takenFolder& folder : folders) {
+    const bool named = folder.source == folderSource::argument;
+    std::string said;
+    const folderFound there = lookAtFolder(sys.files(), folder.path, said);
+    looked.push_back({folder, there == folderFound::folder});
+    if (there == folderFound::absent && !named) {
+      if (folder.source == folderSource::variable) notes.push_back(said + " (skipped)");
       continue;
+    }
+    if (there != folderFound::folder) {
+      failures.push_back({folder.path, said});
+      continue;
+    }
+    result<std::vector<std::string>> found = versionDirectoriesOf(changes, folder.path, failures);
+    if (!found.ok()) {
+      failures.push_back({folder.path, found.failure().message});
+      continue;
+    }
+    if (found.value().empty() && named) {
+      failures.push_back({folder.path, shownPath(folder.path) + " " + std::string(noVersions)});
+    } else if (found.value().empty()) {
+      notes.push_back(shownPath(folder.path) + " " + std::string(noVersions) + " (skipped)");
     }
     for (const std::string& version : found.value()) {
       outcomes.push_back(handle(run, command, version));
     }
+  }
+  // Nothing at all to look at is no success: a detection rule must not take it for one.
+  if (outcomes.empty() && failures.empty()) {
+    std::vector<std::string> where;
+    if (searched) {
+      where = desktopFoldersLookedAt(env);
+    } else {
+      for (const takenFolder& folder : folders) where.push_back(folder.path);
+    }
+    std::string said = "found no version directory of Claude Desktop";
+    if (where.empty()) {
+      said += ": APPDATA and LOCALAPPDATA are not set";
+    } else {
+      said += ": looked in ";
+      for (size_t i = 0; i < where.size(); ++i) {
+        said += (i == 0 ? "" : i + 1 == where.size() ? " and " : ", ") + shownPath(where[i]);
+      }
+    }
+    failures.push_back({"", said + "; pass the folder that holds the version directories"});
   }
 
   int status = exitAllDone;
@@ -300,16 +352,15 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
   // The text report goes line by line; the first line that fails ends it.
   maybeError unwritten;
   if (command.json) {
-    unwritten =
-        sys.writeOutput(jsonReport(command.what, command.dryRun, outcomes, failures, status));
+    unwritten = sys.writeOutput(
+        jsonReport(command.what, command.dryRun, looked, outcomes, failures, status));
   } else {
     for (size_t i = 0; i < outcomes.size() && !unwritten; ++i) {
       unwritten = sys.writeOutput(textLine(command.what, command.dryRun, outcomes[i]));
     }
   }
-  for (const unreadable& one : failures) {
-    complain(sys, formatMessage("%q: %s", {one.path, one.reason}));
-  }
+  for (const std::string& note : notes) complain(sys, note);
+  for (const unreadable& one : failures) complain(sys, one.reason);
   // A report that did not reach its reader leaves a script blind: it must not pass for done.
   if (unwritten) {
     complain(sys, "could not write the report: " + unwritten->message);

@@ -10,8 +10,6 @@
 namespace trampoline::installer {
 
 inline constexpr std::string_view programName = "murvo-desktop-install";
-// The directories taken when none is named, separated by ";".
-inline constexpr char versionsVariable[] = "MURVO_DESKTOP_VERSIONS";
 
 // One run on the arguments (the program's own name not among them): the changes are made
 // through `changes`, and `trampoline` is the release trampoline this installer puts in

@@ -3,6 +3,7 @@
 #include "base/build_info.h"
 #include "text/format.h"
 #include "text/json_string.h"
+#include "text/quote.h"
 
 namespace trampoline::installer {
 namespace {
@@ -20,12 +21,12 @@ bool succeeded(command what, const outcome& out) {
 std::string textLine(command what, bool dryRun, const outcome& out) {
   std::string line;
   if (what == command::status) {
-    line = std::string(stateName(out.before)) + ": " + out.path;
+    line = std::string(stateName(out.before)) + ": " + shownPath(out.path);
     if (!out.detail.empty()) line += ": " + out.detail;
     return line + "\n";
   }
   const std::string_view verb = out.result.ok ? actionWords(out.done, dryRun) : "failed";
-  line = std::string(verb) + ": " + out.path + " (" + std::string(stateName(out.before));
+  line = std::string(verb) + ": " + shownPath(out.path) + " (" + std::string(stateName(out.before));
   if (out.after != out.before) line += std::string(", now ") + std::string(stateName(out.after));
   line += ")";
   if (!out.result.ok) {
@@ -37,7 +38,8 @@ std::string textLine(command what, bool dryRun, const outcome& out) {
   return line + "\n";
 }
 
-std::string jsonReport(command what, bool dryRun, const std::vector<outcome>& outcomes,
+std::string jsonReport(command what, bool dryRun, const std::vector<folderLooked>& looked,
+                       const std::vector<outcome>& outcomes,
                        const std::vector<unreadable>& failures, int status) {
   std::string out = "{\"format\":\"murvo-desktop-install\",\"version\":";
   out += formatMessage("%d", {formatVersion});
@@ -46,7 +48,16 @@ std::string jsonReport(command what, bool dryRun, const std::vector<outcome>& ou
   out += ",\"command\":";
   appendJsonString(out, commandKey(what));
   out += std::string(",\"dry_run\":") + (dryRun ? "true" : "false");
-  out += ",\"directories\":[";
+  out += ",\"folders\":[";
+  for (size_t i = 0; i < looked.size(); ++i) {
+    if (i > 0) out += ",";
+    out += "{\"path\":";
+    appendJsonString(out, looked[i].folder.path);
+    out += ",\"taken\":";
+    appendJsonString(out, sourceKey(looked[i].folder.source));
+    out += std::string(",\"exists\":") + (looked[i].exists ? "true" : "false") + "}";
+  }
+  out += "],\"directories\":[";
   for (size_t i = 0; i < outcomes.size(); ++i) {
     const outcome& one = outcomes[i];
     if (i > 0) out += ",";
@@ -77,7 +88,11 @@ std::string jsonReport(command what, bool dryRun, const std::vector<outcome>& ou
   for (size_t i = 0; i < failures.size(); ++i) {
     if (i > 0) out += ",";
     out += "{\"path\":";
-    appendJsonString(out, failures[i].path);
+    if (failures[i].path.empty()) {
+      out += "null";
+    } else {
+      appendJsonString(out, failures[i].path);
+    }
     out += ",\"error\":";
     appendJsonString(out, failures[i].reason);
     out += "}";

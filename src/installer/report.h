@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "installer/apply.h"
+#include "installer/folders.h"
 #include "installer/plan.h"
 
 namespace trampoline::installer {
@@ -18,7 +19,14 @@ struct outcome {
   applied result;
 };
 
-// A DIR, or a folder in it, that could not be listed, and why.
+// A folder taken, and whether it was there.
+struct folderLooked {
+  takenFolder folder;
+  bool exists = false;
+};
+
+// A folder, or a folder in it, that could not be looked into, and the sentence that says
+// why, naming it; no path when there was nothing to look into at all.
 struct unreadable {
   std::string path;
   std::string reason;
@@ -29,7 +37,8 @@ bool succeeded(command what, const outcome& out);
 
 // The text report's line for one directory, and the whole JSON report.
 std::string textLine(command what, bool dryRun, const outcome& out);
-std::string jsonReport(command what, bool dryRun, const std::vector<outcome>& outcomes,
+std::string jsonReport(command what, bool dryRun, const std::vector<folderLooked>& looked,
+                       const std::vector<outcome>& outcomes,
                        const std::vector<unreadable>& failures, int status);
 
 }  // namespace trampoline::installer

@@ -11,4 +11,9 @@ namespace trampoline {
 // \uNNNN, or \UNNNNNNNN above U+FFFF. Hex digits are lower case.
 void appendQuoted(std::string& out, std::string_view text);
 
+// A path as Windows shows it, single backslashes and all, when every character of it is
+// printable and none is a double quote; otherwise quoted as appendQuoted does, so that no
+// path can forge a line of a message or hide where it ends. An empty path shows as "".
+std::string shownPath(std::string_view path);
+
 }  // namespace trampoline

@@ -10,7 +10,7 @@
 namespace trampoline::win32 {
 namespace {
 
-writeOutcome outcomeOf(std::string_view what, DWORD code) {
+writeOutcome outcomeOf(DWORD code) {
   writeOutcome outcome;
   switch (code) {
     case ERROR_SHARING_VIOLATION:
@@ -25,7 +25,8 @@ writeOutcome outcomeOf(std::string_view what, DWORD code) {
     default:
       outcome.fault = writeFault::other;
   }
-  outcome.failure = systemError(what, code);
+  // The system message alone: the installer says in words what it was doing, and to which file.
+  outcome.failure = systemError("", code);
   return outcome;
 }
 
@@ -43,7 +44,7 @@ result<std::vector<directoryEntry>> windowsInstallFiles::listDirectory(const std
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileExW(toWide(joinPath(path, "*")).c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return systemError("FindFirstFileExW", GetLastError());
+  if (search == INVALID_HANDLE_VALUE) return systemError("", GetLastError());
   std::vector<directoryEntry> entries;
   do {
     const std::wstring_view name = found.cFileName;
@@ -52,7 +53,7 @@ result<std::vector<directoryEntry>> windowsInstallFiles::listDirectory(const std
   } while (FindNextFileW(search, &found));
   const DWORD code = GetLastError();
   FindClose(search);
-  if (code != ERROR_NO_MORE_FILES) return systemError("FindNextFileW", code);
+  if (code != ERROR_NO_MORE_FILES) return systemError("", code);
   return entries;
 }
 
@@ -66,7 +67,7 @@ result<std::unique_ptr<directoryLock>> windowsInstallFiles::lockDirectory(const 
   if (!file) {
     const DWORD code = GetLastError();
     if (code == ERROR_SHARING_VIOLATION) return std::unique_ptr<directoryLock>();
-    return systemError("CreateFileW " + path, code);
+    return systemError("", code);
   }
   return std::unique_ptr<directoryLock>(new heldLock(std::move(file)));
 }
@@ -75,13 +76,13 @@ writeOutcome windowsInstallFiles::writeFlushed(const std::string& path, std::str
   // Only a new file: whatever is there, a link among others, is never written through.
   handle file(CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return outcomeOf("CreateFileW " + path, GetLastError());
+  if (!file) return outcomeOf(GetLastError());
   DWORD written = 0;
   if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-    return outcomeOf("WriteFile " + path, GetLastError());
+    return outcomeOf(GetLastError());
   }
-  if (written != bytes.size()) return outcomeOf("WriteFile " + path, ERROR_DISK_FULL);
-  if (!FlushFileBuffers(file.get())) return outcomeOf("FlushFileBuffers " + path, GetLastError());
+  if (written != bytes.size()) return outcomeOf(ERROR_DISK_FULL);
+  if (!FlushFileBuffers(file.get())) return outcomeOf(GetLastError());
   return {};
 }
 
@@ -89,7 +90,7 @@ writeOutcome windowsInstallFiles::rename(const std::string& from, const std::str
                                          bool replace) {
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
   if (!MoveFileExW(toWide(from).c_str(), toWide(to).c_str(), flags)) {
-    return outcomeOf("MoveFileExW " + from + " " + to, GetLastError());
+    return outcomeOf(GetLastError());
   }
   return {};
 }
@@ -98,7 +99,7 @@ writeOutcome windowsInstallFiles::remove(const std::string& path) {
   if (!DeleteFileW(toWide(path).c_str())) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND) return {};
-    return outcomeOf("DeleteFileW " + path, code);
+    return outcomeOf(code);
   }
   return {};
 }

@@ -16,17 +16,23 @@ def run(*command):
     return subprocess.run(command, capture_output=True, text=True)
 
 
-def expect(name, command, ok):
+def expect(name, command, ok, said=()):
+    """The command passes or fails as `ok` says, and its output holds each line of `said`."""
     result = run(*command)
     if (result.returncode == 0) != ok:
         failures.append(f"{name}: exit {result.returncode}, expected {'0' if ok else 'non-zero'}\n"
                         f"{result.stdout}{result.stderr}")
+    for line in said:
+        if line not in result.stdout.splitlines():
+            failures.append(f"{name}: does not say {line!r}\n{result.stdout}{result.stderr}")
 
 
 doc_paths = str(root / "scripts/check-doc-paths.py")
 formatted = str(root / "scripts/check-format.sh")
+includes = str(root / "scripts/check-includes.py")
 expect("the docs name only paths of the tree", [sys.executable, doc_paths, str(root)], True)
 expect("the tree is formatted", ["bash", formatted, str(root)], True)
+expect("the tree's includes point down", [sys.executable, includes, str(root / "src")], True)
 
 with tempfile.TemporaryDirectory() as scratch:
     tree = pathlib.Path(scratch)
@@ -43,6 +49,41 @@ with tempfile.TemporaryDirectory() as scratch:
     expect("a formatted file", ["bash", formatted, str(tree)], True)
     (tree / "src" / "child" / "launch.cpp").write_text("int   launch( ) {return 0;}\n")
     expect("a file clang-format would change", ["bash", formatted, str(tree)], False)
+
+# Each way an include can point wrong, in a tree of a few files: up, sideways within a
+# layer, and into or out of a folder the layers do not name. Each is refused by file and line.
+with tempfile.TemporaryDirectory() as scratch:
+    src = pathlib.Path(scratch) / "src"
+    files = {
+        "base/error.h": "#pragma once\n",
+        "config/config.h": '#pragma once\n#include "base/error.h"\n#include "config/route.h"\n',
+        "driver/run.cpp": '#include "config/config.h"\n#include "route_here.h"\n',
+    }
+    for name, text in files.items():
+        (src / name).parent.mkdir(parents=True, exist_ok=True)
+        (src / name).write_text(text)
+    expect("a tree whose includes point down", [sys.executable, includes, str(src)], True)
+    broken = {
+        "config/config.h": ('#pragma once\n#include "base/error.h"\n#include "driver/run.h"\n',
+                            'src/config/config.h:3: includes "driver/run.h": driver is above config'),
+        "driver/run.cpp": ('#include "config/config.h"\n\n#include "checker/check.h"\n',
+                           'src/driver/run.cpp:3: includes "checker/check.h": '
+                           'checker is beside driver, not below it'),
+        "text/format.cpp": ('#include "gui/window.h"\n',
+                            'src/text/format.cpp:1: includes "gui/window.h": '
+                            'gui has no place in the layers'),
+        "extras/more.cpp": ("int more();\n", "src/extras/more.cpp:1: folder extras has no place in the layers"),
+    }
+    for name, (text, line) in broken.items():
+        saved = (src / name).read_text() if (src / name).exists() else None
+        (src / name).parent.mkdir(parents=True, exist_ok=True)
+        (src / name).write_text(text)
+        expect(f"an include that does not point down ({name})", [sys.executable, includes, str(src)],
+               False, [line])
+        if saved is None:
+            (src / name).unlink()
+        else:
+            (src / name).write_text(saved)
 
 for failure in failures:
     print(failure)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "base/build_info.h"
@@ -226,6 +227,42 @@ TEST(Apply, AFailedWriteOfTheNewTrampolineChangesNothingElse) {
   EXPECT_NE(done.failure.find("could not write " + fresh), std::string::npos) << done.failure;
   EXPECT_EQ(files.bytesAt(claude), realBytes);
   EXPECT_EQ(stateIn(files), versionState::notInstalled);
+}
+
+// A new trampoline that does not read back as it was written is never renamed into place:
+// the same size with one byte changed as much as one cut short.
+TEST(Apply, ANewTrampolineThatReadsBackOtherwiseIsRemovedAndNothingElseChanges) {
+  const struct {
+    const char* name;
+    std::function<std::string(std::string_view)> stored;
+  } cases[] = {
+      {"one byte changed",
+       [](std::string_view bytes) {
+         std::string changed(bytes);
+         changed[changed.size() / 2] ^= 1;
+         return changed;
+       }},
+      {"the last byte lost",
+       [](std::string_view bytes) { return std::string(bytes.substr(0, bytes.size() - 1)); }},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [claudeBytes, vendorBytes] :
+         {std::pair<std::optional<std::string>, std::optional<std::string>>{realBytes, {}},
+          {otherBuild, realBytes},
+          {{}, realBytes}}) {
+      fakeFiles files = layout(claudeBytes, vendorBytes);
+      const versionState before = stateIn(files);
+      files.stored = c.stored;
+      const applied done = run(files, command::install);
+      EXPECT_FALSE(done.ok) << c.name;
+      EXPECT_EQ(done.failure, "the trampoline written to " + fresh + " did not read back whole")
+          << c.name;
+      EXPECT_EQ(files.bytesAt(claude), claudeBytes) << c.name;
+      EXPECT_EQ(files.bytesAt(vendor), vendorBytes) << c.name;
+      EXPECT_FALSE(files.bytesAt(fresh)) << c.name;
+      EXPECT_EQ(stateIn(files), before) << c.name;
+    }
+  }
 }
 
 // The installer ended after each number of changes in turn, across an install from every

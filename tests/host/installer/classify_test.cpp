@@ -18,6 +18,12 @@ TEST(ProgramKindOf, ReadsTheSubsystemFromThePeHeader) {
   pe_beyond[0x3D] = static_cast<char>(0x03);  // at 0x3F0: its subsystem would lie past 1024
   std::string no_signature = program(console);
   no_signature[0x81] = 'X';
+  // "PE" alone is no signature: the two zero bytes belong to it (an "NE" or "LE" header
+  // of an older format may sit where a PE header would).
+  std::string pe_without_zeros = program(console);
+  pe_without_zeros[0x82] = 'L';
+  std::string pe_last_byte_set = program(console);
+  pe_last_byte_set[0x83] = 1;
   const struct {
     const char* name;
     std::string head;
@@ -33,6 +39,8 @@ TEST(ProgramKindOf, ReadsTheSubsystemFromThePeHeader) {
       {"just long enough", program(console).substr(0, 0x80 + 94), programKind::console},
       {"PE header beyond the bytes read", pe_beyond, programKind::notAProgram},
       {"no PE signature", no_signature, programKind::notAProgram},
+      {"PE with a third byte set", pe_without_zeros, programKind::notAProgram},
+      {"PE with a fourth byte set", pe_last_byte_set, programKind::notAProgram},
   };
   for (const auto& c : cases) EXPECT_EQ(programKindOf(c.head), c.expected) << c.name;
 }
@@ -75,44 +83,37 @@ TEST(KindOf, TellsWhatAFileIsFromItsFacts) {
   for (const auto& c : cases) EXPECT_EQ(kindOf(c.facts), c.expected) << c.name;
 }
 
+// Every pair of kinds, from the enum: four pairs are the states the installer makes or
+// finishes; of the rest, a pair with a file the installer does not judge (a link, a file it
+// cannot read or that is no console program, a directory as claude.exe) is foreign, and any
+// other is broken.
 TEST(StateOf, NamesTheStateOfEveryPairOfFiles) {
   using k = fileKind;
   using s = versionState;
   const struct {
     fileKind claude, vendor;
-    versionState expected;
-  } cases[] = {
+    versionState state;
+  } named[] = {
       {k::thisTrampoline, k::claudeCode, s::routed},
       {k::otherTrampoline, k::claudeCode, s::otherBuild},
       {k::claudeCode, k::absent, s::notInstalled},
       {k::absent, k::claudeCode, s::interrupted},
-      // broken: the trampoline without Claude Code, or nothing usable at all
-      {k::thisTrampoline, k::absent, s::broken},
-      {k::otherTrampoline, k::absent, s::broken},
-      {k::thisTrampoline, k::notAFile, s::broken},
-      {k::thisTrampoline, k::thisTrampoline, s::broken},
-      {k::thisTrampoline, k::otherTrampoline, s::broken},
-      {k::absent, k::absent, s::broken},
-      {k::absent, k::thisTrampoline, s::broken},
-      {k::absent, k::notAFile, s::broken},
-      {k::claudeCode, k::claudeCode, s::broken},
-      {k::claudeCode, k::notAFile, s::broken},
-      // foreign: a link, a GUI program, no program, unreadable, a directory as claude.exe
-      {k::otherFile, k::absent, s::foreign},
-      {k::otherFile, k::claudeCode, s::foreign},
-      {k::link, k::absent, s::foreign},
-      {k::link, k::claudeCode, s::foreign},
-      {k::thisTrampoline, k::link, s::foreign},
-      {k::claudeCode, k::link, s::foreign},
-      {k::unreadable, k::absent, s::foreign},
-      {k::thisTrampoline, k::unreadable, s::foreign},
-      {k::thisTrampoline, k::otherFile, s::foreign},
-      {k::notAFile, k::absent, s::foreign},
-      {k::notAFile, k::claudeCode, s::foreign},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(stateOf(c.claude, c.vendor), c.expected)
-        << static_cast<int>(c.claude) << " " << static_cast<int>(c.vendor);
+  const auto unjudged = [](fileKind kind) {
+    return kind == k::link || kind == k::unreadable || kind == k::otherFile;
+  };
+  // The kinds run from absent to otherFile (classify.h keeps otherFile last).
+  for (int c = 0; c <= static_cast<int>(k::otherFile); ++c) {
+    for (int v = 0; v <= static_cast<int>(k::otherFile); ++v) {
+      const fileKind claude = static_cast<fileKind>(c), vendor = static_cast<fileKind>(v);
+      versionState expected =
+          unjudged(claude) || unjudged(vendor) || claude == k::notAFile ? s::foreign : s::broken;
+      for (const auto& one : named) {
+        if (one.claude == claude && one.vendor == vendor) expected = one.state;
+      }
+      EXPECT_EQ(stateOf(claude, vendor), expected)
+          << "claude.exe " << c << ", claude.vendor.exe " << v;
+    }
   }
 }
 

@@ -36,6 +36,8 @@ class fakeFiles final : public fileReader, public installFileSystem {
   bool lockHeld = false;
   size_t locksTaken = 0;
   std::function<void()> whenLocked;  // what happens meanwhile, once the lock is taken
+  // A disk that keeps other bytes than it was given: what a write stores, from what it got.
+  std::function<std::string(std::string_view)> stored;
 
   void file(const std::string& path, std::string bytes) { entries[path] = {std::move(bytes)}; }
   void directory(const std::string& path) { entries[path] = {"", fileFacts::attributeDirectory}; }
@@ -70,9 +72,9 @@ class fakeFiles final : public fileReader, public installFileSystem {
   result<std::vector<directoryEntry>> listDirectory(const std::string& path) override {
     auto found = entries.find(path);
     if (found == entries.end() || !(found->second.attributes & fileFacts::attributeDirectory)) {
-      return error{"FindFirstFileExW: The system cannot find the path specified."};
+      return error{"The system cannot find the path specified."};
     }
-    if (found->second.unreadable) return error{"FindFirstFileExW: Access is denied."};
+    if (found->second.unreadable) return error{"Access is denied."};
     std::vector<directoryEntry> listed;
     const std::string prefix = path + "\\";
     for (const auto& [name, e] : entries) {
@@ -91,7 +93,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
   writeOutcome writeFlushed(const std::string& path, std::string_view bytes) override {
     if (entries.count(path)) return {writeFault::exists, error{"The file exists."}};
     if (!change("write " + path)) return stopped();
-    entries[path] = {std::string(bytes)};
+    entries[path] = {stored ? stored(bytes) : std::string(bytes)};
     return {};
   }
   writeOutcome rename(const std::string& from, const std::string& to, bool replace) override {

@@ -74,15 +74,18 @@ TEST(RunInstaller, StatusAsJson) {
   EXPECT_EQ(
       sys.output,
       std::string("{\"format\":\"murvo-desktop-install\",\"version\":1,\"build\":\"") + buildId +
-          "\",\"command\":\"status\",\"dry_run\":false,\"directories\":["
+          "\",\"command\":\"status\",\"dry_run\":false,"
+          "\"folders\":[{\"path\":\"C:\\\\cc\",\"taken\":\"argument\",\"exists\":true},"
+          "{\"path\":\"C:\\\\nowhere\",\"taken\":\"argument\",\"exists\":false}],"
+          "\"directories\":["
           "{\"path\":\"C:\\\\cc\\\\2.1.300\",\"state\":\"not-installed\",\"detail\":\"claude.exe "
           "is Claude Code without the trampoline: install puts it in place\"},"
           "{\"path\":\"C:\\\\cc\\\\2.1.351\",\"state\":\"broken\",\"detail\":\"claude.exe is "
           "Claude Code and claude.vendor.exe a copy of the trampoline: remove claude.vendor.exe, "
           "then install\"},"
           "{\"path\":\"C:\\\\cc\\\\2.1.400\",\"state\":\"routed\",\"detail\":\"\"}],"
-          "\"unreadable\":[{\"path\":\"C:\\\\nowhere\",\"error\":\"FindFirstFileExW: The "
-          "system cannot find the path specified.\"}],\"status\":66}\n");
+          "\"unreadable\":[{\"path\":\"C:\\\\nowhere\",\"error\":\"cannot read "
+          "C:\\\\nowhere: the folder does not exist\"}],\"status\":66}\n");
 }
 
 TEST(RunInstaller, InstallAsJsonSaysWhatWasDoneAndWhatIsThereNow) {
@@ -116,8 +119,14 @@ TEST(RunInstaller, ExitStatusesAnAdministratorCanActOn) {
     int status;
     const char* errors;  // a part of standard error
   } cases[] = {
-      {"no DIR, no variable", {"status"}, {}, 64, "MURVO_DESKTOP_VERSIONS is not set"},
-      {"no command, no DIR", {}, {}, 64, "pass the version directory"},
+      // Without a DIR or the variable, Claude Desktop's own folders; with no profile to look
+      // in, nothing is found.
+      {"no DIR, no variable, no profile",
+       {"status"},
+       {},
+       66,
+       "found no version directory of Claude Desktop: APPDATA and LOCALAPPDATA are not set"},
+      {"no command, no DIR", {}, {}, 66, "pass the folder that holds the version directories"},
       {"variable of blanks", {}, {{"MURVO_DESKTOP_VERSIONS", " ; ;"}}, 64, "lists no directory"},
       {"the variable, quoted and with empty entries",
        {"status"},
@@ -136,7 +145,37 @@ TEST(RunInstaller, ExitStatusesAnAdministratorCanActOn) {
        ""},
       {"unknown option", {"install", "--force", "C:\\cc"}, {}, 64, "unknown option \"--force\""},
       {"dry status", {"status", "--dry-run", "C:\\cc"}, {}, 64, "--dry-run goes with"},
-      {"unreadable DIR", {"status", "C:\\nowhere"}, {}, 66, "\"C:\\\\nowhere\": FindFirstFileExW"},
+      {"a DIR that is not there",
+       {"status", "C:\\cc\\2.1.400", "C:\\nowhere"},
+       {},
+       66,
+       "murvo-desktop-install: cannot read C:\\nowhere: the folder does not exist\n"},
+      {"a file as DIR",
+       {"status", "C:\\cc\\2.1.400\\claude.exe"},
+       {},
+       66,
+       "murvo-desktop-install: C:\\cc\\2.1.400\\claude.exe is a file, not a folder\n"},
+      // The variable as a policy writes it, and folders of it that are not there yet.
+      {"the variable's references expanded",
+       {"status"},
+       {{"MURVO_DESKTOP_VERSIONS", "%DESKTOP%\\2.1.400"}, {"DESKTOP", "C:\\cc"}},
+       0,
+       ""},
+      {"a listed folder not there yet",
+       {"status"},
+       {{"MURVO_DESKTOP_VERSIONS", "C:\\later;C:\\cc\\2.1.400"}},
+       0,
+       "murvo-desktop-install: cannot read C:\\later: the folder does not exist (skipped)\n"},
+      {"no listed folder there",
+       {"install"},
+       {{"MURVO_DESKTOP_VERSIONS", "C:\\later;%NOT_SET%\\cc"}},
+       66,
+       "found no version directory of Claude Desktop: looked in C:\\later and %NOT_SET%\\cc;"},
+      {"a listed folder without version directories",
+       {"status"},
+       {{"MURVO_DESKTOP_VERSIONS", "C:\\cc\\logs;C:\\cc\\2.1.400"}},
+       0,
+       "C:\\cc\\logs holds no version directory"},
       {"no version directory", {"status", "C:\\cc\\logs"}, {}, 66, "holds no version directory"},
       // A command word or a Windows-style option where a DIR goes: nothing is done at all.
       {"a command after a DIR",
@@ -158,7 +197,7 @@ TEST(RunInstaller, ExitStatusesAnAdministratorCanActOn) {
        {"status", "C:\\no\nwhere"},
        {},
        66,
-       "\"C:\\\\no\\nwhere\": FindFirstFileExW"},
+       "cannot read \"C:\\\\no\\nwhere\": the folder does not exist"},
       {"help", {"--help"}, {}, 0, ""},
       {"a mistyped command", {"instal", "C:\\cc"}, {}, 64, "\"instal\" is neither a command"},
   };
@@ -169,6 +208,43 @@ TEST(RunInstaller, ExitStatusesAnAdministratorCanActOn) {
     EXPECT_NE(sys.errors.find(c.errors), std::string::npos) << c.name << ": " << sys.errors;
     EXPECT_EQ(sys.disk.changes, std::vector<std::string>()) << c.name;
   }
+}
+
+// As the trampoline's repair line asks: the installer with nothing named repairs the version
+// directories of both kinds of Claude Desktop install, and names the folders it took.
+TEST(RunInstaller, WithNothingNamedItRepairsClaudeDesktopsOwnFolders) {
+  fakeSystem sys(trampolineBytes);
+  const std::string direct = "C:\\Users\\u\\AppData\\Roaming\\Claude\\claude-code";
+  const std::string packages = "C:\\Users\\u\\AppData\\Local\\Packages";
+  const std::string packaged = packages + "\\Claude_pzs8\\LocalCache\\Roaming\\Claude\\claude-code";
+  sys.env = {{"APPDATA", "C:\\Users\\u\\AppData\\Roaming"},
+             {"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"}};
+  for (const std::string& folder : {direct, packages, packages + "\\Claude_pzs8", packaged}) {
+    sys.disk.directory(folder);
+  }
+  for (const std::string& version : {direct + "\\2.1.351", packaged + "\\2.1.300"}) {
+    sys.disk.directory(version);
+    sys.disk.file(version + "\\claude.exe", realBytes);
+  }
+  EXPECT_EQ(sys.run({}), 0) << sys.errors;
+  EXPECT_EQ(sys.output, "installed: " + direct + "\\2.1.351 (not installed, now routed)\n" +
+                            "installed: " + packaged + "\\2.1.300 (not installed, now routed)\n");
+  sys.output.clear();
+  EXPECT_EQ(sys.run({"status", "--json"}), 0);
+  EXPECT_NE(sys.output.find("\"folders\":[{\"path\":\"C:\\\\Users\\\\u\\\\AppData\\\\Roaming\\\\"
+                            "Claude\\\\claude-code\",\"taken\":\"search\",\"exists\":true},"),
+            std::string::npos)
+      << sys.output;
+
+  // Neither folder there: 66, naming where it looked.
+  fakeSystem bare(trampolineBytes);
+  bare.env = sys.env;
+  EXPECT_EQ(bare.run({"status"}), 66);
+  EXPECT_EQ(bare.errors,
+            "murvo-desktop-install: found no version directory of Claude Desktop: looked in " +
+                direct + " and " + packages +
+                "\\Claude_*\\LocalCache\\Roaming\\Claude\\claude-code; pass the folder that "
+                "holds the version directories\n");
 }
 
 TEST(RunInstaller, AnInstallerWithoutItsTrampolineTouchesNothing) {
@@ -205,8 +281,7 @@ TEST(RunInstaller, AVersionFolderThatCannotBeListedIsReportedNeverDropped) {
   sys.disk.directory("C:\\cc\\2.1.500");
   sys.disk.entries["C:\\cc\\2.1.500"].unreadable = true;
   EXPECT_EQ(sys.run({"install", "C:\\cc"}), 66);
-  EXPECT_NE(sys.errors.find("\"C:\\\\cc\\\\2.1.500\": FindFirstFileExW: Access is denied."),
-            std::string::npos)
+  EXPECT_NE(sys.errors.find("cannot read C:\\cc\\2.1.500: Access is denied.\n"), std::string::npos)
       << sys.errors;
   // The others are installed all the same.
   EXPECT_EQ(sys.disk.bytesAt("C:\\cc\\2.1.300\\claude.exe"), trampolineBytes);

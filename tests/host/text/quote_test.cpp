@@ -48,5 +48,31 @@ TEST(AppendQuoted, EscapesWhatIsNotPrintableAndShowsTheRest) {
   }
 }
 
+// A path shows as Windows shows it only when nothing in it could be misread.
+TEST(ShownPath, PlainWhenPrintableElseQuotedAsTheRefusalLinesAre) {
+  const struct {
+    const char* what;
+    std::string path;
+    std::string shown;
+  } cases[] = {
+      {"drive path, single backslashes", R"(C:\nope)", R"(C:\nope)"},
+      {"blanks inside, a share", R"(\\srv\share\Claude Code\2.1.351)",
+       R"(\\srv\share\Claude Code\2.1.351)"},
+      {"printable non-ASCII", "C:\\Users\\J\xc3\xb6rg", "C:\\Users\\J\xc3\xb6rg"},
+      {"a double quote", R"(C:\a"b)", R"("C:\\a\"b")"},
+      {"a line feed that would forge a line", "C:\\a\nrouted: C:\\b", R"("C:\\a\nrouted: C:\\b")"},
+      {"a tab", "C:\\a\tb", R"("C:\\a\tb")"},
+      {"a byte that is no UTF-8", "C:\\\xff", R"("C:\\\xff")"},
+      {"a format character that hides",
+       "C:\\a\xe2\x80\x8b"
+       "b",
+       R"("C:\\a\u200bb")"},
+      {"empty", "", R"("")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shownPath(c.path), c.shown) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace trampoline

@@ -195,11 +195,123 @@ TEST(Installer, NoCommandRepairsTheDirectoriesOfTheVariable) {
   EXPECT_EQ(result.exitCode, 0u) << result.output << result.errors;
   EXPECT_EQ(filesIn(a), routed);
   EXPECT_EQ(filesIn(b), routed);
-  result = folder.run({}, {{L"MURVO_DESKTOP_VERSIONS", std::nullopt}});
-  EXPECT_EQ(result.exitCode, 64u);
-  EXPECT_NE(result.errors.find("MURVO_DESKTOP_VERSIONS is not set"), std::string::npos);
-  result = folder.run({L"status", folder.path() + L"\\nowhere"});
-  EXPECT_EQ(result.exitCode, 66u);
+}
+
+// A profile laid out as Claude Desktop lays out its version directories: the download page's
+// install under %APPDATA%, a packaged one under %LOCALAPPDATA%\Packages. It lives in the
+// test's own temporary folder, named by APPDATA and LOCALAPPDATA for the runs, so that no
+// real install of the machine is ever looked at.
+class desktopProfile {
+ public:
+  desktopProfile()
+      : roaming_(root_ / L"Roaming"),
+        local_(root_ / L"Local"),
+        direct_(roaming_ + L"\\Claude\\claude-code"),
+        packaged_(local_ +
+                  L"\\Packages\\Claude_pzs8sxrjxfjjc\\LocalCache\\Roaming\\Claude\\claude-code") {
+    makeFolders(roaming_);
+    makeFolders(local_ + L"\\Packages\\Microsoft.WindowsTerminal_8wekyb3d8bbwe");
+  }
+  // A version directory of Claude Code in one of the two folders, not installed.
+  std::wstring version(bool packaged, const std::wstring& name) {
+    const std::wstring dir = (packaged ? packaged_ : direct_) + L"\\" + name;
+    makeFolders(dir);
+    EXPECT_TRUE(writeFile(dir + L"\\claude.exe", claudeCodeBytes()));
+    return dir;
+  }
+  e2e::environmentChanges env() const {
+    return {{L"APPDATA", roaming_},
+            {L"LOCALAPPDATA", local_},
+            {L"MURVO_DESKTOP_VERSIONS", std::nullopt}};
+  }
+  const std::wstring& roaming() const { return roaming_; }
+  const std::wstring& direct() const { return direct_; }
+  const std::wstring& packaged() const { return packaged_; }
+  const std::wstring& path() const { return root_.path(); }
+
+ private:
+  static void makeFolders(const std::wstring& path) {
+    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
+      CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    }
+    CreateDirectoryW(path.c_str(), nullptr);
+  }
+  temporaryDirectory root_{L"profile"};
+  std::wstring roaming_, local_, direct_, packaged_;
+};
+
+TEST(Installer, ClaudeDesktopsOwnFoldersAreFoundAndTheVariableReplacesThem) {
+  const struct {
+    const char* name;
+    bool direct, packaged;  // a version directory in each folder
+    // MURVO_DESKTOP_VERSIONS, with %P% for the profile's folder; none: unset
+    const wchar_t* listed;
+    DWORD exitCode;
+    bool directDone, packagedDone;  // routed afterwards
+    const char* errors;             // a part of standard error, %P% the profile's folder
+  } cases[] = {
+      {"the download page's install", true, false, nullptr, 0, true, false, ""},
+      {"a packaged install", false, true, nullptr, 0, false, true, ""},
+      {"both", true, true, nullptr, 0, true, true, ""},
+      {"neither: where it looked", false, false, nullptr, 66, false, false,
+       "found no version directory of Claude Desktop: looked in %P%\\Roaming\\Claude\\claude-code "
+       "and %P%\\Local\\Packages\\Claude_*\\LocalCache\\Roaming\\Claude\\claude-code"},
+      {"the variable replaces the search", true, true, L"%P%\\Roaming\\Claude\\claude-code", 0,
+       true, false, ""},
+      {"%APPDATA% expanded, as a policy writes it", true, false, L"%APPDATA%\\Claude\\claude-code",
+       0, true, false, ""},
+      {"a listed folder not there yet is skipped", true, false,
+       L"%APPDATA%\\Claude\\not-yet;%APPDATA%\\Claude\\claude-code", 0, true, false,
+       "cannot read %P%\\Roaming\\Claude\\not-yet: the folder does not exist (skipped)"},
+  };
+  for (const auto& c : cases) {
+    desktopProfile profile;
+    const std::wstring direct = c.direct ? profile.version(false, L"2.1.351") : L"";
+    const std::wstring packaged = c.packaged ? profile.version(true, L"2.1.300") : L"";
+    e2e::environmentChanges env = profile.env();
+    const auto with_profile = [&](std::wstring text) {
+      for (size_t at; (at = text.find(L"%P%")) != std::wstring::npos;) {
+        text.replace(at, 3, profile.path());
+      }
+      return text;
+    };
+    if (c.listed) env[L"MURVO_DESKTOP_VERSIONS"] = with_profile(c.listed);
+    versionFolder elsewhere;  // where the installer writes its report
+    const outcome result = elsewhere.run({}, env);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result.output << result.errors;
+    if (c.direct) {
+      EXPECT_EQ(filesIn(direct) == routed, c.directDone) << c.name;
+    }
+    if (c.packaged) {
+      EXPECT_EQ(filesIn(packaged) == routed, c.packagedDone) << c.name;
+    }
+    std::string errors = c.errors;
+    for (size_t at; (at = errors.find("%P%")) != std::string::npos;) {
+      errors.replace(at, 3, e2e::utf8(profile.path()));
+    }
+    EXPECT_NE(result.errors.find(errors), std::string::npos) << c.name << ": " << result.errors;
+  }
+}
+
+// A DIR that is not there, or is a file: 66, said in words, naming no function of the system.
+TEST(Installer, AMissingDirAndAFileAsDirAreSaidInWords) {
+  versionFolder folder;
+  const std::wstring dir = folder.add(L"2.1.351", notInstalled);
+  const struct {
+    std::wstring dir;
+    std::string said;
+  } cases[] = {
+      {folder.path() + L"\\nope", "murvo-desktop-install: cannot read " + e2e::utf8(folder.path()) +
+                                      "\\nope: the folder does not exist\n"},
+      {dir + L"\\claude.exe",
+       "murvo-desktop-install: " + e2e::utf8(dir) + "\\claude.exe is a file, not a folder\n"},
+  };
+  for (const auto& c : cases) {
+    const outcome result = folder.run({L"install", c.dir});
+    EXPECT_EQ(result.exitCode, 66u);
+    EXPECT_EQ(result.errors, c.said);
+    EXPECT_EQ(filesIn(dir), notInstalled);
+  }
 }
 
 // Another program holding a file as it must not be changed: the installer says so, names
