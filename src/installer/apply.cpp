@@ -30,10 +30,8 @@ struct paths {
 };
 
 // A step that failed: it could not rename `from` to `to` (or write `from`, when `to` is
-// nothing). `held` is the file the step needed to move: the one another program holds when
-// the system says the file is in use.
-applied failed(const paths& at, role from, std::optional<role> to, role held,
-               const writeOutcome& outcome) {
+// nothing). When the system says the file is in use, `from` is the one another program holds.
+applied failed(const paths& at, role from, std::optional<role> to, const writeOutcome& outcome) {
   applied result;
   result.ok = false;
   result.failure = to ? "could not rename " + at.of(from) + " to " + at.of(*to)
@@ -41,9 +39,9 @@ applied failed(const paths& at, role from, std::optional<role> to, role held,
   if (outcome.fault == writeFault::inUse) {
     // Claude Desktop's session is what holds a claude.exe; anything else is held by some
     // other program.
-    const std::string& path = at.of(held);
+    const std::string& path = at.of(from);
     result.failure +=
-        held == role::claude
+        from == role::claude
             ? " (a program holds " + path + ": close Claude Desktop's session, or try again)"
             : " (another program holds " + path +
                   " open, a scanner or an editor: close it, or try again)";
@@ -70,7 +68,7 @@ applied undone(applied failure, installFileSystem& changes, const paths& at, rol
 applied writeChecked(installFileSystem& changes, fileReader& files, const paths& at,
                      std::string_view trampoline) {
   const writeOutcome written = changes.writeFlushed(at.fresh, trampoline);
-  if (!written.ok()) return failed(at, role::fresh, std::nullopt, role::fresh, written);
+  if (!written.ok()) return failed(at, role::fresh, std::nullopt, written);
   result<std::unique_ptr<openFile>> opened = files.openForReading(at.fresh);
   std::string back;
   if (opened.ok() && opened.value()) {
@@ -95,13 +93,13 @@ applied replaceTrampoline(installFileSystem& changes, const paths& at, role from
   const writeOutcome replaced = changes.rename(at.of(from), at.claude, true);
   if (replaced.ok()) return {};
   if (replaced.fault != writeFault::inUse) {
-    return failed(at, from, role::claude, from, replaced);
+    return failed(at, from, role::claude, replaced);
   }
   // Refused: either the running claude.exe, or `from` held open. Setting claude.exe aside
   // tells them apart; a file already at the aside name is never replaced.
   const writeOutcome aside = changes.rename(at.claude, at.aside, false);
   if (!aside.ok()) {
-    applied result = failed(at, role::claude, role::aside, role::claude, aside);
+    applied result = failed(at, role::claude, role::aside, aside);
     if (aside.fault == writeFault::exists) {
       result.failure +=
           " (the trampoline an earlier run set aside still runs: close Claude "
@@ -111,8 +109,7 @@ applied replaceTrampoline(installFileSystem& changes, const paths& at, role from
   }
   const writeOutcome moved = changes.rename(at.of(from), at.claude, false);
   if (!moved.ok()) {
-    return undone(failed(at, from, role::claude, from, moved), changes, at, role::aside,
-                  role::claude);
+    return undone(failed(at, from, role::claude, moved), changes, at, role::aside, role::claude);
   }
   applied result;
   if (!changes.remove(at.aside).ok()) {
@@ -129,17 +126,17 @@ applied carryOut(installFileSystem& changes, const paths& at, action what) {
       // Claude Code is renamed, never copied: it is under one of the two names at every
       // instant. A claude.vendor.exe that appeared meanwhile is never replaced.
       const writeOutcome moved = changes.rename(at.claude, at.vendor, false);
-      if (!moved.ok()) return failed(at, role::claude, role::vendor, role::claude, moved);
+      if (!moved.ok()) return failed(at, role::claude, role::vendor, moved);
       const writeOutcome placed = changes.rename(at.fresh, at.claude, false);
       if (!placed.ok()) {
-        return undone(failed(at, role::fresh, role::claude, role::fresh, placed), changes, at,
-                      role::vendor, role::claude);
+        return undone(failed(at, role::fresh, role::claude, placed), changes, at, role::vendor,
+                      role::claude);
       }
       return {};
     }
     case action::completeInstall: {
       const writeOutcome placed = changes.rename(at.fresh, at.claude, false);
-      if (!placed.ok()) return failed(at, role::fresh, role::claude, role::fresh, placed);
+      if (!placed.ok()) return failed(at, role::fresh, role::claude, placed);
       return {};
     }
     case action::replace:
@@ -148,7 +145,7 @@ applied carryOut(installFileSystem& changes, const paths& at, action what) {
       return replaceTrampoline(changes, at, role::vendor);
     case action::completeUninstall: {
       const writeOutcome moved = changes.rename(at.vendor, at.claude, false);
-      if (!moved.ok()) return failed(at, role::vendor, role::claude, role::vendor, moved);
+      if (!moved.ok()) return failed(at, role::vendor, role::claude, moved);
       return {};
     }
     case action::none:

@@ -191,6 +191,7 @@ folderFound lookAtFolder(fileReader& files, const std::string& path, std::string
                                 : " is not a folder");
   return folderFound::other;
 }
+
 // What a run works with: the system, the changes it makes, the trampoline it carries.
 struct installerParts {
   programSystem& sys;

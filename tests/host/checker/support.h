@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "checker/program.h"
-#include "posix/file_reader.h"
+#include "posix/posix_program.h"
 
 // What the checker tests share: the fixture files, a scratch directory, and a system of
 // the checker's whose environment and streams a test holds.
@@ -63,12 +63,9 @@ class recordingSystem final : public trampoline::programSystem, trampoline::envL
     if (found == env.end()) return std::nullopt;
     return found->second;
   }
-  trampoline::fileReader& files() override { return files_; }
-  std::string openable(const std::string& path) override {
-    std::string native = path;
-    for (char& c : native) c = c == '\\' ? '/' : c;
-    return native;
-  }
+  // The Linux checker's own files and paths.
+  trampoline::fileReader& files() override { return posix_.files(); }
+  std::string openable(const std::string& path) override { return posix_.openable(path); }
   trampoline::result<std::string> readInput(size_t limit) override {
     return input.substr(0, limit);
   }
@@ -85,7 +82,7 @@ class recordingSystem final : public trampoline::programSystem, trampoline::envL
   }
 
  private:
-  trampoline::posix::posixFileReader files_;
+  trampoline::posix::posixProgram posix_;
 };
 
 }  // namespace checkertest
