@@ -29,9 +29,11 @@ class recorder final : public lineObserver {
   explicit recorder(report& out) : out_(out) {}
 
   void seen(const configLine& line, const config&) override {
-    lineReport r;
+    // Filled in its place: a line's report is too large to be built aside and moved in.
+    lineReport& r = out_.lines.emplace_back();
     r.number = static_cast<uint32_t>(line.number);
-    r.key = shownKey(line.key);
+    // A known key is shown as it is; only an unknown one must look like a key to be shown.
+    r.key = line.kind == lineKind::unknownKey ? shownKey(line.key) : line.key;
     r.text = line.text;
     r.valueAt = static_cast<uint32_t>(line.value.data() ? offsetIn(line.text, line.value) : 0);
     // Where a look-alike separator would explain a line the trampoline makes no use of; which
@@ -79,7 +81,6 @@ class recorder final : public lineObserver {
         break;
     }
     r.hints = lineHints(line.text, separator_part, key, env_name);
-    out_.lines.push_back(std::move(r));
   }
 
   // The line that set each held header and env assignment, in the record's order.

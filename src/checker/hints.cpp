@@ -43,13 +43,8 @@ std::optional<std::string_view> inOtherCase(std::string_view name,
 
 }  // namespace
 
-std::vector<hint> lineHints(std::string_view line, std::string_view separatorPart,
-                            std::string_view key, std::string_view envName) {
-  // Most lines give nothing to look at: no part where a separator belongs, no name, no CR.
-  if (separatorPart.empty() && key.empty() && envName.empty() &&
-      line.find('\r') == std::string_view::npos) {
-    return {};
-  }
+std::vector<hint> hintsOfLine(std::string_view line, std::string_view separatorPart,
+                              std::string_view key, std::string_view envName) {
   std::vector<hint> hints;
   const std::string_view inner = trim(line);
   const size_t cr = inner.find('\r');

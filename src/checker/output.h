@@ -26,7 +26,7 @@ bool writeTextReport(reportSink& to, const source& from, const report& r, const 
 // The same as one text.
 std::string textReport(const source& from, const report& r, const findingList& found, int status);
 
-// The same for tools, as one JSON document of the shape README.md documents as version 2
+// The same for tools, as one JSON document of the shape docs/CHECKER.md documents as version 2
 // (schema: docs/gateway-check-report.schema.json): its head, one entry per file, and its
 // tail with the counts and the status of the whole call.
 std::string_view jsonHead();

@@ -5,7 +5,7 @@
 
 namespace trampoline::checker {
 
-// The exit statuses, as --help and README.md tell them.
+// The exit statuses, as --help and docs/CHECKER.md tell them.
 inline constexpr int statusClean = 0;         // routed, and nothing found
 inline constexpr int statusFailed = 1;        // a run would start unrouted, or an error was found
 inline constexpr int statusWarned = 2;        // routed, with warnings only

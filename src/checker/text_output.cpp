@@ -25,7 +25,10 @@ class describer final : public findingVisitor {
   describer(reportSink& to, std::string& out, const findingList& all, const source& from)
       : to_(to), out_(out), all_(all), from_(from) {
     appendShownPath(path_, from);  // as each finding shows it, worked out once
-    located_ = path_ + ':';
+    // The path and the colon, with room after them for LINE:COLUMN and the severity.
+    head_ = path_ + ':';
+    pathBytes_ = head_.size();
+    head_.resize(pathBytes_ + placeBytes);
   }
   // Hands what is written so far to the sink; false once the sink has failed.
   bool flush() {
@@ -38,15 +41,14 @@ class describer final : public findingVisitor {
     const std::string_view level =
         f.level == severity::error ? std::string_view(": error: ") : ": warning: ";
     if (f.line) {
-      // LINE:COLUMN and the severity put together first, then added in one piece: a file of
-      // thousands of findings is mostly these.
-      char place[64];
+      // The path, LINE:COLUMN and the severity put together first, then added in one piece: a
+      // file of thousands of findings is mostly these.
+      char* const place = head_.data() + pathBytes_;
       char* end = std::to_chars(place, place + 24, f.line->number).ptr;
       *end++ = ':';
       end = std::to_chars(end, end + 24, columnOf(f)).ptr;
       end = std::copy(level.begin(), level.end(), end);
-      out_ += located_;
-      out_.append(place, static_cast<size_t>(end - place));
+      out_.append(head_.data(), static_cast<size_t>(end - head_.data()));
     } else {
       out_ += path_;
       out_ += level;
@@ -61,8 +63,10 @@ class describer final : public findingVisitor {
   std::string& out_;
   const findingList& all_;
   const source& from_;
+  static constexpr size_t placeBytes = 64;  // two numbers of 20 digits, ':' and a severity
   std::string path_;
-  std::string located_;  // the path and the colon before a line number
+  std::string head_;  // the path and the colon before a line number, and the room after them
+  size_t pathBytes_ = 0;
 };
 
 std::string listed(const std::vector<std::string_view>& names) {

@@ -3,6 +3,7 @@
 check is seen to fail:  tree_checks_test.py ROOT"""
 
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -29,9 +30,11 @@ def expect(name, command, ok, said=()):
 
 doc_paths = str(root / "scripts/check-doc-paths.py")
 formatted = str(root / "scripts/check-format.sh")
+make_help = str(root / "scripts/check-make-help.py")
 includes = str(root / "scripts/check-includes.py")
 expect("the docs name only paths of the tree", [sys.executable, doc_paths, str(root)], True)
 expect("the tree is formatted", ["bash", formatted, str(root)], True)
+expect("make help lists every .PHONY target", [sys.executable, make_help, str(root)], True)
 expect("the tree's includes point down", [sys.executable, includes, str(root / "src")], True)
 
 with tempfile.TemporaryDirectory() as scratch:
@@ -49,6 +52,13 @@ with tempfile.TemporaryDirectory() as scratch:
     expect("a formatted file", ["bash", formatted, str(tree)], True)
     (tree / "src" / "child" / "launch.cpp").write_text("int   launch( ) {return 0;}\n")
     expect("a file clang-format would change", ["bash", formatted, str(tree)], False)
+
+    # The Makefile as it is, but for one target's describing line: a target added that way.
+    makefile = (root / "Makefile").read_text()
+    undescribed = re.sub(r"^## [^\n]*\n(?=bench-launch:)", "", makefile, count=1, flags=re.MULTILINE)
+    assert undescribed != makefile, "the Makefile no longer describes bench-launch"
+    (tree / "Makefile").write_text(undescribed)
+    expect("a .PHONY target without its line in make help", [sys.executable, make_help, str(tree)], False)
 
 # Each way an include can point wrong, in a tree of a few files: up, sideways within a
 # layer, and into or out of a folder the layers do not name. Each is refused by file and line.

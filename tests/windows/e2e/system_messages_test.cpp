@@ -4,7 +4,7 @@
 
 #include "e2e/harness.h"
 
-// The failures that the README shows, with Windows' own words in them: what a user of an
+// The failures that docs/DEVELOPING.md shows, with Windows' own words in them: what a user of an
 // English system reads. Elsewhere the tests check a message's structure only.
 namespace e2e {
 namespace {
