@@ -6,6 +6,7 @@ LINUX_DIR   := build/linux
 PRODUCT     := murvo-desktop-trampoline.exe
 CHECKER     := murvo-desktop-gateway-check
 INSTALLER   := murvo-desktop-install.exe
+REPAIR      := murvo-desktop-repair.exe
 JOBS        ?= $(shell nproc)
 
 .PHONY: all help tools host windows linux windows-bundle dist sign reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
@@ -17,9 +18,24 @@ all: dist
 
 ## this list
 help:
+<<<<<<< HEAD
+	@echo "make demo              build the release binaries quietly and show a plain and a routed run under Wine"
+	@echo "make test              every test: host tests under ASan/UBSan, Windows tests under Wine, the bundle"
+	@echo "make dist              the release binaries, the installer, the repair program, its npm package, the MSI and SHA256SUMS in dist/"
+	@echo "make windows-bundle    the Windows tests in one zip that runs on Windows with nothing installed"
+	@echo "make reproducible      build the release binaries, the installer's npm package and the MSI twice from clean copies and compare"
+	@echo "make sign              sign dist/'s Windows binaries: SIGN_PFX=FILE SIGN_PASSWORD_FILE=FILE"
+	@echo "make bench             the launch and parser figures, measured side by side (not a test)"
+	@echo "make fuzz              every fuzz target for FUZZ_SECONDS (default 60) on all cores"
+	@echo "make demo-real         the real Claude Code behind the trampoline (downloads 164 MB once)"
+	@echo "make test-real         the same, checked, installed and removed by the installer; then the npm package under Wine's Node (34 MB once)"
+	@echo "make format            clang-format every C++ file in place"
+	@echo "make clean             remove build/ and dist/"
+=======
 	@awk '/^## / { text = substr($$0, 4); next } \
 	  text != "" && match($$0, /^[a-z][a-z-]*:/) { printf "make %-16s %s\n", substr($$0, 1, RLENGTH - 1), text } \
 	  { text = "" }' $(firstword $(MAKEFILE_LIST))
+>>>>>>> main
 
 ## install what this machine lacks from Debian's packages (needs root, once)
 tools:
@@ -53,10 +69,12 @@ dist: windows linux
 	@cp $(WINDOWS_DIR)/$(CHECKER).exe dist/$(CHECKER).exe
 	@cp $(LINUX_DIR)/$(CHECKER) dist/$(CHECKER)
 	@cp $(WINDOWS_DIR)/$(INSTALLER) dist/$(INSTALLER)
-	@rm -f dist/murvo-claude-*.tgz
+	@cp $(WINDOWS_DIR)/$(REPAIR) dist/$(REPAIR)
+	@rm -f dist/murvo-claude-*.tgz dist/murvo-desktop-*.msi
 	@bash scripts/npm-package.sh dist/$(INSTALLER) dist >/dev/null
-	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) murvo-claude-*.tgz >SHA256SUMS
-	@cd dist && for f in $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) murvo-claude-*.tgz; do echo "dist/$$f: $$(stat -c %s $$f) bytes, sha256 $$(grep " $$f$$" SHA256SUMS | cut -d' ' -f1)"; done
+	@bash scripts/msi-package.sh dist dist >/dev/null
+	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi >SHA256SUMS
+	@cd dist && for f in $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi; do echo "dist/$$f: $$(stat -c %s $$f) bytes, sha256 $$(grep " $$f$$" SHA256SUMS | cut -d' ' -f1)"; done
 
 # Authenticode signatures on the Windows binaries of dist/, with the organisation's own
 # certificate (docs/RELEASES.md: Signing):

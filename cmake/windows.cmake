@@ -98,6 +98,23 @@ target_link_options(murvo-desktop-install PRIVATE ${PRODUCT_FLAGS} -static -s -W
   ${REPRODUCIBLE_LINK} -Wl,-Map=$<TARGET_FILE:murvo-desktop-install>.map)
 add_dependencies(murvo-desktop-install murvo-desktop-trampoline)
 
+# The repair program: the installer's core and the watcher's, in a GUI-subsystem program that
+# opens no window, carrying the same trampoline as resource 1.
+target_compile_options(repair_core PRIVATE ${PRODUCT_SOURCE_FLAGS})
+set(REPAIR_PAYLOAD_RC ${CMAKE_BINARY_DIR}/repair_payload.rc)
+file(WRITE ${REPAIR_PAYLOAD_RC} "#include \"repair.rc\"\n1 RCDATA \"${RELEASE_TRAMPOLINE}\"\n")
+add_executable(murvo-desktop-repair src/app/repair_windows.cpp
+  src/app/runtime_without_exceptions.cpp ${REPAIR_PAYLOAD_RC})
+set_source_files_properties(${REPAIR_PAYLOAD_RC} PROPERTIES
+  OBJECT_DEPENDS ${RELEASE_TRAMPOLINE})
+target_include_directories(murvo-desktop-repair PRIVATE src src/app)
+target_link_libraries(murvo-desktop-repair PRIVATE repair_core trampoline_win32)
+target_compile_options(murvo-desktop-repair PRIVATE
+  $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_WARNINGS} ${PRODUCT_SOURCE_FLAGS}>)
+target_link_options(murvo-desktop-repair PRIVATE ${PRODUCT_FLAGS} -mwindows -static -s
+  -Wl,--gc-sections ${REPRODUCIBLE_LINK} -Wl,-Map=$<TARGET_FILE:murvo-desktop-repair>.map)
+add_dependencies(murvo-desktop-repair murvo-desktop-trampoline)
+
 add_subdirectory(tests/windows)
 add_subdirectory(tests/release)
 add_subdirectory(bench/launch)

@@ -18,6 +18,7 @@ LAYERS = [
     ["platform"],
     ["config", "child"],
     ["driver", "checker", "installer", "win32", "posix"],
+    ["repair"],
     ["app"],
 ]
 

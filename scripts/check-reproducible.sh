@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the release binary, the Windows checker, the installer that carries the trampoline and
-# the installer's npm package twice, each time from a clean copy of this tree at a path of its own, one after the other,
-# and compares the two: the same sources must give the same bytes.
+# Builds the release binary, the Windows checker, the installer and the repair program that
+# carry the trampoline, the installer's npm package and the MSI of the three programs twice,
+# each time from a clean copy of this tree at a path of its own, one after the other, and
+# compares the two: the same sources must give the same bytes.
 #   scripts/check-reproducible.sh
 # Prints the SHA-256 values of both builds; exits 1 when they differ.
 set -euo pipefail
@@ -9,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 products=(murvo-desktop-trampoline.exe murvo-desktop-gateway-check.exe murvo-desktop-install.exe
-  murvo-claude.tgz)
+  murvo-desktop-repair.exe murvo-claude.tgz murvo-desktop.msi)
 
 build_copy() { # build_copy DIR: the products of a fresh copy of the tree at DIR, one sum a line
   mkdir -p "$1"
@@ -20,9 +21,11 @@ build_copy() { # build_copy DIR: the products of a fresh copy of the tree at DIR
   cmake -S "$1" -B "$1/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$1/cmake/mingw-w64.cmake" >/dev/null
   cmake --build "$1/build" --target murvo-desktop-trampoline murvo-desktop-gateway-check \
-    murvo-desktop-install >/dev/null
+    murvo-desktop-install murvo-desktop-repair >/dev/null
   bash "$1/scripts/npm-package.sh" "$1/build/murvo-desktop-install.exe" "$1/npm-out" >/dev/null
   mv "$1"/npm-out/murvo-claude-*.tgz "$1/build/murvo-claude.tgz"
+  bash "$1/scripts/msi-package.sh" "$1/build" "$1/msi-out" >/dev/null
+  mv "$1"/msi-out/murvo-desktop-*.msi "$1/build/murvo-desktop.msi"
   for product in "${products[@]}"; do sha256sum "$1/build/$product" | cut -d' ' -f1; done
 }
 

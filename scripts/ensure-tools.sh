@@ -20,6 +20,9 @@ needs=(
   /usr/bin/zip                            zip
   /usr/bin/osslsigncode                   osslsigncode
   /usr/bin/openssl                        openssl
+  /usr/bin/wixl                           wixl
+  /usr/bin/msibuild                       msitools
+  /usr/bin/faketime                       faketime
   "$@"
 )
 

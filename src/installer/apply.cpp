@@ -50,10 +50,17 @@ applied failed(const paths& at, role from, std::optional<role> to, const writeOu
   return result;
 }
 
+// The files a step moves, by identity: claude.exe and claude.vendor.exe as they were found
+// (renaming keeps a file's identity), and the new trampoline once it is written.
+struct identities {
+  fileIdentity claude, vendor, made;
+};
+
 // The second step of a pair failed: the first is undone, so that the directory is as it was.
 // Only when the undoing fails too is it left where it stopped, which status names.
-applied undone(applied failure, installFileSystem& changes, const paths& at, role from, role to) {
-  const writeOutcome back = changes.rename(at.of(from), at.of(to), false);
+applied undone(applied failure, installFileSystem& changes, const paths& at, role from, role to,
+               const fileIdentity& moved) {
+  const writeOutcome back = changes.rename(at.of(from), at.of(to), moved, std::nullopt);
   if (back.ok()) {
     failure.failure += "; put back: claude.exe and claude.vendor.exe are as they were";
   } else {
@@ -64,11 +71,14 @@ applied undone(applied failure, installFileSystem& changes, const paths& at, rol
 }
 
 // Writes the trampoline under its temporary name and reads it back: only a complete, flushed
-// copy that carries the marker is ever renamed into place.
+// copy that carries the marker is ever renamed into place. `made` is the new file's identity.
 applied writeChecked(installFileSystem& changes, fileReader& files, const paths& at,
-                     std::string_view trampoline) {
-  const writeOutcome written = changes.writeFlushed(at.fresh, trampoline);
-  if (!written.ok()) return failed(at, role::fresh, std::nullopt, written);
+                     std::string_view trampoline, fileIdentity& made) {
+  const writtenFile written = changes.writeFlushed(at.fresh, trampoline);
+  if (!written.outcome.ok()) {
+    return failed(at, role::fresh, std::nullopt, written.outcome);
+  }
+  made = written.identity;
   result<std::unique_ptr<openFile>> opened = files.openForReading(at.fresh);
   std::string back;
   if (opened.ok() && opened.value()) {
@@ -77,7 +87,7 @@ applied writeChecked(installFileSystem& changes, fileReader& files, const paths&
   }
   if (back != trampoline || !carriesIdentificationMarker(back)) {
     opened = error{};  // closed before it is removed
-    changes.remove(at.fresh);
+    changes.remove(at.fresh, made);
     applied result;
     result.ok = false;
     result.failure = "the trampoline written to " + at.fresh + " did not read back whole";
@@ -86,18 +96,19 @@ applied writeChecked(installFileSystem& changes, fileReader& files, const paths&
   return {};
 }
 
-// Puts `from` in the place of a trampoline at claude.exe. A replacing rename is one step; a
-// running trampoline cannot be replaced, only renamed, so it is set aside first and removed
-// once nothing runs it.
-applied replaceTrampoline(installFileSystem& changes, const paths& at, role from) {
-  const writeOutcome replaced = changes.rename(at.of(from), at.claude, true);
+// Puts the file `moving` from `from` in the place of the trampoline `replaced` at claude.exe.
+// A replacing rename is one step; a running trampoline cannot be replaced, only renamed, so
+// it is set aside first and removed once nothing runs it.
+applied replaceTrampoline(installFileSystem& changes, const paths& at, role from,
+                          const fileIdentity& moving, const fileIdentity& trampoline) {
+  const writeOutcome replaced = changes.rename(at.of(from), at.claude, moving, trampoline);
   if (replaced.ok()) return {};
   if (replaced.fault != writeFault::inUse) {
     return failed(at, from, role::claude, replaced);
   }
   // Refused: either the running claude.exe, or `from` held open. Setting claude.exe aside
   // tells them apart; a file already at the aside name is never replaced.
-  const writeOutcome aside = changes.rename(at.claude, at.aside, false);
+  const writeOutcome aside = changes.rename(at.claude, at.aside, trampoline, std::nullopt);
   if (!aside.ok()) {
     applied result = failed(at, role::claude, role::aside, aside);
     if (aside.fault == writeFault::exists) {
@@ -107,12 +118,14 @@ applied replaceTrampoline(installFileSystem& changes, const paths& at, role from
     }
     return result;
   }
-  const writeOutcome moved = changes.rename(at.of(from), at.claude, false);
+  const writeOutcome moved = changes.rename(at.of(from), at.claude, moving, std::nullopt);
   if (!moved.ok()) {
-    return undone(failed(at, from, role::claude, moved), changes, at, role::aside, role::claude);
+    return undone(failed(at, from, role::claude, moved), changes, at, role::aside, role::claude,
+                  trampoline);
   }
   applied result;
-  if (!changes.remove(at.aside).ok()) {
+  // What this run set aside, and only that file, is removed.
+  if (!changes.remove(at.aside, trampoline).ok()) {
     result.note = "the previous claude.exe is still running; it was set aside as " + at.aside +
                   " and the next install removes it";
   }
@@ -120,31 +133,32 @@ applied replaceTrampoline(installFileSystem& changes, const paths& at, role from
 }
 
 // The action's own writes, once any new trampoline is written and checked.
-applied carryOut(installFileSystem& changes, const paths& at, action what) {
+applied carryOut(installFileSystem& changes, const paths& at, action what,
+                 const identities& files) {
   switch (what) {
     case action::install: {
       // Claude Code is renamed, never copied: it is under one of the two names at every
       // instant. A claude.vendor.exe that appeared meanwhile is never replaced.
-      const writeOutcome moved = changes.rename(at.claude, at.vendor, false);
+      const writeOutcome moved = changes.rename(at.claude, at.vendor, files.claude, std::nullopt);
       if (!moved.ok()) return failed(at, role::claude, role::vendor, moved);
-      const writeOutcome placed = changes.rename(at.fresh, at.claude, false);
+      const writeOutcome placed = changes.rename(at.fresh, at.claude, files.made, std::nullopt);
       if (!placed.ok()) {
         return undone(failed(at, role::fresh, role::claude, placed), changes, at, role::vendor,
-                      role::claude);
+                      role::claude, files.claude);
       }
       return {};
     }
     case action::completeInstall: {
-      const writeOutcome placed = changes.rename(at.fresh, at.claude, false);
+      const writeOutcome placed = changes.rename(at.fresh, at.claude, files.made, std::nullopt);
       if (!placed.ok()) return failed(at, role::fresh, role::claude, placed);
       return {};
     }
     case action::replace:
-      return replaceTrampoline(changes, at, role::fresh);
+      return replaceTrampoline(changes, at, role::fresh, files.made, files.claude);
     case action::uninstall:
-      return replaceTrampoline(changes, at, role::vendor);
+      return replaceTrampoline(changes, at, role::vendor, files.vendor, files.claude);
     case action::completeUninstall: {
-      const writeOutcome moved = changes.rename(at.vendor, at.claude, false);
+      const writeOutcome moved = changes.rename(at.vendor, at.claude, files.vendor, std::nullopt);
       if (!moved.ok()) return failed(at, role::vendor, role::claude, moved);
       return {};
     }
@@ -166,15 +180,21 @@ applied apply(installFileSystem& changes, fileReader& files, const std::string& 
   const paths at{joinPath(directory, claudeName), joinPath(directory, vendorName),
                  joinPath(directory, newName), joinPath(directory, asideName)};
   if (planned.what == action::refuse) return {};
-  for (const ownFile leftover : planned.tidy) {
-    changes.remove(joinPath(directory, rowOf(ownFiles, leftover).name));
+  for (const leftoverFound& leftover : planned.tidy) {
+    changes.remove(joinPath(directory, rowOf(ownFiles, leftover.file).name), leftover.identity);
   }
-  if (!writesTrampoline(planned.what)) return carryOut(changes, at, planned.what);
-  if (applied written = writeChecked(changes, files, at, trampoline); !written.ok) return written;
-  applied done = carryOut(changes, at, planned.what);
+  // Each action needs the files its state says are there, whose identities were found with
+  // them.
+  identities moved{planned.identities.claude.value_or(fileIdentity{}),
+                   planned.identities.vendor.value_or(fileIdentity{}),
+                   {}};
+  if (!writesTrampoline(planned.what)) return carryOut(changes, at, planned.what, moved);
+  if (applied written = writeChecked(changes, files, at, trampoline, moved.made); !written.ok)
+    return written;
+  applied done = carryOut(changes, at, planned.what, moved);
   // A new trampoline that did not reach claude.exe goes; one held open stays, a leftover
   // that the next run removes.
-  if (!done.ok) changes.remove(at.fresh);
+  if (!done.ok) changes.remove(at.fresh, moved.made);
   return done;
 }
 

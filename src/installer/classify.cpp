@@ -42,6 +42,22 @@ fileKind kindOf(const entryFacts& facts) {
   return fileKind::otherFile;
 }
 
+leftoverVerdict judgeLeftover(const entryFacts& there, leftoverRule rule,
+                              const versionIdentities& directory) {
+  if (!there.present) return leftoverVerdict::absent;
+  if (there.kind == entryKind::linkOrReparsePoint) return leftoverVerdict::link;
+  if (there.kind != entryKind::regularFile) return leftoverVerdict::notAFile;
+  if (!there.identity) return leftoverVerdict::unknown;
+  if (rule == leftoverRule::never) return leftoverVerdict::absent;
+  if (there.identity == directory.claude || there.identity == directory.vendor) {
+    return leftoverVerdict::versionFile;
+  }
+  if (there.otherNames) return leftoverVerdict::hardLink;
+  const bool ours =
+      there.marker || (rule == leftoverRule::startOfThisBuild && there.startOfThisBuild);
+  return ours ? leftoverVerdict::removable : leftoverVerdict::notOurs;
+}
+
 versionState stateOf(fileKind claude, fileKind vendor) {
   // A link, or a file that cannot be read or is no console program, in either place: what it
   // is or leads to is not this installer's to judge.

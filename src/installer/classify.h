@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/entry_kind.h"
+#include "platform/file_reader.h"
 
 namespace trampoline::installer {
 
@@ -24,7 +26,12 @@ struct entryFacts {
   programKind program = programKind::notAProgram;
   bool marker = false;     // small enough to be a trampoline, and carries the marker
   bool thisBuild = false;  // byte for byte the trampoline this installer carries
-  std::string problem;     // why it could not be read
+  // Its bytes are the start of the trampoline this installer carries, or all of it: what a
+  // write of it leaves when it is cut short, and nothing that is not in the installer.
+  bool startOfThisBuild = false;
+  std::optional<fileIdentity> identity;
+  bool otherNames = false;  // it has another name as well: a hard link
+  std::string problem;      // why it could not be read
 };
 
 enum class fileKind {
@@ -39,6 +46,44 @@ enum class fileKind {
 };
 
 fileKind kindOf(const entryFacts& facts);
+
+// The identities of a version directory's claude.exe and claude.vendor.exe as found;
+// nothing where none is there (one that is there without a known identity cannot be read,
+// and makes the directory foreign).
+struct versionIdentities {
+  std::optional<fileIdentity> claude, vendor;
+};
+
+// When what stands at one of the installer's own names is what a cut-short run of this
+// installer leaves there.
+enum class leftoverRule : uint8_t {
+  // A new trampoline: it carries the marker, or a write of it was cut short before the
+  // marker, and its bytes are the start of the trampoline this installer carries.
+  startOfThisBuild,
+  // A set-aside claude.exe was a whole trampoline: it carries the marker.
+  carriesMarker,
+  // The lock file is the system's to remove, never a leftover; another installer's is a
+  // plain file, so only a link or something that is no file is in the way.
+  never,
+};
+
+// What stands at one of those names, judged as a leftover of an earlier run. Only a plain
+// file under its own name, no link, whose identity is known and is neither claude.exe's nor
+// claude.vendor.exe's (a hard link to either is that same file), that has no other name
+// (what this installer leaves has one), and that its rule takes for its own may be removed.
+enum class leftoverVerdict : uint8_t {
+  absent,       // nothing there, or nothing in the way (a plain file at the lock's name)
+  removable,    // what a cut-short run of this installer leaves: removed before the next write
+  link,         // a link or reparse point, also one the system shows as a plain file
+  notAFile,     // a directory or a device
+  unknown,      // what cannot be looked at: its identity is not known
+  versionFile,  // claude.exe or claude.vendor.exe under another name
+  hardLink,     // a file that has another name as well
+  notOurs,      // no trampoline of this installer's
+};
+
+leftoverVerdict judgeLeftover(const entryFacts& there, leftoverRule rule,
+                              const versionIdentities& directory);
 
 enum class versionState {
   routed,        // claude.exe is this build's trampoline, claude.vendor.exe Claude Code

@@ -11,17 +11,34 @@ constexpr size_t headBytes = 4096;
 
 }  // namespace
 
-entryFacts factsOf(fileReader& files, const std::string& path, std::string_view trampoline) {
+entryFacts factsOf(fileReader& files, installFileSystem& names, const std::string& path,
+                   std::string_view trampoline) {
   entryFacts facts;
+  result<std::optional<identifiedEntry>> identified = names.identify(path);
+  if (!identified.ok()) {
+    facts.present = true;
+    facts.problem = identified.failure().message;
+    return facts;
+  }
+  if (!identified.value()) return facts;
+  facts.present = true;
+  facts.identity = identified.value()->identity;
+  facts.otherNames = identified.value()->otherNames;
+  // A link that the system shows as a plain file is a link all the same.
+  if (identified.value()->link) {
+    facts.kind = entryKind::linkOrReparsePoint;
+    return facts;
+  }
   result<std::optional<fileStatus>> status = files.entryStatus(path);
   if (!status.ok()) {
-    facts.present = true;
     facts.problem = status.failure().message;
     return facts;
   }
-  if (!status.value()) return facts;
+  if (!status.value()) {
+    facts.problem = "it went away while it was looked at";
+    return facts;
+  }
   const fileStatus& entry = *status.value();
-  facts.present = true;
   facts.kind = classifyEntry(entry.attributes, entry.reparseTag, entry.fileType);
   if (facts.kind != entryKind::regularFile) return facts;
 
@@ -40,44 +57,33 @@ entryFacts factsOf(fileReader& files, const std::string& path, std::string_view 
     facts.problem = bytes.failure().message;
     return facts;
   }
+  const std::string_view read = bytes.value();
   facts.readable = true;
-  facts.program = programKindOf(bytes.value());
-  facts.marker = small && carriesIdentificationMarker(bytes.value());
-  facts.thisBuild = facts.marker && bytes.value() == trampoline;
+  facts.program = programKindOf(read);
+  facts.marker = small && carriesIdentificationMarker(read);
+  facts.thisBuild = facts.marker && read == trampoline;
+  facts.startOfThisBuild = small && trampoline.substr(0, read.size()) == read;
   return facts;
 }
 
-leftover leftoverAt(fileReader& files, const std::string& path, leftoverRule rule,
-                    std::string_view trampoline) {
-  if (rule == leftoverRule::carriesMarker) {
-    const entryFacts facts = factsOf(files, path, trampoline);
-    if (!facts.present) return leftover::absent;
-    return facts.kind == entryKind::regularFile && facts.marker ? leftover::removable
-                                                                : leftover::obstacle;
-  }
-  result<std::optional<fileStatus>> status = files.entryStatus(path);
-  if (status.ok() && !status.value()) return leftover::absent;
-  if (!status.ok()) return leftover::obstacle;
-  const fileStatus& entry = *status.value();
-  if (classifyEntry(entry.attributes, entry.reparseTag, entry.fileType) != entryKind::regularFile) {
-    return leftover::obstacle;
-  }
-  if (rule == leftoverRule::never) return leftover::absent;
-  return mayBeTrampoline(entry.size) ? leftover::removable : leftover::obstacle;
-}
-
-inspection inspect(fileReader& files, const std::string& directory, std::string_view trampoline) {
-  const entryFacts claude = factsOf(files, joinPath(directory, claudeName), trampoline);
-  const entryFacts vendor = factsOf(files, joinPath(directory, vendorName), trampoline);
+inspection inspect(fileReader& files, installFileSystem& names, const std::string& directory,
+                   std::string_view trampoline) {
+  const entryFacts claude = factsOf(files, names, joinPath(directory, claudeName), trampoline);
+  const entryFacts vendor = factsOf(files, names, joinPath(directory, vendorName), trampoline);
   inspection found;
   found.claude = kindOf(claude);
   found.vendor = kindOf(vendor);
   found.state = stateOf(found.claude, found.vendor);
+  found.identities = {claude.identity, vendor.identity};
   found.problem = claude.problem.empty() ? vendor.problem : claude.problem;
   for (const ownFileRule& own : ownFiles) {
-    const leftover there = leftoverAt(files, joinPath(directory, own.name), own.rule, trampoline);
-    if (there == leftover::removable) found.leftovers.push_back(own.file);
-    if (there == leftover::obstacle && !found.obstacle) found.obstacle = own.file;
+    const entryFacts there = factsOf(files, names, joinPath(directory, own.name), trampoline);
+    const leftoverVerdict verdict = judgeLeftover(there, own.rule, found.identities);
+    if (verdict == leftoverVerdict::removable) {
+      found.leftovers.push_back({own.file, *there.identity});
+    } else if (verdict != leftoverVerdict::absent && !found.obstacle) {
+      found.obstacle = obstacleFound{own.file, verdict};
+    }
   }
   return found;
 }

@@ -53,6 +53,25 @@ constexpr actionRow actions[] = {
 };
 static_assert(inEnumOrder(actions, &actionRow::value));
 
+// What stands in the way at one of the installer's own names, in a few words; nothing where
+// the name's own words say it (not the trampoline it would be, not a file to lock).
+struct obstacleRow {
+  leftoverVerdict value;
+  std::string_view words;
+};
+constexpr obstacleRow obstacles[] = {
+    {leftoverVerdict::absent, ""},
+    {leftoverVerdict::removable, ""},
+    {leftoverVerdict::link, "is a link or reparse point"},
+    {leftoverVerdict::notAFile, ""},
+    {leftoverVerdict::unknown, "cannot be looked at"},
+    {leftoverVerdict::versionFile,
+     "is claude.exe or claude.vendor.exe under another name (a hard link)"},
+    {leftoverVerdict::hardLink, "has another name as well (a hard link)"},
+    {leftoverVerdict::notOurs, ""},
+};
+static_assert(inEnumOrder(obstacles, &obstacleRow::value));
+
 // What a file that makes the directory foreign is, in a few words.
 std::string_view whatItIs(fileKind kind) {
   switch (kind) {
@@ -173,9 +192,10 @@ plan planFor(command what, const inspection& found) {
   decided.what = actionFor(what, found.state);
   // Something at one of the installer's own names turns any write into a refusal.
   if (found.obstacle) {
-    const ownFileRule& own = rowOf(ownFiles, *found.obstacle);
+    const ownFileRule& own = rowOf(ownFiles, found.obstacle->file);
+    const std::string_view what = rowOf(obstacles, found.obstacle->what).words;
     if (!decided.why.empty()) decided.why += "; ";
-    decided.why += std::string(own.name) + " " + std::string(own.otherwise) +
+    decided.why += std::string(own.name) + " " + std::string(what.empty() ? own.otherwise : what) +
                    ": left as it is; move it out of the way, then run the installer again";
     if (decided.what != action::none) decided.what = action::refuse;
   }
@@ -184,6 +204,7 @@ plan planFor(command what, const inspection& found) {
   // nothing else is tidied alone.
   if (what != command::status && decided.what != action::refuse) decided.tidy = found.leftovers;
   decided.lock = writes || !decided.tidy.empty();
+  decided.identities = found.identities;
   decided.expected = rowOf(actions, decided.what).after.value_or(found.state);
   return decided;
 }

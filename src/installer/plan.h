@@ -27,7 +27,9 @@ enum class action : uint8_t {
 struct plan {
   action what = action::none;
   // The leftovers of a cut-short run to remove first; none when nothing may be written.
-  std::vector<ownFile> tidy;
+  std::vector<leftoverFound> tidy;
+  // The files it renames, as they were found: a change names each by its identity.
+  versionIdentities identities;
   // It writes: the lock is taken first, and the directory is looked at and planned again
   // under it, so that two installers at once take turns.
   bool lock = false;

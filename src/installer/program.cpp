@@ -143,10 +143,8 @@ std::string cannotRead(const std::string& path, const error& why) {
   return "cannot read " + shownPath(path) + ": " + why.message;
 }
 
-// The version directories a folder holds: itself, or its immediate subdirectories that are
-// version directories (links among them are not followed), in name order. A subdirectory
-// that cannot be listed may be one: it goes among the unreadable, never unsaid. Nothing,
-// and nothing unreadable, when it holds none.
+}  // namespace
+
 result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, const std::string& dir,
                                                       std::vector<unreadable>& failures) {
   result<std::vector<directoryEntry>> listed = fs.listDirectory(dir);
@@ -169,6 +167,8 @@ result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, con
   std::sort(found.begin(), found.end());
   return found;
 }
+
+namespace {
 
 // What stands at a folder to be taken: a folder (links followed, as for any path a user
 // names), nothing, or something else, which is said in words.
@@ -210,22 +210,27 @@ outcome handle(const installerParts& run, const commandLine& command, const std:
     out.after = command.dryRun ? planned.expected : found.state;
     return planned;
   };
-  plan planned = decide(inspect(run.sys.files(), dir, run.trampoline));
+  plan planned = decide(inspect(run.sys.files(), run.changes, dir, run.trampoline));
   if (command.dryRun || !planned.lock) return out;
-  result<std::unique_ptr<directoryLock>> taken = run.changes.lockDirectory(joinPath(dir, lockName));
-  if (!taken.ok() || !taken.value()) {
+  result<lockOutcome> taken = run.changes.lockDirectory(joinPath(dir, lockName));
+  if (!taken.ok() || !taken.value().lock) {
     out.done = action::refuse;
     out.result.ok = false;
-    out.result.failure = taken.ok() ? "another installer is working in this directory; try again"
-                                    : "could not take the lock: " + taken.failure().message;
+    out.result.failure = !taken.ok() ? "could not take the lock: " + taken.failure().message
+                         : taken.value().busy
+                             ? "another installer is working in this directory; try again"
+                             : std::string(lockName) +
+                                   " is there and no installer holds it (a run the system "
+                                   "could not tidy after, or something put there): left as it "
+                                   "is; remove it, then run the installer again";
     return out;
   }
-  const std::unique_ptr<directoryLock> lock = std::move(taken.value());
-  planned = decide(inspect(run.sys.files(), dir, run.trampoline));
+  const std::unique_ptr<directoryLock> lock = std::move(taken.value().lock);
+  planned = decide(inspect(run.sys.files(), run.changes, dir, run.trampoline));
   if (planned.what == action::refuse) return out;
   out.result = apply(run.changes, run.sys.files(), dir, planned, run.trampoline);
   // What is there now, looked at again: after a failure it is where the writes stopped.
-  out.after = inspect(run.sys.files(), dir, run.trampoline).state;
+  out.after = inspect(run.sys.files(), run.changes, dir, run.trampoline).state;
   return out;
 }
 

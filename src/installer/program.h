@@ -4,12 +4,20 @@
 #include <string_view>
 #include <vector>
 
+#include "installer/report.h"
 #include "platform/install_file_system.h"
 #include "platform/program_system.h"
 
 namespace trampoline::installer {
 
 inline constexpr std::string_view programName = "murvo-desktop-install";
+
+// The version directories a folder holds: itself, or its immediate subdirectories that are
+// version directories (links among them are not followed), in name order. A subdirectory
+// that cannot be listed may be one: it goes among the unreadable, never unsaid. Nothing,
+// and nothing unreadable, when it holds none.
+result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, const std::string& dir,
+                                                      std::vector<unreadable>& failures);
 
 // One run on the arguments (the program's own name not among them): the changes are made
 // through `changes`, and `trampoline` is the release trampoline this installer puts in

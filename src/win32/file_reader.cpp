@@ -1,13 +1,12 @@
 #include "win32/file_reader.h"
 
 #include <windows.h>
-// winternl.h needs windows.h first.
-#include <winternl.h>
 
 #include <algorithm>
 #include <memory>
 
 #include "platform/entry_kind.h"
+#include "win32/file_identity.h"
 #include "win32/handle.h"
 #include "win32/system_message.h"
 #include "win32/utf16.h"
@@ -42,24 +41,6 @@ bool notFound(DWORD code) {
 handle openEntry(const std::string& path) {
   return handle(CreateFileW(toWide(path).c_str(), 0, shareAll, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-}
-
-// The volume serial number and the file index that GetFileInformationByHandle reports, asked
-// for on their own: that call also looks up the file's name, which costs more than all the
-// facts needed here together.
-result<fileIdentity> identityOf(HANDLE file) {
-  DWORD serial = 0;
-  if (!GetVolumeInformationByHandleW(file, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
-    return lastError("GetVolumeInformationByHandleW");
-  }
-  IO_STATUS_BLOCK io;
-  FILE_INTERNAL_INFORMATION index;
-  const NTSTATUS status =
-      NtQueryInformationFile(file, &io, &index, sizeof index, FileInternalInformation);
-  if (!NT_SUCCESS(status))
-    return systemError("NtQueryInformationFile", RtlNtStatusToDosError(status));
-  const uint64_t number = static_cast<uint64_t>(index.IndexNumber.QuadPart);
-  return fileIdentity{serial, static_cast<uint32_t>(number >> 32), static_cast<uint32_t>(number)};
 }
 
 // Which facts a status is taken for: the reparse tag is of use only for a handle to the

@@ -2,13 +2,25 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "paths/windows_path.h"
+#include "win32/file_identity.h"
+#include "win32/growing_buffer.h"
 #include "win32/handle.h"
 #include "win32/system_message.h"
 #include "win32/utf16.h"
 
 namespace trampoline::win32 {
 namespace {
+
+// Opened to look or to change, an entry keeps nobody else out: a program that holds it
+// without sharing its deletion is what refuses a change, as it would refuse any other.
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool notFound(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
 
 writeOutcome outcomeOf(DWORD code) {
   writeOutcome outcome;
@@ -30,6 +42,11 @@ writeOutcome outcomeOf(DWORD code) {
   return outcome;
 }
 
+writeOutcome notThatFile() {
+  return {writeFault::otherFile,
+          error{"it is not the file the installer looked at, or it is a link: left as it is"}};
+}
+
 class heldLock final : public directoryLock {
  public:
   explicit heldLock(handle file) : file_(std::move(file)) {}
@@ -37,6 +54,85 @@ class heldLock final : public directoryLock {
  private:
   handle file_;
 };
+
+// The entry at the path itself, with the access asked for (none, or DELETE to change it): a
+// link at it is opened as the link, never followed.
+handle openItself(const std::string& path, DWORD access) {
+  return handle(CreateFileW(toWide(path).c_str(), access | FILE_READ_ATTRIBUTES, shareAll, nullptr,
+                            OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+std::optional<std::wstring> finalPathOf(HANDLE file) {
+  return readGrowing(MAX_PATH, [file](wchar_t* buffer, DWORD size) {
+    return GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  });
+}
+
+// Whether the handle reaches the file under the path's own name: its final path is the
+// final path of the path's directory (links on the way followed, as the open followed them)
+// and the path's last element. A link that the system shows as a plain file, as Wine shows
+// a Unix one, gives the final path of what it leads to.
+result<bool> underItsOwnName(HANDLE file, const std::string& path) {
+  const std::string folder = directoryPart(path);
+  const handle directory(CreateFileW(toWide(folder.empty() ? "." : folder).c_str(), 0, shareAll,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!directory) return lastError("");
+  const std::optional<std::wstring> entry_path = finalPathOf(file);
+  std::optional<std::wstring> expected = finalPathOf(directory.get());
+  if (!entry_path || !expected) return lastError("");
+  const size_t last = path.find_last_of("\\/");
+  if (expected->empty() || expected->back() != L'\\') *expected += L'\\';
+  *expected += toWide(last == std::string::npos ? path : path.substr(last + 1));
+  return CompareStringOrdinal(entry_path->data(), static_cast<int>(entry_path->size()),
+                              expected->data(), static_cast<int>(expected->size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+result<identifiedEntry> identifiedBy(HANDLE file, const std::string& path) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
+      !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) {
+    return lastError("");
+  }
+  result<fileIdentity> identity = identityOf(file);
+  if (!identity.ok()) return identity.failure();
+  result<bool> own_name = underItsOwnName(file, path);
+  if (!own_name.ok()) return own_name.failure();
+  return identifiedEntry{
+      identity.value(),
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !own_name.value(),
+      standard.NumberOfLinks > 1};
+}
+
+// The entry at the path opened to be changed, once it has shown to be the file expected
+// and no link: the change is then made through this very handle, so that nothing put in
+// its place after the look is what the change reaches. Nothing, and a failure, otherwise;
+// nothing and no failure when nothing is there.
+handle openVerified(const std::string& path, const fileIdentity& expected, writeOutcome& failed) {
+  handle entry = openItself(path, DELETE);
+  if (!entry) {
+    const DWORD code = GetLastError();
+    if (!notFound(code)) failed = outcomeOf(code);
+    return entry;
+  }
+  result<identifiedEntry> found = identifiedBy(entry.get(), path);
+  if (!found.ok()) {
+    failed = {writeFault::other, found.failure()};
+    return handle();
+  }
+  if (found.value().link || !(found.value().identity == expected)) {
+    failed = notThatFile();
+    return handle();
+  }
+  return entry;
+}
+
+bool deleteThrough(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
 
 }  // namespace
 
@@ -57,49 +153,108 @@ result<std::vector<directoryEntry>> windowsInstallFiles::listDirectory(const std
   return entries;
 }
 
-result<std::unique_ptr<directoryLock>> windowsInstallFiles::lockDirectory(const std::string& path) {
-  // Shared with no one, and deleted by the system when the last handle closes, also when its
-  // holder is ended from outside. A link put in its place is opened as the link, so that
-  // closing never deletes what it leads to.
-  handle file(CreateFileW(
-      toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file) {
+result<std::optional<identifiedEntry>> windowsInstallFiles::identify(const std::string& path) {
+  const handle entry = openItself(path, 0);
+  if (!entry) {
     const DWORD code = GetLastError();
-    if (code == ERROR_SHARING_VIOLATION) return std::unique_ptr<directoryLock>();
+    if (notFound(code)) return std::optional<identifiedEntry>();
     return systemError("", code);
   }
-  return std::unique_ptr<directoryLock>(new heldLock(std::move(file)));
+  result<identifiedEntry> found = identifiedBy(entry.get(), path);
+  if (!found.ok()) return found.failure();
+  return std::optional<identifiedEntry>(found.value());
 }
 
-writeOutcome windowsInstallFiles::writeFlushed(const std::string& path, std::string_view bytes) {
-  // Only a new file: whatever is there, a link among others, is never written through.
-  handle file(CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return outcomeOf(GetLastError());
-  DWORD written = 0;
-  if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-    return outcomeOf(GetLastError());
+result<lockOutcome> windowsInstallFiles::lockDirectory(const std::string& path) {
+  // New, shared with no one, and deleted by the system when the last handle closes, also
+  // when its holder is ended from outside. Opening what is already there would delete it
+  // on closing, or what a link at the name leads to.
+  handle file(CreateFileW(
+      toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (file) return lockOutcome{std::make_unique<heldLock>(std::move(file))};
+  const DWORD code = GetLastError();
+  if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+    return systemError("", code);
   }
-  if (written != bytes.size()) return outcomeOf(ERROR_DISK_FULL);
-  if (!FlushFileBuffers(file.get())) return outcomeOf(GetLastError());
-  return {};
+  // Another installer's lock shares nothing, so that even a look with read access is
+  // refused; a link is never looked into at all.
+  lockOutcome refused;
+  result<std::optional<identifiedEntry>> there = identify(path);
+  if (there.ok() && there.value() && !there.value()->link) {
+    const handle look(
+        CreateFileW(toWide(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    refused.busy = !look && GetLastError() == ERROR_SHARING_VIOLATION;
+  }
+  refused.obstructed = !refused.busy;
+  return refused;
+}
+
+writtenFile windowsInstallFiles::writeFlushed(const std::string& path, std::string_view bytes) {
+  // Only a new file: whatever is there, a link among others, is never written through.
+  handle file(CreateFileW(toWide(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return {outcomeOf(GetLastError()), {}};
+  writtenFile made;
+  DWORD written = 0;
+  result<fileIdentity> identity = identityOf(file.get());
+  if (!identity.ok()) {
+    made.outcome = {writeFault::other, identity.failure()};
+  } else if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                        nullptr)) {
+    made.outcome = outcomeOf(GetLastError());
+  } else if (written != bytes.size()) {
+    made.outcome = outcomeOf(ERROR_DISK_FULL);
+  } else if (!FlushFileBuffers(file.get())) {
+    made.outcome = outcomeOf(GetLastError());
+  } else {
+    made.identity = identity.value();
+    return made;
+  }
+  // What this call made and could not finish goes again, through its own handle.
+  deleteThrough(file.get());
+  return made;
 }
 
 writeOutcome windowsInstallFiles::rename(const std::string& from, const std::string& to,
-                                         bool replace) {
-  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!MoveFileExW(toWide(from).c_str(), toWide(to).c_str(), flags)) {
+                                         const fileIdentity& moving,
+                                         const std::optional<fileIdentity>& replacing) {
+  writeOutcome failed;
+  const handle file = openVerified(from, moving, failed);
+  if (!file) {
+    if (failed.ok()) return outcomeOf(ERROR_FILE_NOT_FOUND);
+    return failed;
+  }
+  if (replacing) {
+    result<std::optional<identifiedEntry>> there = identify(to);
+    if (!there.ok()) return {writeFault::other, there.failure()};
+    if (there.value() && (there.value()->link || !(there.value()->identity == *replacing))) {
+      return notThatFile();
+    }
+  }
+  // On one volume a rename is one change of the directory, which the file system journals;
+  // what MoveFileExW's write-through adds concerns only a move done as a copy.
+  const std::wstring target = toWide(to);
+  std::string buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t), '\0');
+  auto* rename_to = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename_to->ReplaceIfExists = replacing.has_value();
+  rename_to->RootDirectory = nullptr;
+  rename_to->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::memcpy(rename_to->FileName, target.data(), target.size() * sizeof(wchar_t));
+  if (!SetFileInformationByHandle(file.get(), FileRenameInfo, rename_to,
+                                  static_cast<DWORD>(buffer.size()))) {
     return outcomeOf(GetLastError());
   }
   return {};
 }
 
-writeOutcome windowsInstallFiles::remove(const std::string& path) {
-  if (!DeleteFileW(toWide(path).c_str())) {
-    const DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND) return {};
-    return outcomeOf(code);
+writeOutcome windowsInstallFiles::remove(const std::string& path, const fileIdentity& removing) {
+  writeOutcome failed;
+  const handle file = openVerified(path, removing, failed);
+  if (!file) return failed;
+  if (!deleteThrough(file.get())) {
+    return outcomeOf(GetLastError());
   }
   return {};
 }

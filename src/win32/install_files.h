@@ -10,10 +10,12 @@ namespace trampoline::win32 {
 class windowsInstallFiles final : public installFileSystem {
  public:
   result<std::vector<directoryEntry>> listDirectory(const std::string& path) override;
-  result<std::unique_ptr<directoryLock>> lockDirectory(const std::string& path) override;
-  writeOutcome writeFlushed(const std::string& path, std::string_view bytes) override;
-  writeOutcome rename(const std::string& from, const std::string& to, bool replace) override;
-  writeOutcome remove(const std::string& path) override;
+  result<std::optional<identifiedEntry>> identify(const std::string& path) override;
+  result<lockOutcome> lockDirectory(const std::string& path) override;
+  writtenFile writeFlushed(const std::string& path, std::string_view bytes) override;
+  writeOutcome rename(const std::string& from, const std::string& to, const fileIdentity& moving,
+                      const std::optional<fileIdentity>& replacing) override;
+  writeOutcome remove(const std::string& path, const fileIdentity& removing) override;
 };
 
 // The bytes of a resource of the running program (type RCDATA), nothing when it has none.

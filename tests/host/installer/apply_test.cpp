@@ -37,11 +37,11 @@ fakeFiles layout(std::optional<std::string> c, std::optional<std::string> v) {
 }
 
 versionState stateIn(fakeFiles& files) {
-  return inspect(files, dir, trampolineBytes).state;
+  return inspect(files, files, dir, trampolineBytes).state;
 }
 
 plan planIn(fakeFiles& files, command what) {
-  return planFor(what, inspect(files, dir, trampolineBytes));
+  return planFor(what, inspect(files, files, dir, trampolineBytes));
 }
 
 // Runs a command as the program does: the plan for what is found, then apply.
@@ -197,25 +197,103 @@ TEST(Apply, ATrampolineSetAsideThatStillRunsIsNeverReplaced) {
 }
 
 // Only what a cut-short run of this installer leaves is removed: anything else at its names
-// stays, whatever the run.
+// stays, whatever the run, and the installer never even asks for it to go. A link that the
+// system shows as a plain file leads to the file it names; a hard link is that file.
 TEST(Apply, OnlyTheInstallersOwnLeftoversAreRemoved) {
+  const std::string outside = "C:\\elsewhere\\copy.exe";
   const struct {
     const char* name;
     std::string at;
-    std::string bytes;
+    std::function<void(fakeFiles&, const std::string&)> plant;
     bool removed;
   } cases[] = {
-      {"a set-aside trampoline", aside, otherBuild, true},
-      {"a new trampoline cut short", fresh, trampolineBytes.substr(0, 100), true},
-      {"a file set aside by hand", aside, std::string("notes"), false},
-      {"a large program as the new trampoline", fresh, realBytes, false},
+      {"a set-aside trampoline", aside,
+       [](fakeFiles& f, const std::string& at) { f.file(at, otherBuild); }, true},
+      {"a new trampoline cut short", fresh,
+       [](fakeFiles& f, const std::string& at) { f.file(at, trampolineBytes.substr(0, 100)); },
+       true},
+      {"an empty new trampoline", fresh,
+       [](fakeFiles& f, const std::string& at) { f.file(at, ""); }, true},
+      {"a short file of someone else's as the new trampoline", fresh,
+       [](fakeFiles& f, const std::string& at) { f.file(at, "notes"); }, false},
+      {"a file set aside by hand", aside,
+       [](fakeFiles& f, const std::string& at) { f.file(at, std::string("notes")); }, false},
+      {"the start of the trampoline set aside by hand", aside,
+       [](fakeFiles& f, const std::string& at) { f.file(at, trampolineBytes.substr(0, 100)); },
+       false},
+      {"a large program as the new trampoline", fresh,
+       [](fakeFiles& f, const std::string& at) { f.file(at, realBytes); }, false},
+      {"a hard link to claude.exe set aside", aside,
+       [](fakeFiles& f, const std::string& at) { f.hardLink(at, claude); }, false},
+      {"a hard link to claude.vendor.exe as the new trampoline", fresh,
+       [](fakeFiles& f, const std::string& at) { f.hardLink(at, vendor); }, false},
+      {"a hard link to a trampoline outside as the new one", fresh,
+       [&](fakeFiles& f, const std::string& at) {
+         f.file(outside, otherBuild);
+         f.hardLink(at, outside);
+       },
+       false},
+      {"a link to claude.exe set aside", aside,
+       [](fakeFiles& f, const std::string& at) { f.plainLookingLink(at, claude); }, false},
+      {"a link to a trampoline outside as the new one", fresh,
+       [&](fakeFiles& f, const std::string& at) {
+         f.file(outside, otherBuild);
+         f.plainLookingLink(at, outside);
+       },
+       false},
   };
   for (const auto& c : cases) {
     fakeFiles files = layout(trampolineBytes, realBytes);
-    files.file(c.at, c.bytes);
+    c.plant(files, c.at);
+    const auto before = files.entries;
     const applied done = run(files, command::install);
     EXPECT_TRUE(done.ok) << c.name;
-    EXPECT_EQ(files.bytesAt(c.at).has_value(), !c.removed) << c.name;
+    EXPECT_EQ(files.entries.count(c.at) == 0, c.removed) << c.name;
+    EXPECT_EQ(files.refused, std::vector<std::string>()) << c.name;
+    if (!c.removed) {
+      EXPECT_EQ(files.changes, std::vector<std::string>()) << c.name;
+      EXPECT_EQ(files.entries.size(), before.size()) << c.name;
+      EXPECT_EQ(files.bytesAt(claude), trampolineBytes) << c.name;
+      EXPECT_EQ(files.bytesAt(vendor), realBytes) << c.name;
+      if (files.entries.count(outside)) EXPECT_EQ(files.bytesAt(outside), otherBuild) << c.name;
+    }
+  }
+}
+
+// What the installer looked at is what it changes: a file put at one of the names after the
+// look (Claude Desktop unpacking a new claude.exe, a user's file at a leftover's name) is
+// never renamed, renamed over or removed, and the run says so.
+TEST(Apply, AFilePutInPlaceAfterTheLookIsNeverMovedOrRemoved) {
+  const std::string newer = program(console, 700 * 1024, "claude code, newer");
+  const struct {
+    const char* name;
+    std::optional<std::string> claude, vendor;
+    std::string leftover;  // put at the new trampoline's name before the look, when not empty
+    command what;
+    std::string swapped;  // replaced by another file after the look
+  } cases[] = {
+      {"install, claude.exe replaced", realBytes, {}, "", command::install, claude},
+      {"uninstall, claude.vendor.exe replaced", trampolineBytes, realBytes, "", command::uninstall,
+       vendor},
+      {"uninstall, the trampoline replaced", trampolineBytes, realBytes, "", command::uninstall,
+       claude},
+      {"replace, the other build replaced", otherBuild, realBytes, "", command::install, claude},
+      {"a leftover replaced",
+       realBytes,
+       {},
+       trampolineBytes.substr(0, 64),
+       command::install,
+       fresh},
+  };
+  for (const auto& c : cases) {
+    fakeFiles files = layout(c.claude, c.vendor);
+    if (!c.leftover.empty()) files.file(fresh, c.leftover);
+    const plan planned = planIn(files, c.what);
+    files.file(c.swapped, newer);  // a file of its own: another identity
+    const applied done = apply(files, files, dir, planned, trampolineBytes);
+    EXPECT_FALSE(done.ok) << c.name;
+    EXPECT_EQ(files.bytesAt(c.swapped), newer) << c.name;
+    EXPECT_FALSE(files.refused.empty()) << c.name << ": the change was not named by identity";
   }
 }
 

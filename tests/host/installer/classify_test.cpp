@@ -83,6 +83,63 @@ TEST(KindOf, TellsWhatAFileIsFromItsFacts) {
   for (const auto& c : cases) EXPECT_EQ(kindOf(c.facts), c.expected) << c.name;
 }
 
+// A leftover is removed only as a plain file of its own that the installer left; a hard
+// link to claude.exe or claude.vendor.exe is that very file, whatever its bytes say. At the
+// lock's name only what is no plain file is in the way.
+TEST(JudgeLeftover, RemovesOnlyAPlainFileOfItsOwnThatTheInstallerLeft) {
+  const fileIdentity claude{1, 0, 10}, vendor{1, 0, 11}, other{1, 0, 12};
+  auto facts = [](entryKind kind, std::optional<fileIdentity> identity, bool marker,
+                  bool start_of_this_build) {
+    entryFacts f;
+    f.present = true;
+    f.kind = kind;
+    f.readable = true;
+    f.identity = identity;
+    f.marker = marker;
+    f.startOfThisBuild = start_of_this_build;
+    return f;
+  };
+  const entryKind file = entryKind::regularFile;
+  entryFacts hard_linked = facts(file, other, true, false);
+  hard_linked.otherNames = true;
+  using v = leftoverVerdict;
+  const struct {
+    const char* name;
+    entryFacts facts;
+    v atNew, atAside, atLock;  // the verdict under each of the three rules
+  } cases[] = {
+      {"nothing", entryFacts{}, v::absent, v::absent, v::absent},
+      {"a trampoline of its own", facts(file, other, true, false), v::removable, v::removable,
+       v::absent},
+      {"this build cut short before the marker", facts(file, other, false, true), v::removable,
+       v::notOurs, v::absent},
+      {"a file without the marker", facts(file, other, false, false), v::notOurs, v::notOurs,
+       v::absent},
+      {"a hard link to claude.exe", facts(file, claude, true, false), v::versionFile,
+       v::versionFile, v::absent},
+      {"a hard link to claude.vendor.exe", facts(file, vendor, false, false), v::versionFile,
+       v::versionFile, v::absent},
+      {"a trampoline with another name", hard_linked, v::hardLink, v::hardLink, v::absent},
+      {"a link to a trampoline", facts(entryKind::linkOrReparsePoint, other, true, false), v::link,
+       v::link, v::link},
+      {"a directory", facts(entryKind::notRegularFile, other, false, false), v::notAFile,
+       v::notAFile, v::notAFile},
+      {"no known identity", facts(file, std::nullopt, true, false), v::unknown, v::unknown,
+       v::unknown},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(judgeLeftover(c.facts, leftoverRule::startOfThisBuild, {claude, vendor}), c.atNew)
+        << c.name;
+    EXPECT_EQ(judgeLeftover(c.facts, leftoverRule::carriesMarker, {claude, vendor}), c.atAside)
+        << c.name;
+    EXPECT_EQ(judgeLeftover(c.facts, leftoverRule::never, {claude, vendor}), c.atLock) << c.name;
+  }
+  // Where claude.vendor.exe is missing, no identity of a leftover is taken for it.
+  EXPECT_EQ(judgeLeftover(facts(file, other, true, false), leftoverRule::carriesMarker,
+                          {claude, std::nullopt}),
+            v::removable);
+}
+
 // Every pair of kinds, from the enum: four pairs are the states the installer makes or
 // finishes; of the rest, a pair with a file the installer does not judge (a link, a file it
 // cannot read or that is no console program, a directory as claude.exe) is foreign, and any

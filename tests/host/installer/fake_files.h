@@ -24,6 +24,9 @@ class fakeFiles final : public fileReader, public installFileSystem {
     std::string bytes;
     uint32_t attributes = 0;  // a directory, a reparse point
     bool unreadable = false;
+    uint64_t id = 0;     // its identity; a hard link shares it
+    std::string linkTo;  // a link that the system shows as a plain file: the path it leads to
+    uint64_t lastWrite = 0;
   };
   std::map<std::string, entry> entries;
   std::optional<size_t> changesLeft;  // no change at all once it reaches 0
@@ -32,38 +35,61 @@ class fakeFiles final : public fileReader, public installFileSystem {
   // Files another program holds open without sharing their deletion, also once they appear:
   // they cannot be renamed, replaced or removed.
   std::set<std::string> held;
+  // Files a writer holds open, sharing everything: they open for reading only when writers
+  // are let in too, which the installer never does.
+  std::set<std::string> writing;
   std::vector<std::string> changes;  // each change made, in order
+  // Each change refused because the path was not the file named, or a link: the installer
+  // should never have asked for it.
+  std::vector<std::string> refused;
   bool lockHeld = false;
   size_t locksTaken = 0;
   std::function<void()> whenLocked;  // what happens meanwhile, once the lock is taken
   // A disk that keeps other bytes than it was given: what a write stores, from what it got.
   std::function<std::string(std::string_view)> stored;
 
-  void file(const std::string& path, std::string bytes) { entries[path] = {std::move(bytes)}; }
-  void directory(const std::string& path) { entries[path] = {"", fileFacts::attributeDirectory}; }
+  void file(const std::string& path, std::string bytes) {
+    entries[path] = {std::move(bytes), 0, false, ++lastId, ""};
+  }
+  void directory(const std::string& path) {
+    entries[path] = {"", fileFacts::attributeDirectory, false, ++lastId, ""};
+  }
+  // A second name of the file at `existing`.
+  void hardLink(const std::string& path, const std::string& existing) {
+    entries[path] = entries.at(existing);
+  }
+  // A link that reads as the file it leads to, as Wine shows a Unix symbolic link.
+  void plainLookingLink(const std::string& path, const std::string& target) {
+    entries[path] = {"", 0, false, ++lastId, target};
+  }
   std::optional<std::string> bytesAt(const std::string& path) const {
     auto found = entries.find(path);
     if (found == entries.end() || found->second.attributes != 0) return std::nullopt;
     return found->second.bytes;
   }
+  static fileIdentity identityOf(const entry& e) {
+    return {7, static_cast<uint32_t>(e.id >> 32), static_cast<uint32_t>(e.id)};
+  }
 
   // fileReader
   result<std::optional<fileStatus>> entryStatus(const std::string& path) override {
-    auto found = entries.find(path);
-    if (found == entries.end()) return std::optional<fileStatus>();
+    const entry* found = reached(path);
+    if (!found) return std::optional<fileStatus>();
     fileStatus status;
-    status.attributes = found->second.attributes;
+    status.attributes = found->attributes;
     if (status.attributes & fileFacts::attributeReparsePoint)
       status.reparseTag = fileFacts::tagSymlink;
     status.fileType = fileFacts::typeDisk;
-    status.size = found->second.bytes.size();
+    status.size = found->bytes.size();
+    status.lastWriteTime = found->lastWrite;
     return std::optional<fileStatus>(status);
   }
   result<std::unique_ptr<openFile>> openForReading(const std::string& path) override {
-    auto found = entries.find(path);
-    if (found == entries.end()) return error{"The system cannot find the file specified."};
-    if (found->second.unreadable) return error{"Access is denied."};
-    return std::unique_ptr<openFile>(new reader(found->second.bytes));
+    const entry* found = reached(path);
+    if (!found) return error{"The system cannot find the file specified."};
+    if (found->unreadable) return error{"Access is denied."};
+    if (writing.count(path)) return std::unique_ptr<openFile>();
+    return std::unique_ptr<openFile>(new reader(found->bytes));
   }
   void waitBriefly(uint32_t) override {}
   std::optional<fileIdentity> entryIdentity(const std::string&) override { return std::nullopt; }
@@ -84,34 +110,52 @@ class fakeFiles final : public fileReader, public installFileSystem {
     }
     return listed;
   }
-  result<std::unique_ptr<directoryLock>> lockDirectory(const std::string&) override {
-    if (lockHeld) return std::unique_ptr<directoryLock>();
+  result<std::optional<identifiedEntry>> identify(const std::string& path) override {
+    auto at = entries.find(path);
+    const entry* found = reached(path);
+    if (at == entries.end() || !found) return std::optional<identifiedEntry>();
+    size_t names = 0;
+    for (const auto& [name, e] : entries) names += e.linkTo.empty() && e.id == found->id;
+    return std::optional<identifiedEntry>(
+        identifiedEntry{identityOf(*found),
+                        !at->second.linkTo.empty() ||
+                            (at->second.attributes & fileFacts::attributeReparsePoint) != 0,
+                        names > 1});
+  }
+  result<lockOutcome> lockDirectory(const std::string& path) override {
+    if (lockHeld) return lockOutcome{nullptr, true, false};
+    if (entries.count(path)) return lockOutcome{nullptr, false, true};
     ++locksTaken;
     if (whenLocked) whenLocked();
-    return std::unique_ptr<directoryLock>(new lock);
+    return lockOutcome{std::make_unique<lock>()};
   }
-  writeOutcome writeFlushed(const std::string& path, std::string_view bytes) override {
-    if (entries.count(path)) return {writeFault::exists, error{"The file exists."}};
-    if (!change("write " + path)) return stopped();
-    entries[path] = {stored ? stored(bytes) : std::string(bytes)};
-    return {};
+  writtenFile writeFlushed(const std::string& path, std::string_view bytes) override {
+    if (entries.count(path)) return {{writeFault::exists, error{"The file exists."}}, {}};
+    if (!change("write " + path)) return {stopped(), {}};
+    file(path, stored ? stored(bytes) : std::string(bytes));
+    return {{}, identityOf(entries[path])};
   }
-  writeOutcome rename(const std::string& from, const std::string& to, bool replace) override {
+  writeOutcome rename(const std::string& from, const std::string& to, const fileIdentity& moving,
+                      const std::optional<fileIdentity>& replacing) override {
     if (held.count(from) || held.count(to)) {
       return {writeFault::inUse, error{"The process cannot access the file."}};
     }
-    if (entries.count(to) && !replace) return {writeFault::exists, error{"exists"}};
-    if (entries.count(to) && running.count(to))
-      return {writeFault::inUse, error{"Access is denied."}};
     if (!entries.count(from)) return {writeFault::other, error{"no such file"}};
+    if (!isThe(from, moving)) return refuse("rename " + from);
+    if (entries.count(to)) {
+      if (!replacing) return {writeFault::exists, error{"exists"}};
+      if (!isThe(to, *replacing)) return refuse("rename over " + to);
+      if (running.count(to)) return {writeFault::inUse, error{"Access is denied."}};
+    }
     if (!change("rename " + from + " " + to)) return stopped();
     entries[to] = entries[from];
     entries.erase(from);
     if (running.erase(from)) running.insert(to);
     return {};
   }
-  writeOutcome remove(const std::string& path) override {
+  writeOutcome remove(const std::string& path, const fileIdentity& removing) override {
     if (!entries.count(path)) return {};
+    if (!isThe(path, removing)) return refuse("remove " + path);
     if (running.count(path) || held.count(path)) {
       return {writeFault::inUse, error{"Access is denied."}};
     }
@@ -133,6 +177,26 @@ class fakeFiles final : public fileReader, public installFileSystem {
   };
   class lock final : public directoryLock {};
 
+  uint64_t lastId = 0;
+
+  // What a look at the path reaches: the entry, or what a link that looks plain leads to.
+  const entry* reached(const std::string& path) const {
+    auto found = entries.find(path);
+    if (found == entries.end()) return nullptr;
+    if (found->second.linkTo.empty()) return &found->second;
+    auto target = entries.find(found->second.linkTo);
+    return target == entries.end() ? nullptr : &target->second;
+  }
+  // As the real layer verifies before a change: the very file named, and no link.
+  bool isThe(const std::string& path, const fileIdentity& expected) const {
+    const entry& e = entries.at(path);
+    return e.linkTo.empty() && !(e.attributes & fileFacts::attributeReparsePoint) &&
+           identityOf(e) == expected;
+  }
+  writeOutcome refuse(std::string what) {
+    refused.push_back(std::move(what));
+    return {writeFault::otherFile, error{"not the file looked at"}};
+  }
   bool change(std::string what) {
     if (changesLeft) {
       if (*changesLeft == 0) return false;

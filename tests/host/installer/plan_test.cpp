@@ -47,8 +47,8 @@ TEST(PlanFor, LocksOnlyToWriteAndRefusesBesideAnObstacle) {
   const inspection broken = found(k::thisTrampoline, k::absent);
   const auto with = [](inspection there, std::vector<ownFile> leftovers,
                        std::optional<ownFile> obstacle) {
-    there.leftovers = std::move(leftovers);
-    there.obstacle = obstacle;
+    for (const ownFile file : leftovers) there.leftovers.push_back({file, {}});
+    if (obstacle) there.obstacle = obstacleFound{*obstacle, leftoverVerdict::notOurs};
     return there;
   };
   const struct {
@@ -87,12 +87,31 @@ TEST(PlanFor, LocksOnlyToWriteAndRefusesBesideAnObstacle) {
 }
 
 TEST(PlanFor, NamesWhatStandsInTheWayAndWhyAFileCouldNotBeRead) {
-  inspection blocked = found(fileKind::claudeCode, fileKind::absent);
-  blocked.obstacle = ownFile::aside;
-  EXPECT_EQ(planFor(command::install, blocked).why,
-            "claude.exe is Claude Code without the trampoline: install puts it in place; "
-            "claude.exe.murvo-old is not a trampoline this installer set aside: left as it is; "
-            "move it out of the way, then run the installer again");
+  using v = leftoverVerdict;
+  const struct {
+    ownFile file;
+    leftoverVerdict what;
+    const char* said;
+  } cases[] = {
+      {ownFile::aside, v::notOurs,
+       "claude.exe.murvo-old is not a trampoline this installer set aside"},
+      {ownFile::fresh, v::notAFile,
+       "claude.exe.murvo-new is not a trampoline this installer was writing"},
+      {ownFile::lock, v::notAFile, "murvo-install.lock is not a file the installer can lock"},
+      {ownFile::lock, v::link, "murvo-install.lock is a link or reparse point"},
+      {ownFile::fresh, v::unknown, "claude.exe.murvo-new cannot be looked at"},
+      {ownFile::aside, v::versionFile,
+       "claude.exe.murvo-old is claude.exe or claude.vendor.exe under another name (a hard link)"},
+      {ownFile::fresh, v::hardLink, "claude.exe.murvo-new has another name as well (a hard link)"},
+  };
+  for (const auto& c : cases) {
+    inspection blocked = found(fileKind::claudeCode, fileKind::absent);
+    blocked.obstacle = obstacleFound{c.file, c.what};
+    EXPECT_EQ(planFor(command::install, blocked).why,
+              "claude.exe is Claude Code without the trampoline: install puts it in place; " +
+                  std::string(c.said) +
+                  ": left as it is; move it out of the way, then run the installer again");
+  }
   inspection held = found(fileKind::unreadable, fileKind::absent);
   held.problem = "Access is denied.";
   EXPECT_EQ(planFor(command::status, held).why,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/build_info.h"
 #include "fake_files.h"
 
@@ -329,28 +331,45 @@ TEST(RunInstaller, TheLockIsTakenOnlyForAWriteAndTheStateIsCheckedAgainUnderIt) 
 }
 
 // Something at one of the installer's own names that it did not leave there: status names it,
-// and no write is made beside it.
+// and no write is made beside it. What a link leads to is never touched.
 TEST(RunInstaller, AnObstacleAtTheInstallersOwnNamesIsNamedAndLeftAlone) {
   const std::string dir = "C:\\cc\\2.1.300";  // not installed
+  const std::string claude = dir + "\\claude.exe";
+  const std::string outside = "C:\\Users\\me\\notes.txt";
+  using files = installertest::fakeFiles;
   const struct {
     const char* name;
-    bool folder;
-    std::string bytes;
+    std::function<void(files&, const std::string&)> plant;
     const char* said;
   } cases[] = {
-      {"claude.exe.murvo-new", true, "", "claude.exe.murvo-new is not a trampoline"},
-      {"murvo-install.lock", true, "", "murvo-install.lock is not a file the installer can lock"},
-      {"claude.exe.murvo-old", false, "notes", "claude.exe.murvo-old is not a trampoline"},
-      {"claude.exe.murvo-new", false, realBytes, "claude.exe.murvo-new is not a trampoline"},
+      {"claude.exe.murvo-new", [](files& f, const std::string& at) { f.directory(at); },
+       "claude.exe.murvo-new is not a trampoline this installer was writing"},
+      {"murvo-install.lock", [](files& f, const std::string& at) { f.directory(at); },
+       "murvo-install.lock is not a file the installer can lock"},
+      {"claude.exe.murvo-old", [](files& f, const std::string& at) { f.file(at, "notes"); },
+       "claude.exe.murvo-old is not a trampoline"},
+      {"claude.exe.murvo-new", [](files& f, const std::string& at) { f.file(at, realBytes); },
+       "claude.exe.murvo-new is not a trampoline"},
+      {"claude.exe.murvo-new",
+       [&](files& f, const std::string& at) { f.plainLookingLink(at, outside); },
+       "claude.exe.murvo-new is a link or reparse point"},
+      {"claude.exe.murvo-new",
+       [&](files& f, const std::string& at) { f.plainLookingLink(at, claude); },
+       "claude.exe.murvo-new is a link or reparse point"},
+      {"claude.exe.murvo-old", [&](files& f, const std::string& at) { f.hardLink(at, claude); },
+       "claude.exe.murvo-old is claude.exe or claude.vendor.exe under another name"},
+      {"murvo-install.lock",
+       [&](files& f, const std::string& at) { f.plainLookingLink(at, outside); },
+       "murvo-install.lock is a link or reparse point"},
+      {"murvo-install.lock",
+       [&](files& f, const std::string& at) { f.plainLookingLink(at, claude); },
+       "murvo-install.lock is a link or reparse point"},
   };
   for (const auto& c : cases) {
     fakeSystem sys = desktop();
-    const std::string at = dir + "\\" + c.name;
-    if (c.folder) {
-      sys.disk.directory(at);
-    } else {
-      sys.disk.file(at, c.bytes);
-    }
+    sys.disk.file(outside, "the user's own");
+    c.plant(sys.disk, dir + "\\" + c.name);
+    const auto before = sys.disk.entries;
     EXPECT_EQ(sys.run({"status", dir}), 1) << c.name;
     EXPECT_NE(sys.output.find(c.said), std::string::npos) << c.name << ": " << sys.output;
     sys.output.clear();
@@ -360,7 +379,25 @@ TEST(RunInstaller, AnObstacleAtTheInstallersOwnNamesIsNamedAndLeftAlone) {
     EXPECT_NE(sys.output.find(c.said), std::string::npos) << c.name << ": " << sys.output;
     EXPECT_EQ(sys.disk.changes, std::vector<std::string>()) << c.name;
     EXPECT_EQ(sys.disk.locksTaken, 0u) << c.name;
+    EXPECT_EQ(sys.disk.entries.size(), before.size()) << c.name;
+    EXPECT_EQ(sys.disk.bytesAt(outside), "the user's own") << c.name;
+    EXPECT_EQ(sys.disk.bytesAt(claude), realBytes) << c.name;
   }
+}
+
+// A plain file at the lock's name, where no installer holds it: the lock is made new and
+// never opened, so it stays, and the run says what to do.
+TEST(RunInstaller, AFileAtTheLocksNameThatNoInstallerHoldsIsLeftAlone) {
+  fakeSystem sys = desktop();
+  const std::string lock = "C:\\cc\\2.1.300\\murvo-install.lock";
+  sys.disk.file(lock, "");
+  EXPECT_EQ(sys.run({"install", "C:\\cc\\2.1.300"}), 1);
+  EXPECT_EQ(sys.output,
+            "failed: C:\\cc\\2.1.300 (not installed): murvo-install.lock is there and no "
+            "installer holds it (a run the system could not tidy after, or something put "
+            "there): left as it is; remove it, then run the installer again\n");
+  EXPECT_EQ(sys.disk.changes, std::vector<std::string>());
+  EXPECT_EQ(sys.disk.bytesAt(lock), "");
 }
 
 TEST(RunInstaller, AReportThatCannotBeWrittenEndsWith74) {

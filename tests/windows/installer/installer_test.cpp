@@ -435,6 +435,90 @@ TEST(Installer, ALinkIsNeverWritten) {
   EXPECT_FALSE(testsupport::exists(dir + L"\\claude.vendor.exe"));
 }
 
+// A maker of one kind of link at a path to a target: nothing, or why the system made none.
+using linkMaker = std::string (*)(const std::wstring& link, const std::wstring& target);
+
+// Links of one kind planted at each of the installer's own names, to a file outside the
+// version directory (text, and a trampoline of another build, which only the link's
+// detection tells from a leftover) and to the directory's own claude.exe: install and
+// uninstall name what is there and leave it, and what it leads to, as it was. A junction
+// leads to the folder that holds the file. Nothing, or why no link of the kind was made.
+std::string plantedLinksAreLeftAlone(linkMaker make, bool to_folder) {
+  const struct {
+    const char* name;
+    const fileSet* start;
+    const wchar_t* command;
+    bool writes;  // the run has a write to make, which the planted link refuses
+  } runs[] = {{"install, not installed", &notInstalled, L"install", true},
+              {"install, routed", &routed, L"install", false},
+              {"uninstall, routed", &routed, L"uninstall", true}};
+  for (const wchar_t* name :
+       {L"claude.exe.murvo-new", L"claude.exe.murvo-old", L"murvo-install.lock"}) {
+    for (const wchar_t* target : {L"notes.txt", L"copy.exe", L"claude.exe"}) {
+      for (const auto& run : runs) {
+        versionFolder folder;
+        const fileSet outside{{L"notes.txt", "the user's own notes\r\n"},
+                              {L"copy.exe", otherBuildBytes()}};
+        const std::wstring elsewhere = folder.add(L"elsewhere", outside);
+        const std::wstring dir = folder.add(L"2.1.351", *run.start);
+        const std::wstring leads_to = std::wstring(target) == L"claude.exe" ? dir : elsewhere;
+        const std::wstring link = dir + L"\\" + name;
+        if (std::string refused = make(link, to_folder ? leads_to : leads_to + L"\\" + target);
+            !refused.empty()) {
+          return refused;
+        }
+        const std::string what = e2e::utf8(name) + " to " + e2e::utf8(target) + ", " + run.name;
+        const fileSet before = filesIn(dir);
+        const outcome result = folder.run({run.command, dir});
+        if (run.writes) {
+          EXPECT_EQ(result.exitCode, 1u) << what << ": " << result.output << result.errors;
+          EXPECT_NE(result.output.find(e2e::utf8(name)), std::string::npos)
+              << what << ": " << result.output;
+        } else {
+          EXPECT_EQ(result.exitCode, 0u) << what << ": " << result.output << result.errors;
+        }
+        EXPECT_EQ(filesIn(dir), before) << what << ": " << result.output;
+        for (const auto& [file, bytes] : outside) {
+          EXPECT_EQ(bytesOf(elsewhere + L"\\" + file), bytes) << what << ": " << result.output;
+        }
+        EXPECT_NE(GetFileAttributesW(link.c_str()), INVALID_FILE_ATTRIBUTES) << what;
+      }
+    }
+  }
+  return "";
+}
+
+TEST(InstallerLinks, AHardLinkAtItsOwnNamesIsLeftAloneAndWhatItLeadsToIntact) {
+  const std::string refused = plantedLinksAreLeftAlone(testsupport::makeHardLink, false);
+  if (!refused.empty()) GTEST_SKIP() << refused;
+}
+
+// The kind of link that Wine shows as a plain file, and that any handle follows there: only
+// its final path tells it from the file it leads to.
+TEST(InstallerLinks, AUnixSymbolicLinkAtItsOwnNamesIsLeftAloneAndWhatItLeadsToIntact) {
+  if (!testsupport::underWine()) GTEST_SKIP() << "Unix symbolic links are made under Wine only";
+  const std::string refused = plantedLinksAreLeftAlone(
+      [](const std::wstring& link, const std::wstring& target) -> std::string {
+        return testsupport::makeUnixSymlink(target, link) ? "" : "ln -s made no link";
+      },
+      false);
+  if (!refused.empty()) GTEST_SKIP() << refused;
+}
+
+TEST(InstallerLinks, ASymbolicLinkAtItsOwnNamesIsLeftAloneAndWhatItLeadsToIntact) {
+  const std::string refused = plantedLinksAreLeftAlone(
+      [](const std::wstring& link, const std::wstring& target) {
+        return testsupport::makeSymbolicLink(link, target);
+      },
+      false);
+  if (!refused.empty()) GTEST_SKIP() << refused;
+}
+
+TEST(InstallerLinks, AJunctionAtItsOwnNamesIsLeftAloneAndWhatItLeadsToIntact) {
+  const std::string refused = plantedLinksAreLeftAlone(testsupport::makeJunction, true);
+  if (!refused.empty()) GTEST_SKIP() << refused;
+}
+
 // Claude Desktop's session keeps claude.exe, and the Claude Code behind it, running. Windows
 // lets a running program be renamed but not replaced: uninstall sets the running trampoline
 // aside, says so, and the next run removes it once it has ended. (Wine lets a running

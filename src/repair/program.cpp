@@ -1,0 +1,333 @@
+#include "repair/program.h"
+
+#include <algorithm>
+#include <map>
+
+#include "base/version_directory.h"
+#include "config/variables.h"
+#include "installer/folders.h"
+#include "installer/inspect.h"
+#include "paths/windows_path.h"
+#include "repair/log.h"
+#include "text/fold_equal.h"
+#include "text/format.h"
+
+namespace trampoline::repair {
+namespace {
+
+constexpr int exitUsage = 64;  // EX_USAGE
+
+// Lines for the log, each stamped with the time; a log that cannot be written is said on
+// standard error, which a start at logon does not have.
+class logWriter {
+ public:
+  logWriter(programSystem& sys, watchSystem& watch) : sys_(sys), watch_(watch) {
+    if (const std::optional<std::string> local = sys.environment().get(localAppDataVariable)) {
+      if (!local->empty()) path_ = logPath(*local);
+    }
+  }
+  void line(std::string_view text) {
+    if (path_.empty()) return;
+    if (maybeError failed =
+            writeLogLine(watch_.logs(), path_, logLine(watch_.utcFileTime(), text))) {
+      sys_.writeError(
+          formatMessage("%s: could not write the log %q: %v\n", {programName, path_, *failed}));
+    }
+  }
+  // Each line of the text, as one entry.
+  void lines(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string_view::npos) end = text.size();
+      if (end > at) line(text.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+
+ private:
+  programSystem& sys_;
+  watchSystem& watch_;
+  std::string path_;
+};
+
+// The installer's own road, its report going to the log line by line. Of what it says on
+// standard error only the first line of each message is kept: the rest is its usage text.
+class loggedProgram final : public programSystem {
+ public:
+  loggedProgram(programSystem& base, logWriter& log) : base_(base), log_(log) {}
+  envLookup& environment() override { return base_.environment(); }
+  fileReader& files() override { return base_.files(); }
+  std::string openable(const std::string& path) override { return base_.openable(path); }
+  result<std::string> readInput(size_t) override { return std::string(); }
+  maybeError writeOutput(std::string_view text) override {
+    log_.lines(text);
+    return std::nullopt;
+  }
+  void writeError(std::string_view text) override { log_.line(text.substr(0, text.find('\n'))); }
+
+ private:
+  programSystem& base_;
+  logWriter& log_;
+};
+
+// What a run of the installer works with.
+struct installerParts {
+  installFileSystem& changes;
+  std::string_view trampoline;
+  int run(programSystem& sys, const std::vector<std::string>& arguments) const {
+    return installer::runInstaller(sys, changes, trampoline, arguments);
+  }
+};
+
+struct commandLine {
+  bool watch = false;
+  std::vector<std::string> directories;
+  std::string error;
+};
+
+commandLine parseArguments(const std::vector<std::string>& arguments) {
+  commandLine parsed;
+  bool options = true;
+  for (const std::string& argument : arguments) {
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && argument == "--watch") {
+      parsed.watch = true;
+    } else if (options && (argument.starts_with("-") || argument.starts_with("/")) &&
+               argument.size() > 1) {
+      if (parsed.error.empty()) {
+        parsed.error = formatMessage(
+            "unknown option %q: usage: murvo-desktop-repair [--watch] [DIR...]", {argument});
+      }
+    } else if (argument.empty()) {
+      if (parsed.error.empty()) parsed.error = "an empty DIR";
+    } else {
+      parsed.directories.push_back(argument);
+    }
+  }
+  return parsed;
+}
+
+// What the watcher sees of one version directory.
+directoryLook lookAt(fileReader& files, const std::string& dir, std::string_view trampoline) {
+  directoryLook look;
+  look.state = installer::inspect(files, dir, trampoline).state;
+  const std::string claude = joinPath(dir, claudeName);
+  result<std::optional<fileStatus>> status = files.entryStatus(claude);
+  if (!status.ok() || !status.value()) return look;
+  downloadLook seen;
+  seen.size = status.value()->size;
+  seen.lastWriteTime = status.value()->lastWriteTime;
+  result<std::unique_ptr<openFile>> opened = files.openForReading(claude);
+  if (opened.ok() && !opened.value()) {
+    seen.writerHolds = true;
+    look.beingWritten = true;
+  } else if (opened.ok()) {
+    result<std::string> head = opened.value()->read(headBytes);
+    if (head.ok()) seen.wholeSize = imageEnd(head.value());
+  }
+  look.claude = seen;
+  return look;
+}
+
+class watcher {
+ public:
+  watcher(programSystem& sys, const installerParts& installer, watchSystem& watch, logWriter& log,
+          std::vector<std::string> named, const watchTiming& timing)
+      : sys_(sys),
+        installer_(installer),
+        watch_(watch),
+        log_(log),
+        named_(std::move(named)),
+        timing_(timing) {}
+
+  // The folders as the installer takes them: those named, else MURVO_DESKTOP_VERSIONS, else
+  // Claude Desktop's own, of which a packaged install may add one at any time. False when
+  // there is nothing to watch at all.
+  bool takeFolders() {
+    envLookup& env = sys_.environment();
+    result<std::vector<installer::takenFolder>> taken =
+        installer::foldersToTake(named_, env, sys_.files(), installer_.changes);
+    if (!taken.ok()) {
+      if (told_[""] != taken.failure().message) log_.line(taken.failure().message);
+      told_[""] = taken.failure().message;
+      return !folders_.empty();
+    }
+    folders_.clear();
+    for (const installer::takenFolder& folder : taken.value()) folders_.push_back(folder.path);
+    awaited_.clear();
+    if (named_.empty() && !env.get(versionsVariable)) {
+      if (std::optional<std::string> packages = installer::packagesFolder(env)) {
+        awaited_.push_back(std::move(*packages));
+      }
+    }
+    return !folders_.empty();
+  }
+
+  int run() {
+    for (;;) {
+      takeFolders();
+      rearm();
+      const std::optional<uint64_t> next = scan();
+      const uint64_t now = watch_.steadyMilliseconds();
+      std::optional<uint64_t> timeout;
+      if (next) timeout = *next > now ? *next - now : 0;
+      // Without notifications for every folder, a look now and then stands in for them.
+      if (!complete_) {
+        timeout = timeout ? std::min(*timeout, timing_.lastRetryMs) : timing_.lastRetryMs;
+      }
+      result<wake> woken = watch_.awaitChange(*armed_, timeout);
+      if (!woken.ok()) {
+        log_.line(
+            formatMessage("the change notifications failed: %v; watching anew", {woken.failure()}));
+        armed_.reset();
+      } else if (woken.value() == wake::ending) {
+        return 0;
+      }
+    }
+  }
+
+ private:
+  // Watches what the folders are now: a folder that appears is watched from then on.
+  void rearm() {
+    std::vector<watchedFolder> plan = watchPlan(
+        folders_, awaited_, [this](const std::string& path) { return watch_.isFolder(path); });
+    if (plan == plan_ && armed_) return;
+    for (const watchedFolder& folder : plan) {
+      if (std::find(plan_.begin(), plan_.end(), folder) != plan_.end()) continue;
+      const bool awaited =
+          std::find(awaited_.begin(), awaited_.end(), folder.path) != awaited_.end();
+      log_.line(folder.wholeTree ? formatMessage("watching %s", {folder.path})
+                : awaited ? formatMessage("watching %s for a packaged install", {folder.path})
+                          : formatMessage("watching %s until the folder below it appears",
+                                          {folder.path}));
+    }
+    armed_.reset();
+    plan_ = std::move(plan);
+    complete_ = !plan_.empty();
+    result<std::unique_ptr<folderWatch>> armed = watch_.watch(plan_);
+    if (!armed.ok()) {
+      log_.line(formatMessage("could not watch the folders: %v", {armed.failure()}));
+      plan_.clear();
+      complete_ = false;
+      armed = watch_.watch({});
+    }
+    if (armed.ok()) armed_ = std::move(armed.value());
+  }
+
+  // Looks at every version directory and acts on what it finds; gives when it must look
+  // again without being told of a change.
+  std::optional<uint64_t> scan() {
+    std::optional<uint64_t> next;
+    std::map<std::string, directoryMemory> still;
+    std::map<std::string, std::string> unreadable;
+    for (const std::string& folder : folders_) {
+      if (!watch_.isFolder(folder)) continue;
+      std::vector<installer::unreadable> failures;
+      result<std::vector<std::string>> found =
+          installer::versionDirectoriesOf(installer_.changes, folder, failures);
+      for (const installer::unreadable& one : failures) unreadable[one.path] = one.reason;
+      if (!found.ok()) continue;
+      for (const std::string& dir : found.value()) {
+        directoryMemory memory = memory_[dir];
+        if (const std::optional<uint64_t> at = visit(dir, memory)) {
+          next = next ? std::min(*next, *at) : *at;
+        }
+        still[dir] = memory;
+      }
+    }
+    for (const auto& [path, reason] : unreadable) {
+      if (told_[path] != reason) log_.line(reason);
+    }
+    unreadable[""] = told_[""];
+    told_ = std::move(unreadable);
+    memory_ = std::move(still);
+    return next;
+  }
+
+  std::optional<uint64_t> visit(const std::string& dir, directoryMemory& memory) {
+    const directoryLook look = lookAt(sys_.files(), dir, installer_.trampoline);
+    const uint64_t now = watch_.steadyMilliseconds();
+    const verdict said = judge(memory, look, now, timing_);
+    if (said.tellWait) {
+      log_.line(formatMessage("%s: claude.exe is still being written; routed once it is complete",
+                              {dir}));
+    }
+    if (said.what == move::wait) return said.lookAt;
+    if (said.what == move::none) return std::nullopt;
+    const bool ran_unrouted =
+        look.state == installer::versionState::notInstalled && runsNow(joinPath(dir, claudeName));
+    loggedProgram logged(sys_, log_);
+    installer_.run(logged, {"repair", "--", dir});
+    const installer::versionState after =
+        installer::inspect(sys_.files(), dir, installer_.trampoline).state;
+    if (ran_unrouted && after == installer::versionState::routed) {
+      log_.line(formatMessage(
+          "%s: Claude Desktop had started this claude.exe before it was routed: that session "
+          "runs unrouted; its next start is routed",
+          {dir}));
+    }
+    repaired(memory, after, watch_.steadyMilliseconds(), timing_);
+    return memory.retryAt != 0 ? std::optional<uint64_t>(memory.retryAt) : std::nullopt;
+  }
+
+  bool runsNow(const std::string& program) {
+    result<std::vector<std::string>> running = watch_.runningProgramsNamed(claudeName);
+    if (!running.ok()) return false;
+    for (const std::string& path : running.value()) {
+      if (foldEqual(path, program)) return true;
+    }
+    return false;
+  }
+
+  programSystem& sys_;
+  installerParts installer_;
+  watchSystem& watch_;
+  logWriter& log_;
+  std::vector<std::string> named_;
+  std::vector<std::string> folders_;  // of version directories
+  std::vector<std::string> awaited_;  // where a folder of version directories may appear
+  watchTiming timing_;
+  std::vector<watchedFolder> plan_;
+  std::unique_ptr<folderWatch> armed_;
+  bool complete_ = false;  // every folder (or the one above it) has its notification
+  std::map<std::string, directoryMemory> memory_;
+  std::map<std::string, std::string> told_;  // the failures the log has said, by folder
+};
+
+}  // namespace
+
+int runRepair(programSystem& sys, installFileSystem& changes, std::string_view trampoline,
+              watchSystem& watch, const std::vector<std::string>& arguments,
+              const watchTiming& timing) {
+  const installerParts installer{changes, trampoline};
+  logWriter log(sys, watch);
+  const commandLine command = parseArguments(arguments);
+  if (!command.error.empty()) {
+    log.line(command.error);
+    return exitUsage;
+  }
+  if (!command.watch) {
+    loggedProgram logged(sys, log);
+    std::vector<std::string> repair{"repair", "--"};
+    repair.insert(repair.end(), command.directories.begin(), command.directories.end());
+    return installer.run(logged, repair);
+  }
+
+  result<std::unique_ptr<sessionClaim>> claim = watch.claimSessionName(watcherName);
+  if (claim.ok() && !claim.value()) return 0;  // this session's watcher is already at work
+  if (!claim.ok()) {
+    log.line(formatMessage("could not tell whether another watcher runs: %v; watching anyway",
+                           {claim.failure()}));
+  }
+  watcher running(sys, installer, watch, log, command.directories, timing);
+  if (!running.takeFolders()) {
+    log.line(
+        "nothing to watch: no DIR given, MURVO_DESKTOP_VERSIONS lists no directory or APPDATA "
+        "and LOCALAPPDATA are not set");
+    return exitUsage;
+  }
+  return running.run();
+}
+
+}  // namespace trampoline::repair

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "installer/classify.h"
+#include "platform/repair_system.h"
+#include "repair/download.h"
+
+namespace trampoline::repair {
+
+// How long a claude.exe must stay the same size and last-write time, whole and held by no
+// writer, before it is taken for complete; and how long a failed repair waits at first.
+struct watchTiming {
+  uint64_t quietMs = 400;
+  uint64_t firstRetryMs = 10'000;
+  uint64_t lastRetryMs = 15 * 60'000;
+};
+
+// One look at a version directory: its state, and its claude.exe where one may be arriving
+// (a state the installer would act on, or one that a writer still holds).
+struct directoryLook {
+  installer::versionState state = installer::versionState::foreign;
+  bool beingWritten = false;  // a writer holds claude.exe open
+  std::optional<downloadLook> claude;
+};
+
+// What the watcher remembers of a version directory between two looks at it.
+struct directoryMemory {
+  std::optional<downloadLook> lastSeen;  // claude.exe at the look before
+  uint64_t unchangedSince = 0;
+  bool waitTold = false;  // the log already says it waits for this claude.exe
+  // The state the installer was last run on and left it in; it is run again only when the
+  // directory is found in another one.
+  std::optional<installer::versionState> settledAt;
+  uint64_t retryAt = 0;  // after a failed repair
+  uint64_t retryDelay = 0;
+};
+
+enum class move {
+  none,    // routed, or left as the installer last left it
+  wait,    // claude.exe may still be written: look again at lookAt
+  repair,  // run the installer on it now
+};
+
+struct verdict {
+  move what = move::none;
+  uint64_t lookAt = 0;    // for wait (and a failed repair's retry)
+  bool tellWait = false;  // the first wait for this claude.exe: said once in the log
+};
+
+// What to do with a version directory seen at `now`; updates what is remembered of it.
+verdict judge(directoryMemory& memory, const directoryLook& look, uint64_t now,
+              const watchTiming& timing);
+
+// The state a run of the installer left the directory in. Routed, or refused for what the
+// directory holds (broken, foreign), it is left so until it changes; any other state is a
+// write that failed (a held file, another installer), tried again later, each time twice as
+// late.
+void repaired(directoryMemory& memory, installer::versionState after, uint64_t now,
+              const watchTiming& timing);
+
+// The folders to watch: each folder of version directories that exists, with its whole
+// tree; for one that does not exist yet, the names in the nearest folder above it that does;
+// and the names in each awaited folder (where a folder of version directories may appear).
+// `exists` says of a path whether it is a directory now. A folder with nothing above it that
+// exists is left out.
+template <class existsFunction>
+std::vector<watchedFolder> watchPlan(const std::vector<std::string>& folders,
+                                     const std::vector<std::string>& awaited,
+                                     existsFunction exists);
+
+std::string parentFolder(const std::string& path);
+
+template <class existsFunction>
+std::vector<watchedFolder> watchPlan(const std::vector<std::string>& folders,
+                                     const std::vector<std::string>& awaited,
+                                     existsFunction exists) {
+  std::vector<watchedFolder> plan;
+  const auto add = [&plan](watchedFolder folder) {
+    for (const watchedFolder& there : plan) {
+      if (there == folder) return;
+    }
+    plan.push_back(std::move(folder));
+  };
+  const auto await = [&](const std::string& folder) {
+    for (std::string above = folder; !above.empty(); above = parentFolder(above)) {
+      if (exists(above)) {
+        add({above, false});
+        return;
+      }
+    }
+  };
+  for (const std::string& folder : folders) {
+    if (exists(folder)) {
+      add({folder, true});
+    } else {
+      await(parentFolder(folder));
+    }
+  }
+  for (const std::string& folder : awaited) await(folder);
+  return plan;
+}
+
+}  // namespace trampoline::repair

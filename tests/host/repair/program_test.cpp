@@ -1,0 +1,309 @@
+#include "repair/program.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "base/build_info.h"
+#include "installer/fake_files.h"
+#include "pe_image.h"
+
+namespace {
+
+using namespace trampoline;
+using installertest::console;
+using installertest::fakeSystem;
+using installertest::program;
+
+const std::string trampolineBytes = program(console, 4096, identificationMarker);
+// Claude Code as it lies whole on disk: its one section ends where the file does.
+const std::string claudeCode = [] {
+  std::string bytes = repairtest::imageHead({{{0x400, 600 * 1024 - 0x400}}});
+  bytes.resize(600 * 1024, 'c');
+  return bytes;
+}();
+
+constexpr const char* localAppData = "C:\\Users\\u\\AppData\\Local";
+constexpr const char* logFile = "C:\\Users\\u\\AppData\\Local\\Murvo\\Desktop\\repair.log";
+
+// The watcher's system in memory: a clock that moves only when a wait lets time pass, the
+// folders of the installer's fake files, and a script of what happens during each wait.
+class fakeWatch final : public watchSystem, public logFiles {
+ public:
+  explicit fakeWatch(installertest::fakeFiles& files) : files_(files) {}
+  using event = std::function<wake(fakeWatch&, std::optional<uint64_t> timeout)>;
+  std::deque<event> script;  // once it is done, the watcher is asked to end
+  std::vector<std::vector<watchedFolder>> armed;
+  std::vector<std::optional<uint64_t>> timeouts;
+  std::vector<std::string> running;
+  bool nameHeld = false;
+  uint64_t clock = 0;
+  std::string log;
+  std::vector<std::string> logLines() const {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < log.size();) {
+      const size_t end = log.find("\r\n", at);
+      lines.push_back(log.substr(at + 25, end - at - 25));  // without the time
+      at = end + 2;
+    }
+    return lines;
+  }
+
+  result<std::unique_ptr<folderWatch>> watch(const std::vector<watchedFolder>& folders) override {
+    armed.push_back(folders);
+    return std::unique_ptr<folderWatch>(new folderWatch);
+  }
+  result<wake> awaitChange(folderWatch&, std::optional<uint64_t> timeout_ms) override {
+    timeouts.push_back(timeout_ms);
+    if (script.empty()) return wake::ending;
+    event next = std::move(script.front());
+    script.pop_front();
+    return next(*this, timeout_ms);
+  }
+  uint64_t steadyMilliseconds() override { return clock; }
+  uint64_t utcFileTime() override { return 116444736000000000ull; }
+  bool isFolder(const std::string& path) override {
+    auto found = files_.entries.find(path);
+    return found != files_.entries.end() &&
+           (found->second.attributes & fileFacts::attributeDirectory) != 0;
+  }
+  result<std::vector<std::string>> runningProgramsNamed(std::string_view) override {
+    return running;
+  }
+  result<std::unique_ptr<sessionClaim>> claimSessionName(std::string_view name) override {
+    EXPECT_EQ(name, repair::watcherName);
+    if (nameHeld) return std::unique_ptr<sessionClaim>();
+    return std::unique_ptr<sessionClaim>(new sessionClaim);
+  }
+  logFiles& logs() override { return *this; }
+
+  result<std::optional<uint64_t>> sizeOf(const std::string& path) override {
+    if (path != logFile || log.empty()) return std::optional<uint64_t>();
+    return std::optional<uint64_t>(log.size());
+  }
+  maybeError makeFolder(const std::string&) override { return std::nullopt; }
+  maybeError append(const std::string& path, std::string_view bytes) override {
+    EXPECT_EQ(path, logFile);
+    log += bytes;
+    return std::nullopt;
+  }
+  maybeError replace(const std::string&, const std::string&) override { return std::nullopt; }
+
+ private:
+  installertest::fakeFiles& files_;
+};
+
+// A wait in which time passes (the whole timeout) and nothing changes.
+wake timePasses(fakeWatch& watch, std::optional<uint64_t> timeout) {
+  EXPECT_TRUE(timeout) << "the watcher waits without a limit while a claude.exe arrives";
+  watch.clock += timeout.value_or(0);
+  return wake::timedOut;
+}
+
+struct desktop;
+int runRepair(desktop& d, const std::vector<std::string>& arguments);
+
+struct desktop {
+  fakeSystem sys{trampolineBytes};
+  fakeWatch watch{sys.disk};
+  desktop() {
+    sys.env["LOCALAPPDATA"] = localAppData;
+    sys.disk.directory("C:\\cc");
+    sys.disk.directory("C:\\cc\\1.0");
+    sys.disk.file("C:\\cc\\1.0\\claude.exe", trampolineBytes);
+    sys.disk.file("C:\\cc\\1.0\\claude.vendor.exe", claudeCode);
+    sys.disk.directory("C:\\pkg");
+  }
+  bool routed(const std::string& dir) const {
+    return sys.disk.bytesAt(dir + "\\claude.exe") == trampolineBytes &&
+           sys.disk.bytesAt(dir + "\\claude.vendor.exe") == claudeCode;
+  }
+};
+
+int runRepair(desktop& d, const std::vector<std::string>& arguments) {
+  return repair::runRepair(d.sys, d.sys.disk, trampolineBytes, d.watch, arguments);
+}
+
+TEST(RunRepair, TheWatcherRoutesAVersionOnlyOnceItsClaudeExeIsCompleteAndAFolderThatAppearsLater) {
+  desktop d;
+  // Claude Desktop's own folders, searched for as the installer searches: none is there yet.
+  const std::string roaming = "C:\\Users\\u\\AppData\\Roaming";
+  const std::string packages = std::string(localAppData) + "\\Packages";
+  d.sys.env["APPDATA"] = roaming;
+  auto& files = d.sys.disk;
+  files.directory(roaming);
+  files.directory(localAppData);
+  files.directory(packages);
+  const std::string package = packages + "\\Claude_pzs8sxrjxfjjc";
+  const std::string later = package + "\\LocalCache\\Roaming\\Claude\\claude-code";
+  const std::string dir = later + "\\2.1";
+  const std::string exe = dir + "\\claude.exe";
+  auto& script = d.watch.script;
+  script.push_back([&](fakeWatch& w, std::optional<uint64_t> timeout) {
+    EXPECT_FALSE(timeout) << "idle, it waits for a change alone";
+    // Claude Desktop installed as a package and started for the first time.
+    std::string at = package;
+    files.directory(at);
+    for (const char* below : {"\\LocalCache", "\\Roaming", "\\Claude", "\\claude-code"}) {
+      files.directory(at += below);
+    }
+    w.clock += 5000;
+    return wake::changed;
+  });
+  script.push_back([&](fakeWatch& w, std::optional<uint64_t>) {
+    files.directory(dir);
+    files.file(exe, claudeCode.substr(0, 4096));
+    files.writing.insert(exe);
+    w.clock += 10;
+    return wake::changed;
+  });
+  for (int piece = 2; piece <= 4; ++piece) {
+    script.push_back([&, piece](fakeWatch& w, std::optional<uint64_t> timeout) {
+      EXPECT_FALSE(files.bytesAt(dir + "\\claude.vendor.exe")) << "routed while still written";
+      EXPECT_LE(timeout.value_or(0), 400u);
+      files.file(exe, claudeCode.substr(0, claudeCode.size() * piece / 4));
+      files.entries[exe].lastWrite = piece;
+      if (piece == 4) files.writing.erase(exe);  // the last piece, then closed
+      w.clock += 300;
+      return wake::changed;
+    });
+  }
+  script.push_back(timePasses);
+  ASSERT_EQ(runRepair(d, {"--watch"}), 0);
+  EXPECT_TRUE(d.routed(dir));
+  EXPECT_EQ(d.watch.armed.front(),
+            (std::vector<watchedFolder>{{roaming, false}, {packages, false}}));
+  EXPECT_EQ(d.watch.armed.back(),
+            (std::vector<watchedFolder>{{roaming, false}, {later, true}, {packages, false}}));
+  EXPECT_EQ(d.watch.logLines(),
+            (std::vector<std::string>{
+                "watching " + roaming + " until the folder below it appears",
+                "watching " + packages + " for a packaged install",
+                "watching " + later,
+                dir + ": claude.exe is still being written; routed once it is complete",
+                "installed: " + dir + " (not installed, now routed)",
+            }));
+  EXPECT_FALSE(d.watch.timeouts.back()) << "once routed, it waits for a change alone again";
+}
+
+TEST(RunRepair, TheWatcherTakesTheFoldersItIsGivenAndLeavesARoutedOneAlone) {
+  desktop d;
+  d.sys.env["MURVO_DESKTOP_VERSIONS"] = "C:\\cc;C:\\pkg\\later";
+  d.watch.script.push_back([&](fakeWatch& w, std::optional<uint64_t>) {
+    d.sys.disk.directory("C:\\pkg\\later");
+    d.sys.disk.directory("C:\\pkg\\later\\3.0");
+    d.sys.disk.file("C:\\pkg\\later\\3.0\\claude.exe", claudeCode);
+    w.clock += 10;
+    return wake::changed;
+  });
+  d.watch.script.push_back(timePasses);
+  ASSERT_EQ(runRepair(d, {"--watch"}), 0);
+  EXPECT_TRUE(d.routed("C:\\pkg\\later\\3.0"));
+  EXPECT_EQ(d.watch.armed.front(),
+            (std::vector<watchedFolder>{{"C:\\cc", true}, {"C:\\pkg", false}}));
+  const std::vector<std::string> lines = d.watch.logLines();
+  ASSERT_EQ(lines.size(), 4u) << d.watch.log;
+  EXPECT_EQ(lines[3], "installed: C:\\pkg\\later\\3.0 (not installed, now routed)");
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("C:\\cc\\1.0"), std::string::npos) << "the routed one is not touched";
+  }
+}
+
+TEST(RunRepair, AClaudeExeAlreadyStartedIsRoutedForItsNextStartAndTheLogSaysSo) {
+  desktop d;
+  d.sys.disk.directory("C:\\cc\\2.1");
+  d.sys.disk.file("C:\\cc\\2.1\\claude.exe", claudeCode);
+  d.watch.running = {"c:\\CC\\2.1\\Claude.exe", "C:\\other\\claude.exe"};
+  d.watch.script.push_back(timePasses);
+  ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
+  EXPECT_TRUE(d.routed("C:\\cc\\2.1"));
+  const std::vector<std::string> lines = d.watch.logLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2],
+            "C:\\cc\\2.1: Claude Desktop had started this claude.exe before it was routed: that "
+            "session runs unrouted; its next start is routed");
+}
+
+TEST(RunRepair, AWriteThatFailsIsTriedAgainLaterAndSaidEachTime) {
+  desktop d;
+  d.sys.disk.directory("C:\\cc\\2.1");
+  d.sys.disk.file("C:\\cc\\2.1\\claude.exe", claudeCode);
+  d.sys.disk.held.insert("C:\\cc\\2.1\\claude.exe");  // a scanner holds it
+  d.watch.script.push_back(timePasses);               // the quiet period
+  d.watch.script.push_back([&](fakeWatch& w, std::optional<uint64_t> timeout) {
+    EXPECT_EQ(timeout, 10000u) << "the first retry";
+    d.sys.disk.held.clear();
+    w.clock += *timeout;
+    return wake::timedOut;
+  });
+  d.watch.script.push_back(timePasses);  // the quiet period again
+  ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
+  EXPECT_TRUE(d.routed("C:\\cc\\2.1"));
+  const std::vector<std::string> lines = d.watch.logLines();
+  ASSERT_EQ(lines.size(), 3u) << d.watch.log;
+  EXPECT_TRUE(lines[1].starts_with("failed: C:\\cc\\2.1 (not installed)")) << lines[1];
+  EXPECT_EQ(lines[2], "installed: C:\\cc\\2.1 (not installed, now routed)");
+}
+
+TEST(RunRepair, ASecondWatcherInTheSessionEndsAtOnceWithZero) {
+  desktop d;
+  d.sys.disk.directory("C:\\cc\\2.1");
+  d.sys.disk.file("C:\\cc\\2.1\\claude.exe", claudeCode);
+  d.watch.nameHeld = true;
+  EXPECT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
+  EXPECT_TRUE(d.watch.armed.empty());
+  EXPECT_TRUE(d.watch.timeouts.empty());
+  EXPECT_TRUE(d.sys.disk.changes.empty());
+}
+
+TEST(RunRepair, OnceItRepairsEndsWithTheInstallersStatusAndLogsEachLine) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> env;
+    int status;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a folder named",
+       {"C:\\cc"},
+       {},
+       0,
+       {"nothing to do: C:\\cc\\1.0 (routed)",
+        "installed: C:\\cc\\2.1 (not installed, now routed)"}},
+      {"the folders of MURVO_DESKTOP_VERSIONS",
+       {},
+       {{"MURVO_DESKTOP_VERSIONS", "C:\\cc"}},
+       0,
+       {"nothing to do: C:\\cc\\1.0 (routed)",
+        "installed: C:\\cc\\2.1 (not installed, now routed)"}},
+      {"a folder that is not there",
+       {"C:\\nowhere"},
+       {},
+       66,
+       {"murvo-desktop-install: cannot read C:\\nowhere: the folder does not exist"}},
+      {"no folder at all: neither named nor listed, nor any of Claude Desktop's", {}, {}, 66, {}},
+      {"an option it does not know",
+       {"--wacth"},
+       {},
+       64,
+       {"unknown option \"--wacth\": usage: murvo-desktop-repair [--watch] [DIR...]"}},
+  };
+  for (const auto& c : cases) {
+    desktop d;
+    d.sys.disk.directory("C:\\cc\\2.1");
+    d.sys.disk.file("C:\\cc\\2.1\\claude.exe", claudeCode);
+    for (const auto& [name, value] : c.env) d.sys.env[name] = value;
+    EXPECT_EQ(runRepair(d, c.arguments), c.status) << c.name;
+    const std::vector<std::string> lines = d.watch.logLines();
+    if (c.lines.empty()) {
+      EXPECT_EQ(lines.size(), 1u) << c.name << ": " << d.watch.log;
+    } else {
+      EXPECT_EQ(lines, c.lines) << c.name;
+    }
+    EXPECT_TRUE(d.watch.armed.empty()) << c.name;
+    EXPECT_TRUE(d.sys.output.empty()) << c.name << ": nothing goes to a console";
+  }
+}
+
+}  // namespace

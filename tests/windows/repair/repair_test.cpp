@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "e2e/process.h"
+#include "support/temporary_directory.h"
+
+// The repair program run as a logon start runs it: windowless, watching a folder of version
+// directories into which Claude Desktop unpacks a new claude.exe.
+namespace {
+
+using e2e::besideTestProgram;
+using e2e::outcome;
+using testsupport::readFile;
+using testsupport::temporaryDirectory;
+using testsupport::writeFile;
+
+const std::string& claudeCodeBytes() {
+  static const std::string bytes = readFile(e2e::standInProgram()).value_or("");
+  return bytes;
+}
+const std::string& trampolineBytes() {
+  static const std::string bytes = readFile(e2e::trampolineProgram()).value_or("");
+  return bytes;
+}
+
+double millisecondsSince(const LARGE_INTEGER& begin) {
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return 1000.0 * static_cast<double>(now.QuadPart - begin.QuadPart) /
+         static_cast<double>(frequency.QuadPart);
+}
+LARGE_INTEGER counterNow() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now;
+}
+
+// A folder of version directories, a local application data folder for the log, and starts
+// of the repair program on them.
+class desktop {
+ public:
+  desktop() : root_(L"repair") {
+    CreateDirectoryW(versions().c_str(), nullptr);
+    CreateDirectoryW(local().c_str(), nullptr);
+  }
+  std::wstring versions() const { return root_ / L"claude-code"; }
+  std::wstring local() const { return root_ / L"Local"; }
+  std::wstring logPath() const { return local() + L"\\Murvo\\Desktop\\repair.log"; }
+  std::string log() const { return readFile(logPath()).value_or(""); }
+  std::wstring version(const std::wstring& name) const { return versions() + L"\\" + name; }
+
+  HANDLE start(const std::vector<std::wstring>& arguments) const {
+    std::vector<std::wstring> all{program()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    e2e::launch how;
+    how.program = program();
+    how.commandLine = e2e::commandLineOf(all);
+    how.environment = {{L"LOCALAPPDATA", local()}};
+    return e2e::startProcess(how, outputs());
+  }
+  HANDLE watch() const { return start({L"--watch", versions()}); }
+  outcome run(const std::vector<std::wstring>& arguments) const {
+    return e2e::finishProcess(start(arguments), outputs(), 20000);
+  }
+  // Waits until the log holds the text, or the time is up.
+  bool awaitLog(const std::string& text, DWORD timeout_ms = 10000) const {
+    const LARGE_INTEGER begin = counterNow();
+    while (log().find(text) == std::string::npos) {
+      if (millisecondsSince(begin) > timeout_ms) return false;
+      Sleep(5);
+    }
+    return true;
+  }
+  bool routed(const std::wstring& dir) const {
+    return readFile(dir + L"\\claude.exe") == trampolineBytes() &&
+           readFile(dir + L"\\claude.vendor.exe") == claudeCodeBytes();
+  }
+  std::string output() const {
+    return readFile(outputs().output).value_or("") + readFile(outputs().errors).value_or("");
+  }
+
+ private:
+  static std::wstring program() { return besideTestProgram(L"murvo-desktop-repair.exe"); }
+  e2e::outputFiles outputs() const { return {root_ / L"out", root_ / L"err"}; }
+  temporaryDirectory root_;
+};
+
+// Ends a started watcher with the test, whatever the test's outcome.
+class running {
+ public:
+  explicit running(HANDLE process) : process_(process) {}
+  running(const running&) = delete;
+  running& operator=(const running&) = delete;
+  ~running() {
+    if (process_ == nullptr) return;
+    TerminateProcess(process_, 9);
+    WaitForSingleObject(process_, 10000);
+    CloseHandle(process_);
+  }
+  HANDLE get() const { return process_; }
+  DWORD id() const { return GetProcessId(process_); }
+
+ private:
+  HANDLE process_;
+};
+
+TEST(Repair, IsAGuiProgramThatOpensNoWindowAndWritesNothingToAConsole) {
+  const std::string bytes = readFile(besideTestProgram(L"murvo-desktop-repair.exe")).value_or("");
+  ASSERT_GT(bytes.size(), 0x40u);
+  uint32_t pe = 0;
+  memcpy(&pe, bytes.data() + 0x3C, 4);
+  ASSERT_LT(pe + 4 + 20 + 70, bytes.size());
+  EXPECT_EQ(static_cast<uint8_t>(bytes[pe + 4 + 20 + 68]), 2) << "IMAGE_SUBSYSTEM_WINDOWS_GUI";
+
+  desktop d;
+  running watcher(d.watch());
+  ASSERT_TRUE(d.awaitLog("watching ")) << d.log();
+  struct search {
+    DWORD process;
+    int windows = 0;
+  } found{watcher.id()};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto* wanted = reinterpret_cast<search*>(context);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == wanted->process) ++wanted->windows;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  EXPECT_EQ(found.windows, 0);
+  EXPECT_EQ(d.output(), "") << "everything goes to the log";
+}
+
+// Claude Desktop unpacks claude.exe in pieces over about a second; the watcher must route
+// the directory only after the last one, whichever way the writer holds the file.
+TEST(Repair, AWatcherRoutesAVersionDirectoryOnlyOnceItsClaudeExeIsWrittenWhole) {
+  const struct {
+    const char* name;
+    bool holdsOpen;  // one handle for all pieces, sharing read, write and delete
+  } writers[] = {{"a writer that holds the file open, sharing everything", true},
+                 {"a writer that opens the file again for each piece", false}};
+  for (const auto& writer : writers) {
+    desktop d;
+    running watcher(d.watch());
+    ASSERT_TRUE(d.awaitLog("watching ")) << d.log();
+    const std::wstring dir = d.version(L"2.1.351");
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    const std::wstring exe = dir + L"\\claude.exe";
+    const std::string& bytes = claudeCodeBytes();
+    constexpr int pieces = 5;
+    HANDLE held = INVALID_HANDLE_VALUE;
+    bool early = false;
+    for (int piece = 0; piece < pieces; ++piece) {
+      if (held == INVALID_HANDLE_VALUE) {
+        held = CreateFileW(exe.c_str(), FILE_APPEND_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE) << writer.name;
+      }
+      const size_t from = bytes.size() * piece / pieces, to = bytes.size() * (piece + 1) / pieces;
+      DWORD written = 0;
+      ASSERT_TRUE(
+          WriteFile(held, bytes.data() + from, static_cast<DWORD>(to - from), &written, nullptr));
+      if (!writer.holdsOpen || piece == pieces - 1) {
+        CloseHandle(held);
+        held = INVALID_HANDLE_VALUE;
+      }
+      if (piece == pieces - 1) break;
+      Sleep(250);
+      early = early ||
+              GetFileAttributesW((dir + L"\\claude.vendor.exe").c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    const LARGE_INTEGER complete = counterNow();
+    EXPECT_FALSE(early) << writer.name << ": routed before the last piece";
+    while (!d.routed(dir) && millisecondsSince(complete) < 20000) Sleep(5);
+    const double lag = millisecondsSince(complete);
+    EXPECT_TRUE(d.routed(dir)) << writer.name << "\n" << d.log();
+    std::printf("%s: routed %.0f ms after the last piece\n", writer.name, lag);
+    RecordProperty(writer.holdsOpen ? "lag_held_ms" : "lag_reopened_ms", static_cast<int>(lag));
+    EXPECT_TRUE(d.awaitLog("installed: ")) << d.log();  // written once the routing is done
+  }
+}
+
+TEST(Repair, ASecondWatcherInTheSessionEndsAtOnceWithZero) {
+  desktop d;
+  running first(d.watch());
+  ASSERT_TRUE(d.awaitLog("watching ")) << d.log();
+  const LARGE_INTEGER begin = counterNow();
+  const outcome second = d.run({L"--watch", d.versions()});
+  const double took = millisecondsSince(begin);
+  EXPECT_TRUE(second.ended);
+  EXPECT_EQ(second.exitCode, 0u);
+  std::printf("the second watcher ended after %.0f ms\n", took);
+  EXPECT_EQ(WaitForSingleObject(first.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the first one goes on";
+}
+
+TEST(Repair, OnceItRepairsLogsEachDirectoryAndRotatesTheLogBelowOneMiB) {
+  desktop d;
+  const std::wstring dir = d.version(L"2.1.351");
+  ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+  ASSERT_TRUE(writeFile(dir + L"\\claude.exe", claudeCodeBytes()));
+  CreateDirectoryW((d.local() + L"\\Murvo").c_str(), nullptr);
+  CreateDirectoryW((d.local() + L"\\Murvo\\Desktop").c_str(), nullptr);
+  const std::string full(1024 * 1024 - 20, 'o');
+  ASSERT_TRUE(writeFile(d.logPath(), full));
+  ASSERT_TRUE(writeFile(d.logPath() + L".1", "the log before the last"));
+
+  const outcome once = d.run({d.versions()});
+  EXPECT_EQ(once.exitCode, 0u);
+  EXPECT_TRUE(d.routed(dir));
+  EXPECT_EQ(readFile(d.logPath() + L".1"), full) << "the full log is kept whole as repair.log.1";
+  const std::string log = d.log();
+  EXPECT_LT(log.size(), 1024u * 1024u);
+  EXPECT_NE(log.find("Z installed: " + e2e::utf8(dir) + " (not installed, now routed)\r\n"),
+            std::string::npos)
+      << log;
+
+  const outcome again = d.run({d.versions()});
+  EXPECT_EQ(again.exitCode, 0u);
+  EXPECT_NE(d.log().find("nothing to do: " + e2e::utf8(dir) + " (routed)"), std::string::npos);
+  EXPECT_EQ(d.run({L"--no-such-option"}).exitCode, 64u);
+  EXPECT_NE(d.log().find("unknown option"), std::string::npos);
+}
+
+// The watcher is ended from outside at moments spread across a routing it makes. After
+// each, Claude Code is under one of its two names, and the next run finishes the job.
+TEST(Repair, AWatcherEndedDuringARoutingLosesNothingAndTheNextRunFinishes) {
+  // The moments are counted from when the watcher's installer takes the directory's lock,
+  // right before its first write; how long it works after that is measured once here.
+  const auto route = [](const std::wstring& dir, HANDLE watcher) {
+    const std::wstring lock = dir + L"\\murvo-install.lock";
+    EXPECT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    EXPECT_TRUE(writeFile(dir + L"\\claude.exe", claudeCodeBytes()));
+    const LARGE_INTEGER written = counterNow();
+    while (GetFileAttributesW(lock.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           WaitForSingleObject(watcher, 0) == WAIT_TIMEOUT && millisecondsSince(written) < 20000) {
+    }
+    return counterNow();
+  };
+  double working_ms = 0;
+  {
+    desktop d;
+    running watcher(d.watch());
+    ASSERT_TRUE(d.awaitLog("watching ")) << d.log();
+    const std::wstring dir = d.version(L"v");
+    const LARGE_INTEGER locked = route(dir, watcher.get());
+    while (!d.routed(dir) && millisecondsSince(locked) < 20000) {
+    }
+    working_ms = millisecondsSince(locked);
+    ASSERT_TRUE(d.routed(dir)) << d.log();
+  }
+  std::map<std::string, int> reached;
+  int runs = 0;
+  std::string faults;
+  constexpr int steps = 30;
+  for (int step = 0; step <= steps; ++step) {
+    desktop d;
+    HANDLE watcher = d.watch();
+    ASSERT_NE(watcher, nullptr);
+    if (!d.awaitLog("watching ")) {
+      faults += "a watcher did not start; ";
+      TerminateProcess(watcher, 9);
+      CloseHandle(watcher);
+      continue;
+    }
+    const std::wstring dir = d.version(L"v");
+    const double delay_ms = working_ms * 1.2 * step / steps;
+    const LARGE_INTEGER locked = route(dir, watcher);
+    while (millisecondsSince(locked) < delay_ms) {
+    }
+    TerminateProcess(watcher, 9);
+    WaitForSingleObject(watcher, 10000);
+    CloseHandle(watcher);
+    ++runs;
+    const std::string where = "ended " + std::to_string(delay_ms) + " ms after the lock";
+    const std::string claude = readFile(dir + L"\\claude.exe").value_or("");
+    const std::string vendor = readFile(dir + L"\\claude.vendor.exe").value_or("");
+    if (claude != claudeCodeBytes() && vendor != claudeCodeBytes()) {
+      faults += where + ": Claude Code lost; ";
+      continue;
+    }
+    const std::string state = d.routed(dir)                 ? "routed"
+                              : claude == claudeCodeBytes() ? "not installed"
+                              : claude.empty()              ? "interrupted"
+                                                            : "other";
+    ++reached[state];
+    const outcome next = d.run({d.versions()});
+    if (next.exitCode != 0 || !d.routed(dir)) {
+      faults += where + ": the next run did not finish (" + d.log() + "); ";
+    }
+  }
+  std::string states;
+  for (const auto& [state, count] : reached) states += state + " " + std::to_string(count) + "; ";
+  RecordProperty("runs", runs);
+  RecordProperty("states", states);
+  std::printf("watcher kill sweep: %d runs, routing took %.1f ms; states reached: %s\n", runs,
+              working_ms, states.c_str());
+  EXPECT_EQ(faults, "");
+  EXPECT_GE(reached.size(), 2u) << states;
+}
+
+}  // namespace
