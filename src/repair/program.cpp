@@ -109,9 +109,10 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
 }
 
 // What the watcher sees of one version directory.
-directoryLook lookAt(fileReader& files, const std::string& dir, std::string_view trampoline) {
+directoryLook lookAt(fileReader& files, installFileSystem& names, const std::string& dir,
+                     std::string_view trampoline) {
   directoryLook look;
-  look.state = installer::inspect(files, dir, trampoline).state;
+  look.state = installer::inspect(files, names, dir, trampoline).state;
   const std::string claude = joinPath(dir, claudeName);
   result<std::optional<fileStatus>> status = files.entryStatus(claude);
   if (!status.ok() || !status.value()) return look;
@@ -246,7 +247,7 @@ class watcher {
   }
 
   std::optional<uint64_t> visit(const std::string& dir, directoryMemory& memory) {
-    const directoryLook look = lookAt(sys_.files(), dir, installer_.trampoline);
+    const directoryLook look = lookAt(sys_.files(), installer_.changes, dir, installer_.trampoline);
     const uint64_t now = watch_.steadyMilliseconds();
     const verdict said = judge(memory, look, now, timing_);
     if (said.tellWait) {
@@ -260,7 +261,7 @@ class watcher {
     loggedProgram logged(sys_, log_);
     installer_.run(logged, {"repair", "--", dir});
     const installer::versionState after =
-        installer::inspect(sys_.files(), dir, installer_.trampoline).state;
+        installer::inspect(sys_.files(), installer_.changes, dir, installer_.trampoline).state;
     if (ran_unrouted && after == installer::versionState::routed) {
       log_.line(formatMessage(
           "%s: Claude Desktop had started this claude.exe before it was routed: that session "
