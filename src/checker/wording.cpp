@@ -170,9 +170,11 @@ refusal urlProblem(const report& r) {
                      at, "url-forbidden-byte"};
     case urlFault::misleadingCharacter: {
       const char32_t c = decodeUtf8(r.baseURL, r.url.at).codepoint;
+      const std::string name = characterName(c);
       return refusal{formatMessage("the url holds U+%s %s, which no gateway's url holds: delete "
                                    "it, or type the url again",
-                                   {hexNumber(static_cast<uint32_t>(c), 4), characterName(c)}),
+                                   {hexNumber(static_cast<uint32_t>(c), c > 0xFFFF ? 5 : 4),
+                                    name.empty() ? std::string("(unassigned)") : name}),
                      at, "url-misleading-character"};
     }
     case urlFault::noHost:

@@ -65,12 +65,6 @@ size_t firstMisleadingCharacter(std::string_view url) {
 
 }  // namespace
 
-bool misleadsInURL(char32_t c) {
-  return (c >= 0x80 && isWhiteSpace(c)) || (c >= 0x200B && c <= 0x200F) ||
-         (c >= 0x2018 && c <= 0x201F) || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
-}
-
 shownURL withHiddenUserinfo(std::string_view url) {
   // Where the authority begins as a URL parser reads a special scheme such as https: after
   // the scheme's colon and every slash or backslash that follows it.

@@ -17,9 +17,8 @@ enum class urlFault : uint8_t {
   empty,
   tooLong,
   forbiddenByte,  // at `at`
-  // A character no gateway's URL holds, which only looks like part of one or hides: a
-  // White_Space character from 0x80 up (the no-break space among them), a zero-width or
-  // bidirectional formatting character, or a typographic quote; its first byte at `at`.
+  // A character no gateway's URL holds, which hides, turns the text's direction or only
+  // looks like part of one (misleadsInURL of text/properties.h); its first byte at `at`.
   misleadingCharacter,
   noHost,       // "https://" or "http://" with nothing after it
   notHTTPS,     // neither https:// nor http:// (in lower case)
@@ -37,9 +36,6 @@ struct urlVerdict {
 // only. Purely textual: nothing is resolved or rewritten; UTF-8 is read only to find a
 // misleading character (other bytes from 0x80 up, international host names among them, pass).
 urlVerdict judgeBaseURL(std::string_view url);
-
-// Whether the character is one of those misleadingCharacter names.
-bool misleadsInURL(char32_t c);
 
 // Whether the text is a usable gateway URL.
 inline bool validBaseURL(std::string_view url) {

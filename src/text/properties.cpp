@@ -107,4 +107,15 @@ bool isPrintable(char32_t c) {
   return c <= 0x10FFFF && printableByPlanes(c);
 }
 
+bool misleadsInURL(char32_t c) {
+  return countAtOrBelow(misleadingEdges, static_cast<uint32_t>(c)) % 2 == 1;
+}
+
+char lookalikeDelimiter(char32_t c) {
+  // Sorted by code point, so the last entry at or below c's own with any delimiter.
+  const size_t at = countAtOrBelow(delimiterLookalikes, static_cast<uint32_t>(c) << 8 | 0xFF);
+  if (at == 0 || delimiterLookalikes[at - 1] >> 8 != c) return 0;
+  return static_cast<char>(delimiterLookalikes[at - 1] & 0xFF);
+}
+
 }  // namespace trampoline

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "config/base_url.h"
 
@@ -24,25 +23,47 @@ bool allowedEverywhere(std::string_view text) {
   return true;
 }
 
-// The characters a gateway URL may not hold: White_Space from 0x80 up, the zero-width and
-// bidirectional formatting characters, the typographic quotes.
+// The characters a gateway URL may not hold, listed here by hand: White_Space from 0x80 up,
+// Bidi_Control, Default_Ignorable_Code_Point (Unicode 15), the full-width and small forms of
+// @ / : ? #, the fraction and division slashes, the typographic quotes.
 bool holdsMisleading(std::string_view text) {
-  std::vector<char32_t> refused = {0x85,   0xA0,   0x1680, 0x2028, 0x2029,
-                                   0x202F, 0x205F, 0x3000, 0xFEFF};
-  for (char32_t c = 0x2000; c <= 0x200F; ++c) refused.push_back(c);
-  for (char32_t c = 0x2018; c <= 0x201F; ++c) refused.push_back(c);
-  for (char32_t c = 0x202A; c <= 0x202E; ++c) refused.push_back(c);
-  for (char32_t c = 0x2060; c <= 0x2064; ++c) refused.push_back(c);
-  for (char32_t c : refused) {
-    // Its UTF-8, which a lead byte begins, so that a match is always where a character begins.
-    std::string bytes;
-    if (c < 0x800) {
-      bytes = {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-    } else {
-      bytes = {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-               static_cast<char>(0x80 | (c & 0x3F))};
+  struct range {
+    char32_t first, last;
+  };
+  constexpr range refused[] = {
+      {0x85, 0x85},       {0xA0, 0xA0},       {0xAD, 0xAD},       {0x34F, 0x34F},
+      {0x61C, 0x61C},     {0x115F, 0x1160},   {0x1680, 0x1680},   {0x17B4, 0x17B5},
+      {0x180B, 0x180F},   {0x2000, 0x200F},   {0x2018, 0x201F},   {0x2028, 0x202F},
+      {0x2044, 0x2044},   {0x205F, 0x206F},   {0x2215, 0x2215},   {0x3000, 0x3000},
+      {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFE55, 0xFE56},   {0xFE5F, 0xFE5F},
+      {0xFE6B, 0xFE6B},   {0xFEFF, 0xFEFF},   {0xFF03, 0xFF03},   {0xFF0F, 0xFF0F},
+      {0xFF1A, 0xFF1A},   {0xFF1F, 0xFF20},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},
+      {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+  };
+  // Each well-formed UTF-8 character of the text, read here without the program's decoder.
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead < 0xC2 || lead > 0xF4 || i + length > text.size()) {
+      ++i;
+      continue;
     }
-    if (text.find(bytes) != std::string_view::npos) return true;
+    char32_t c = lead & (0x7F >> length);
+    bool valid = true;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      valid = valid && (next & 0xC0) == 0x80;
+      c = c << 6 | (next & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!valid || c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      ++i;
+      continue;
+    }
+    for (const range& r : refused) {
+      if (c >= r.first && c <= r.last) return true;
+    }
+    i += length;
   }
   return false;
 }

@@ -166,13 +166,27 @@ TEST(JudgeBaseURL, GivesTheDecidingReasonAndItsByte) {
       {"https://gw.example/\xE2\x80\x9F", urlFault::misleadingCharacter, 19},  // U+201F
       {"https://gw.example/\xE2\x80\xAA", urlFault::misleadingCharacter, 19},  // U+202A
       {"https://gw.example/\xE2\x80\x8F", urlFault::misleadingCharacter, 19},  // U+200F
+      // What a hand list missed: the isolates and the Arabic letter mark that reorder text,
+      // invisible characters, a tag character and a look-alike of a delimiter.
+      {"https://gw.example/\xE2\x81\xA6", urlFault::misleadingCharacter, 19},      // U+2066
+      {"https://gw.example/\xE2\x81\xA9", urlFault::misleadingCharacter, 19},      // U+2069
+      {"https://gw.example/\xD8\x9C", urlFault::misleadingCharacter, 19},          // U+061C
+      {"https://gw.example/\xC2\xAD", urlFault::misleadingCharacter, 19},          // U+00AD
+      {"https://gw.example/\xCD\x8F", urlFault::misleadingCharacter, 19},          // U+034F
+      {"https://gw.example/\xE1\xA0\x8E", urlFault::misleadingCharacter, 19},      // U+180E
+      {"https://gw.example/\xE2\x81\xA5", urlFault::misleadingCharacter, 19},      // U+2065
+      {"https://gw.example/\xF3\xA0\x80\x81", urlFault::misleadingCharacter, 19},  // U+E0001
+      {"https://user\xEF\xBC\xA0gw.example", urlFault::misleadingCharacter, 12},   // U+FF20
       {"https://a b\xC2\xA0", urlFault::forbiddenByte, 9},  // the byte rule comes first
       // International host names and other characters from 0x80 up stay admitted, as do
       // the neighbours of the ranges and bytes that begin no UTF-8 character.
       {"https://b\xC3\xBC"
        "cher.example/\xE6\x97\xA5",
        urlFault::none, 0},
-      {"https://gw.example/\xE2\x80\x90\xE2\x80\xA0\xE2\x81\xA5\xEF\xBB\xBE", urlFault::none, 0},
+      {"https://gw.example/\xE2\x80\x90\xE2\x80\xA0\xE2\x81\xB0\xEF\xBB\xBE", urlFault::none, 0},
+      {"https://gw\xE3\x80\x82"
+       "example/\xEF\xBC\x8E\xE2\x81\x83",
+       urlFault::none, 0},  // U+3002 and U+FF0E, which a parser reads as ".", and U+2043
       {"https://x/\xC2", urlFault::none, 0},
       {"https://x/\xA0\xFF", urlFault::none, 0},
   };
