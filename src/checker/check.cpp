@@ -20,13 +20,26 @@ bool lookalikeMayExplain(envFaultKind kind) {
   return kind == envFaultKind::noEquals || kind == envFaultKind::nameNotAllowed;
 }
 
+// The lines the parser will see, one more than the line feeds, so that their reports are made
+// in place. Counted in blocks whose sums fit in a byte, which the compiler adds many at a time.
+size_t lineCount(std::string_view text) {
+  size_t feeds = 0;
+  for (size_t start = 0; start < text.size(); start += 255) {
+    uint8_t inBlock = 0;
+    for (const char c : text.substr(start, 255)) inBlock += c == '\n';
+    feeds += inBlock;
+  }
+  return feeds + 1;
+}
+
 std::string_view beforeFirst(std::string_view text, char separator) {
   return text.substr(0, text.find(separator));
 }
 
 class recorder final : public lineObserver {
  public:
-  explicit recorder(report& out) : out_(out) {}
+  explicit recorder(report& out)
+      : out_(out), textHoldsCR_(out.text.find('\r') != std::string_view::npos) {}
 
   void seen(const configLine& line, const config&) override {
     // Filled in its place: a line's report is too large to be built aside and moved in.
@@ -80,7 +93,7 @@ class recorder final : public lineObserver {
         }
         break;
     }
-    r.hints = lineHints(line.text, separator_part, key, env_name);
+    r.hints = lineHints(line.text, separator_part, key, env_name, textHoldsCR_);
   }
 
   // The line that set each held header and env assignment, in the record's order.
@@ -132,6 +145,7 @@ class recorder final : public lineObserver {
   }
 
   report& out_;
+  const bool textHoldsCR_;  // searched once, for the whole text
   uint32_t baseURLLine_ = 0;
   uint32_t policyLine_ = 0;
   std::vector<uint32_t> headerLines_;  // the line that set each held header, by index
@@ -143,7 +157,7 @@ class recorder final : public lineObserver {
 report checkText(std::string_view text) {
   report out;
   out.text = text;
-  out.lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  out.lines.reserve(lineCount(text));
   config cfg;
   recorder lines(out);
   cfg.parse(text, lines);

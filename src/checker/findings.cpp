@@ -1,5 +1,9 @@
 #include "checker/findings.h"
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
 #include "checker/program.h"
 #include "checker/refusals.h"
 #include "checker/wording.h"
@@ -18,7 +22,8 @@ uint32_t firstNonBlank(std::string_view line) {
   return static_cast<uint32_t>(at);
 }
 
-void lineFindings(const lineReport& l, findingVisitor& visit) {
+template <class Visitor>
+void lineFindings(const lineReport& l, Visitor& visit) {
   switch (l.what) {
     case verdict::refused:
       // The joined headers' length is told at the line's beginning, as is an unlocated fault
@@ -66,11 +71,35 @@ const lineReport* gatewayLine(const report& r) {
   return nullptr;
 }
 
+// Each finding in turn, as eachFinding tells them. A template over the visitor, so that the
+// count of findingsOf is made in place rather than by a call for each finding.
+template <class Visitor>
+void visitFindings(const source& from, const report& r, const findingList& found, Visitor& visit) {
+  if (from.readError) {
+    visit.seen({severity::error, subject::unreadable});
+    return;
+  }
+  for (const lineReport& l : r.lines) lineFindings(l, visit);
+  if (!r.gatewayUsable()) {
+    finding f{severity::error, subject::gateway, gatewayLine(r)};
+    if (f.line) f.byte = f.line->valueAt + (found.gateway.at == 0 ? 0 : found.gateway.at - 1);
+    visit.seen(f);
+  }
+}
+
 void appendKeyAndName(std::string& out, const lineReport& l) {
   out += l.key;
   if (l.key == "header" || l.key == "env") {
     out += ' ';
-    appendQuoted(out, l.name);
+    // A name is nearly always of bytes that are shown as they are: then it goes in whole,
+    // between its quotes, without appendQuoted's look at each character.
+    if (std::all_of(l.name.begin(), l.name.end(), quotedAsItIs)) {
+      out += '"';
+      out += l.name;
+      out += '"';
+    } else {
+      appendQuoted(out, l.name);
+    }
   }
 }
 
@@ -80,11 +109,18 @@ std::string_view appendLineVerdict(std::string& out, const lineReport& l) {
       appendKeyAndName(out, l);
       out += " refused: ";
       return appendReason(out, *l.refused);
-    case verdict::replaced:
+    case verdict::replaced: {
       appendKeyAndName(out, l);
-      out += " replaces line ";
-      appendNumber(out, l.replacesLine);
+      // The words and the line's number put together first, then added in one piece: a file
+      // of thousands of findings is mostly these.
+      constexpr std::string_view words = " replaces line ";
+      char piece[words.size() + 10];
+      char* const end = std::to_chars(std::copy(words.begin(), words.end(), piece), std::end(piece),
+                                      l.replacesLine)
+                            .ptr;
+      out.append(piece, static_cast<size_t>(end - piece));
       return "replaced";
+    }
     case verdict::unknownKey:
       appendUnknownKey(out, l);
       out += ": the trampoline skips the line";
@@ -101,22 +137,13 @@ findingList findingsOf(const source& from, const report& r) {
   findingList list;
   if (!from.readError && !r.gatewayUsable()) list.gateway = urlProblem(r);
   counter count(list);
-  eachFinding(from, r, list, count);
+  visitFindings(from, r, list, count);
   return list;
 }
 
 void eachFinding(const source& from, const report& r, const findingList& found,
                  findingVisitor& visit) {
-  if (from.readError) {
-    visit.seen({severity::error, subject::unreadable});
-    return;
-  }
-  for (const lineReport& l : r.lines) lineFindings(l, visit);
-  if (!r.gatewayUsable()) {
-    finding f{severity::error, subject::gateway, gatewayLine(r)};
-    if (f.line) f.byte = f.line->valueAt + (found.gateway.at == 0 ? 0 : found.gateway.at - 1);
-    visit.seen(f);
-  }
+  visitFindings(from, r, found, visit);
 }
 
 uint32_t columnOf(const finding& f) {

@@ -16,11 +16,13 @@ std::vector<hint> hintsOfLine(std::string_view line, std::string_view separatorP
                               std::string_view key, std::string_view envName);
 
 // The same, answered here for most lines, which give nothing to look at: no part where a
-// separator belongs, no name, no CR. A check of a file of thousands of lines is mostly these.
+// separator belongs, no name, no CR. A check of a file of thousands of lines is mostly these;
+// textHoldsCR false says that the whole text has no CR, so that no line is searched for one.
 inline std::vector<hint> lineHints(std::string_view line, std::string_view separatorPart,
-                                   std::string_view key, std::string_view envName) {
+                                   std::string_view key, std::string_view envName,
+                                   bool textHoldsCR = true) {
   if (separatorPart.empty() && key.empty() && envName.empty() &&
-      line.find('\r') == std::string_view::npos) {
+      (!textHoldsCR || line.find('\r') == std::string_view::npos)) {
     return {};
   }
   return hintsOfLine(line, separatorPart, key, envName);

@@ -38,20 +38,24 @@ class describer final : public findingVisitor {
   }
   void seen(const finding& f) override {
     if (out_.size() >= pieceBytes) flush();
-    const std::string_view level =
-        f.level == severity::error ? std::string_view(": error: ") : ": warning: ";
     if (f.line) {
       // The path, LINE:COLUMN and the severity put together first, then added in one piece: a
       // file of thousands of findings is mostly these.
       char* const place = head_.data() + pathBytes_;
       char* end = std::to_chars(place, place + 24, f.line->number).ptr;
       *end++ = ':';
-      end = std::to_chars(end, end + 24, columnOf(f)).ptr;
-      end = std::copy(level.begin(), level.end(), end);
+      if (f.byte == 0) {  // most findings are at a line's first byte, in column 1
+        *end++ = '1';
+      } else {
+        end = std::to_chars(end, end + 24, columnOf(f)).ptr;
+      }
+      // Each word copied by its length, known here, rather than by a call.
+      end = f.level == severity::error ? std::copy_n(errorWord.data(), errorWord.size(), end)
+                                       : std::copy_n(warningWord.data(), warningWord.size(), end);
       out_.append(head_.data(), static_cast<size_t>(end - head_.data()));
     } else {
       out_ += path_;
-      out_ += level;
+      out_ += f.level == severity::error ? errorWord : warningWord;
     }
     appendMessage(out_, f, all_, from_);
     out_ += '\n';
@@ -63,6 +67,8 @@ class describer final : public findingVisitor {
   std::string& out_;
   const findingList& all_;
   const source& from_;
+  static constexpr std::string_view errorWord = ": error: ";
+  static constexpr std::string_view warningWord = ": warning: ";
   static constexpr size_t placeBytes = 64;  // two numbers of 20 digits, ':' and a severity
   std::string path_;
   std::string head_;  // the path and the colon before a line number, and the room after them

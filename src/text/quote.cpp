@@ -45,9 +45,7 @@ void appendQuoted(std::string& out, std::string_view text) {
   // Characters shown as they are go in together: the run since the last escape.
   size_t run = 0;
   for (size_t at = 0; at < text.size();) {
-    // Printable ASCII but the quote and the backslash, most of any text, needs no decoding.
-    const char byte = text[at];
-    if (byte >= ' ' && byte <= '~' && byte != '"' && byte != '\\') {
+    if (quotedAsItIs(text[at])) {  // needs no decoding
       ++at;
       continue;
     }

@@ -11,6 +11,12 @@ namespace trampoline {
 // \uNNNN, or \UNNNNNNNN above U+FFFF. Hex digits are lower case.
 void appendQuoted(std::string& out, std::string_view text);
 
+// Whether appendQuoted shows the byte as it is without looking further: printable ASCII but
+// the quote and the backslash, most of any text.
+inline bool quotedAsItIs(char byte) {
+  return byte >= ' ' && byte <= '~' && byte != '"' && byte != '\\';
+}
+
 // A path as Windows shows it, single backslashes and all, when every character of it is
 // printable and none is a double quote; otherwise quoted as appendQuoted does, so that no
 // path can forge a line of a message or hide where it ends. An empty path shows as "".
