@@ -84,6 +84,10 @@ void visitFindings(const source& from, const report& r, const findingList& found
     finding f{severity::error, subject::gateway, gatewayLine(r)};
     if (f.line) f.byte = f.line->valueAt + (found.gateway.at == 0 ? 0 : found.gateway.at - 1);
     visit.seen(f);
+  } else if (const size_t query = queryOrFragment(r.baseURL); query != std::string_view::npos) {
+    const lineReport* line = gatewayLine(r);
+    visit.seen({severity::warning, subject::query, line, nullptr,
+                static_cast<uint32_t>(line->valueAt + query)});
   }
 }
 
@@ -174,6 +178,11 @@ std::string_view appendMessage(std::string& out, const finding& f, const finding
       out += "no usable gateway: ";
       out += all.gateway.text;
       return all.gateway.code;
+    case subject::query:
+      out +=
+          "the url has a query or fragment: Claude Code appends its request paths to the base "
+          "url, so every request would go to the wrong place";
+      return "url-query";
     case subject::unreadable:
       out += "cannot read it: ";
       out += *from.readError;

@@ -9,8 +9,8 @@
 namespace trampoline::checker {
 
 // What a check found, as validators word it: an error where a line is refused, no gateway
-// is usable or the file cannot be read; a warning where a line is skipped or replaced, or
-// only looks right.
+// is usable or the file cannot be read; a warning where a line is skipped or replaced, only
+// looks right, or sends requests where they do not belong.
 enum class severity : uint8_t { error, warning };
 
 enum class subject : uint8_t {
@@ -18,6 +18,7 @@ enum class subject : uint8_t {
   hint,        // one of the line's hints
   cut,         // a base_url value longer than the trampoline keeps
   gateway,     // no usable gateway
+  query,       // a usable gateway URL with a query or fragment
   unreadable,  // the file cannot be read
 };
 

@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "text/fold_equal.h"
 #include "text/format.h"
+#include "text/properties.h"
 #include "text/quote.h"
 #include "text/utf8.h"
 
@@ -147,7 +148,9 @@ std::string hintText(const hint& h) {
 
 std::string shownGateway(std::string_view url) {
   const shownURL shown = withHiddenUserinfo(url);
-  return std::string(shown.head) + std::string(shown.stars) + std::string(shown.tail);
+  std::string text(shown.head);
+  for (std::string_view piece : {shown.stars, shown.tail, shown.query}) text += piece;
+  return text;
 }
 
 refusal urlProblem(const report& r) {
@@ -171,10 +174,17 @@ refusal urlProblem(const report& r) {
     case urlFault::misleadingCharacter: {
       const char32_t c = decodeUtf8(r.baseURL, r.url.at).codepoint;
       const std::string name = characterName(c);
+      const std::string code = hexNumber(static_cast<uint32_t>(c), c > 0xFFFF ? 5 : 4);
+      if (const char delimiter = lookalikeDelimiter(c)) {
+        const std::string_view typed(&delimiter, 1);
+        return refusal{formatMessage("the url holds U+%s %s, which only looks like \"%s\": type "
+                                     "\"%s\" instead",
+                                     {code, name, typed, typed}),
+                       at, "url-misleading-character"};
+      }
       return refusal{formatMessage("the url holds U+%s %s, which no gateway's url holds: delete "
                                    "it, or type the url again",
-                                   {hexNumber(static_cast<uint32_t>(c), c > 0xFFFF ? 5 : 4),
-                                    name.empty() ? std::string("(unassigned)") : name}),
+                                   {code, name.empty() ? std::string("(unassigned)") : name}),
                      at, "url-misleading-character"};
     }
     case urlFault::noHost:
@@ -188,9 +198,10 @@ refusal urlProblem(const report& r) {
       return unplaced("url-plain-http", formatMessage("plain http:// goes only to %s: use https://",
                                                       {listedHosts()}));
     case urlFault::badPort:
-      return unplaced(
-          "url-bad-port",
-          formatMessage("a port of 1 to %d digits must follow the host's colon", {maxPortDigits}));
+      return refusal{formatMessage("a port of 1 to %d digits, at most 65535, must follow the "
+                                   "host's colon",
+                                   {maxPortDigits}),
+                     at, "url-bad-port"};
     case urlFault::afterHost:
       return refusal{"after the loopback host and port, the url must go on with \"/\" or end", at,
                      "url-after-host"};

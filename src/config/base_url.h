@@ -20,10 +20,10 @@ enum class urlFault : uint8_t {
   // A character no gateway's URL holds, which hides, turns the text's direction or only
   // looks like part of one (misleadsInURL of text/properties.h); its first byte at `at`.
   misleadingCharacter,
-  noHost,       // "https://" or "http://" with nothing after it
+  noHost,       // no host: nothing after "https://" or "http://", or only userinfo or a port
   notHTTPS,     // neither https:// nor http:// (in lower case)
   notLoopback,  // plain http to a host outside the loopback hosts
-  badPort,      // a colon after the host without 1 to 5 digits
+  badPort,      // a colon after the host without 1 to 5 digits up to 65535; the colon at `at`
   afterHost,    // after the host (and port), neither the end nor "/"; at `at`
 };
 
@@ -42,13 +42,21 @@ inline bool validBaseURL(std::string_view url) {
   return judgeBaseURL(url).fault == urlFault::none;
 }
 
-// The URL as it may be shown, in three pieces to be written one after the other: from where
+// The URL as it may be shown, in four pieces to be written one after the other: from where
 // a URL parser finds the authority (after the scheme's colon and any slashes or backslashes)
-// to the last "@", "***" instead; all else stays as written. Without a "@" there, `head` is
-// the whole URL and the others are empty.
+// to the last "@", "***" instead; after the first "?" or "#" (the query or fragment), "***"
+// instead; all else stays as written. A look-alike of "@", "?" or "#" counts as one.
 struct shownURL {
-  std::string_view head, stars, tail;  // tail begins with the last "@", or is empty
+  std::string_view head;   // up to the authority, or all that shows when nothing is hidden in it
+  std::string_view stars;  // "***" for the userinfo, or empty
+  std::string_view tail;   // from the last "@" up to the query's mark, or empty
+  std::string_view query;  // "***" for the query or fragment, or empty
 };
 shownURL withHiddenUserinfo(std::string_view url);
+
+// Where the query or fragment of the URL begins (its "?" or "#" after the authority's
+// start); npos when it has none. Claude Code appends its request paths to the base URL, so
+// either sends every request to the wrong place.
+size_t queryOrFragment(std::string_view url);
 
 }  // namespace trampoline

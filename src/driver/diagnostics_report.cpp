@@ -22,8 +22,9 @@ void writeDiagnosticsReport(messageSink& out, environmentView& env, const config
   warnf(out, "build=%s", buildId);
   const shownURL url = withHiddenUserinfo(cfg.baseURL);
   warnf(out,
-        "base_url=%s%s%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",
-        url.head, url.stars, url.tail, merged.lines.size(), merged.dropped,
+        "base_url=%s%s%s%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d "
+        "conf=%s",
+        url.head, url.stars, url.tail, url.query, merged.lines.size(), merged.dropped,
         yesNo(token_length != 0), token_length, orUnresolved(location));
 
   std::string assignments;
@@ -36,6 +37,7 @@ void writeDiagnosticsReport(messageSink& out, environmentView& env, const config
     assignments += value.head;
     assignments += value.stars;
     assignments += value.tail;
+    assignments += value.query;
   }
   warnf(out, "env=[%s]", assignments);
   warnf(out, "cleared inherited %s; exec %s", firstPartyVariable, realPath);

@@ -1,9 +1,11 @@
 // validBaseURL agrees with a second, differently built statement of the same rule: the
-// text is "https://" and at least one more byte, or exactly "http://", a loopback host, an
-// optional colon with 1 to 5 digits, then nothing or a "/" and anything; never longer than
-// 1024 bytes nor holding a forbidden byte or the UTF-8 of a character that only looks like
-// part of a URL or hides (listed here one by one). And the URL as the report shows it hides
-// all from where a URL parser begins the authority to the last "@".
+// text is "https://" with a host after the authority's last "@" and, after a colon outside
+// brackets, a port of 1 to 5 digits up to 65535; or exactly "http://", a loopback host, an
+// optional colon with such a port, then nothing or a "/" and anything; never longer than 1024
+// bytes nor holding a forbidden byte or the UTF-8 of a character that hides or only looks
+// like part of a URL (listed here by hand). And the URL as the report shows it hides all from
+// where a URL parser begins the authority to the last "@", and any query or fragment.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -75,22 +77,10 @@ bool allDigits(std::string_view text) {
   return true;
 }
 
-bool reference(std::string_view text) {
-  if (text.empty() || text.size() > 1024 || !allowedEverywhere(text)) return false;
-  if (holdsMisleading(text)) return false;
-  if (text.size() > 8 && text.substr(0, 8) == "https://") return true;
-  for (std::string_view host : {"localhost", "127.0.0.1", "[::1]"}) {
-    const std::string stem = "http://" + std::string(host);
-    for (size_t digits = 0; digits <= 5; ++digits) {
-      const size_t port = digits == 0 ? 0 : digits + 1;
-      if (text.size() < stem.size() + port || text.substr(0, stem.size()) != stem) continue;
-      const std::string_view port_text = text.substr(stem.size(), port);
-      if (digits > 0 && (port_text[0] != ':' || !allDigits(port_text.substr(1)))) continue;
-      const std::string_view rest = text.substr(stem.size() + port);
-      if (rest.empty() || rest[0] == '/') return true;
-    }
-  }
-  return false;
+// 1 to 5 digits, read as a number no larger than a port's.
+bool portText(std::string_view text) {
+  return !text.empty() && text.size() <= 5 && allDigits(text) &&
+         std::stoul(std::string(text)) <= 65535;
 }
 
 // Where a URL parser begins the authority of a text that starts with a scheme (a letter,
@@ -109,28 +99,99 @@ size_t authorityStart(std::string_view text) {
   return start == std::string_view::npos ? text.size() : start;
 }
 
-// What the report shows: the text itself when no "@" follows the authority's start, else the
-// text with everything from there to the last "@" put as "***"; never a byte of what it hides.
-// A text as long as the parse keeps shows only what stands before the authority.
+// The https authority read as a parser's states read it, one byte at a time: userinfo up to
+// each "@", then a host with an optional port after a colon outside brackets, up to the
+// first "/", "\", "?", "#" or the end.
+bool secureAuthority(std::string_view text) {
+  std::string host, port;
+  bool in_port = false, in_brackets = false;
+  for (size_t i = authorityStart(text); i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '/' || c == '\\' || c == '?' || c == '#') break;
+    if (c == '@') {
+      host.clear();
+      port.clear();
+      in_port = in_brackets = false;
+      continue;
+    }
+    if (in_port) {
+      port += c;
+      continue;
+    }
+    if (c == ':' && !in_brackets) {
+      in_port = true;
+      continue;
+    }
+    if (c == '[') in_brackets = true;
+    if (c == ']') in_brackets = false;
+    host += c;
+  }
+  return !host.empty() && (!in_port || portText(port));
+}
+
+bool reference(std::string_view text) {
+  if (text.empty() || text.size() > 1024 || !allowedEverywhere(text)) return false;
+  if (holdsMisleading(text)) return false;
+  if (text.substr(0, 8) == "https://") return secureAuthority(text);
+  for (std::string_view host : {"localhost", "127.0.0.1", "[::1]"}) {
+    const std::string stem = "http://" + std::string(host);
+    for (size_t digits = 0; digits <= 5; ++digits) {
+      const size_t port = digits == 0 ? 0 : digits + 1;
+      if (text.size() < stem.size() + port || text.substr(0, stem.size()) != stem) continue;
+      const std::string_view port_text = text.substr(stem.size(), port);
+      if (digits > 0 && (port_text[0] != ':' || !portText(port_text.substr(1)))) continue;
+      const std::string_view rest = text.substr(stem.size() + port);
+      if (rest.empty() || rest[0] == '/') return true;
+    }
+  }
+  return false;
+}
+
+// The marks that begin a query or fragment, and the userinfo's end, with their look-alikes
+// (full-width and small forms) by their UTF-8; a look-alike's first byte begins no other
+// character, so a match is always where a character begins.
+size_t markAt(std::string_view text, size_t i, std::initializer_list<std::string_view> marks) {
+  for (std::string_view mark : marks) {
+    if (text.substr(i).starts_with(mark)) return mark.size();
+  }
+  return 0;
+}
+
+// What the report shows: the text with everything from where a parser begins the authority
+// to the last "@" (or a look-alike) put as "***", and everything after the first "?" or "#"
+// (or a look-alike) put as "***"; when that mark stands before the last "@", or the text is as
+// long as the parse keeps, all after the authority's start is "***". Never a byte of what it
+// hides.
 void checkShown(std::string_view text) {
   const shownURL shown = withHiddenUserinfo(text);
+  const std::string whole = std::string(shown.head) + std::string(shown.stars) +
+                            std::string(shown.tail) + std::string(shown.query);
   const size_t start = authorityStart(text);
-  if (text.size() >= maxBaseURLBytes) {
-    if (start < text.size() &&
-        (shown.head != text.substr(0, start) || shown.stars != "***" || !shown.tail.empty()))
-      abort();
-    return;
+  std::string expected;
+  if (start == text.size()) {
+    expected = text;
+  } else if (text.size() >= maxBaseURLBytes) {
+    expected = std::string(text.substr(0, start)) + "***";
+  } else {
+    size_t last_at = std::string_view::npos, query_end = std::string_view::npos;
+    for (size_t i = start; i < text.size(); ++i) {
+      if (markAt(text, i, {"@", "\xEF\xBC\xA0", "\xEF\xB9\xAB"})) last_at = i;
+      const size_t mark = markAt(
+          text, i, {"?", "#", "\xEF\xBC\x9F", "\xEF\xB9\x96", "\xEF\xBC\x83", "\xEF\xB9\x9F"});
+      if (mark && query_end == std::string_view::npos) query_end = i + mark;
+    }
+    const size_t shown_end = std::min(query_end, text.size());
+    const std::string stars = shown_end < text.size() ? "***" : "";
+    if (last_at == std::string_view::npos) {
+      expected = std::string(text.substr(0, shown_end)) + stars;
+    } else if (query_end != std::string_view::npos && query_end <= last_at) {
+      expected = std::string(text.substr(0, start)) + "***";
+    } else {
+      expected = std::string(text.substr(0, start)) + "***" +
+                 std::string(text.substr(last_at, shown_end - last_at)) + stars;
+    }
   }
-  size_t last_at = std::string_view::npos;
-  for (size_t i = start; i < text.size(); ++i) {
-    if (text[i] == '@') last_at = i;
-  }
-  if (last_at == std::string_view::npos) {
-    if (shown.head != text || !shown.stars.empty() || !shown.tail.empty()) abort();
-    return;
-  }
-  if (shown.head != text.substr(0, start) || shown.stars != "***") abort();
-  if (shown.tail != text.substr(last_at)) abort();
+  if (whole != expected) abort();
 }
 
 }  // namespace

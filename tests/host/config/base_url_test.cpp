@@ -24,8 +24,10 @@ TEST(ValidBaseURL, AcceptsHttpsAndLoopbackHttpOnly) {
       {"http://localhost:80", true},
       {"http://localhost:443/api", true},
       {"http://localhost:0", true},
-      {"http://localhost:99999", true},
+      {"http://localhost:65535", true},
       {"http://localhost:00000", true},
+      {"http://localhost:65536", false},  // no URL parser takes it
+      {"http://localhost:99999", false},
       {"http://localhost:123456", false},
       {"http://localhost:", false},
       {"http://localhost:/", false},
@@ -56,6 +58,27 @@ TEST(ValidBaseURL, AcceptsHttpsAndLoopbackHttpOnly) {
       {"https://" + std::string(1017, 'a'), false},
       {"http://localhost:8080/" + std::string(1002, 'a'), true},
       {"http://localhost:8080/" + std::string(1003, 'a'), false},
+      // The authority of https as a URL parser reads it: a port of 1 to 5 digits up to
+      // 65535 after the host, which follows the last "@"; a colon elsewhere is no port.
+      {"https://gw.example:443", true},
+      {"https://gw.example:65535/v1", true},
+      {"https://gw.example:65536", false},
+      {"https://gw.example:99999/v1", false},
+      {"https://gw.example:abc", false},
+      {"https://gw.example:/v1", false},
+      {"https://gw.example:443:1", false},
+      {"https://[::1]:8443/v1", true},
+      {"https://[::1]/v1", true},
+      {"https://user:pw@gw.example", true},
+      {"https://user:pw@gw.example:8443?x", true},
+      {"https://gw.example/a:b", true},
+      {"https://gw.example?x=a:b", true},
+      {"https://gw.example#a:b", true},
+      {"https:///gw.example", true},
+      {"https://:443", false},
+      {"https://user@", false},
+      {"https://user@:443/v1", false},
+      {"https:///", false},
   };
   for (const urlCase& c : cases) EXPECT_EQ(validBaseURL(c.url), c.valid) << c.url;
 }
@@ -75,13 +98,19 @@ TEST(ValidBaseURL, RefusesAForbiddenByteAnywhere) {
   }
 }
 
+std::string shownText(std::string_view url) {
+  const shownURL shown = withHiddenUserinfo(url);
+  return std::string(shown.head) + std::string(shown.stars) + std::string(shown.tail) +
+         std::string(shown.query);
+}
+
 TEST(WithHiddenUserinfo, HidesFromTheAuthorityToTheLastAt) {
   const struct {
     std::string_view url, shown;
   } cases[] = {
       {"https://user:secret@gw.example/v1", "https://***@gw.example/v1"},
       {"https://secret@gw.example", "https://***@gw.example"},
-      {"https://a@b:c@gw.example:8443/v1?x=1", "https://***@gw.example:8443/v1?x=1"},
+      {"https://a@b:c@gw.example:8443/v1?x=1", "https://***@gw.example:8443/v1?***"},
       {"https://@gw.example", "https://***@gw.example"},
       {"http://u:p@127.0.0.1:8080", "http://***@127.0.0.1:8080"},
       {"https://gw.example/v1", "https://gw.example/v1"},
@@ -92,25 +121,46 @@ TEST(WithHiddenUserinfo, HidesFromTheAuthorityToTheLastAt) {
       {"https:/\\user:secret@gw.example", "https:/\\***@gw.example"},
       {"https:user:secret@gw.example", "https:***@gw.example"},
       {"HTTPS://user:secret@gw.example", "HTTPS://***@gw.example"},
-      // A password holding a slash, backslash, "?" or "#" unencoded is hidden whole; so is
-      // whatever stands before a "@" in a path, which hides more than it must.
+      // A password holding a slash or backslash unencoded is hidden whole; so is whatever
+      // stands before a "@" in a path, which hides more than it must. One holding "?" or "#"
+      // begins a query or fragment as a parser reads it, which hides all.
       {"https://user:pa/secret@gw.example/", "https://***@gw.example/"},
       {"https://user:pa\\secret@gw.example/", "https://***@gw.example/"},
-      {"https://user:pa?secret@gw.example/", "https://***@gw.example/"},
-      {"https://user:pa#secret@gw.example/", "https://***@gw.example/"},
+      {"https://user:pa?secret@gw.example/", "https://***"},
+      {"https://user:pa#secret@gw.example/", "https://***"},
+      {"https://x:a#@", "https://***"},
       {"https://gw.example/users/a@b", "https://***@b"},
-      {"https://gw.example?to=a@b", "https://***@b"},
+      {"https://gw.example?to=a@b", "https://***"},  // a "@" in the query hides it all
       // Without a scheme, from the start; an unknown scheme is kept, as a parser reads it.
       {"gw.example@x", "***@x"},
       {"user:secret@gw.example", "user:***@gw.example"},
       {"https://", "https://"},
       {"", ""},
+      // A query or fragment is hidden from its mark on, wherever it is.
+      {"https://gw.example/v1?key=SECRET", "https://gw.example/v1?***"},
+      {"https://gw.example/v1#SECRET", "https://gw.example/v1#***"},
+      {"https://gw.example/v1#a?b", "https://gw.example/v1#***"},
+      {"https://gw.example?SECRET", "https://gw.example?***"},
+      {"https://gw.example/v1?", "https://gw.example/v1?"},
+      {"https://u:p@gw.example/v1?k=SECRET#f", "https://***@gw.example/v1?***"},
+      {"http://localhost:8080/v1?k=SECRET", "http://localhost:8080/v1?***"},
+      // A look-alike of "@", "?" or "#" counts as the delimiter it looks like.
+      {"https://user:SECRET\xEF\xBC\xA0gw.example/v1", "https://***\xEF\xBC\xA0gw.example/v1"},
+      {"https://user:SECRET\xEF\xB9\xABgw.example/v1", "https://***\xEF\xB9\xABgw.example/v1"},
+      {"https://u@x:SECRET\xEF\xBC\xA0gw.example", "https://***\xEF\xBC\xA0gw.example"},
+      {"https://gw.example/v1\xEF\xBC\x9FSECRET", "https://gw.example/v1\xEF\xBC\x9F***"},
+      {"https://gw.example/v1\xEF\xB9\x96SECRET", "https://gw.example/v1\xEF\xB9\x96***"},
+      {"https://gw.example/v1\xEF\xBC\x83SECRET", "https://gw.example/v1\xEF\xBC\x83***"},
+      {"https://gw.example/v1\xEF\xB9\x9FSECRET", "https://gw.example/v1\xEF\xB9\x9F***"},
+      {"https://gw.example/\xEF\xBC\x8Fv1", "https://gw.example/\xEF\xBC\x8Fv1"},  // no "@": shown
   };
-  for (const auto& c : cases) {
-    const shownURL shown = withHiddenUserinfo(c.url);
-    EXPECT_EQ(std::string(shown.head) + std::string(shown.stars) + std::string(shown.tail), c.shown)
-        << c.url;
-  }
+  for (const auto& c : cases) EXPECT_EQ(shownText(c.url), c.shown) << c.url;
+}
+
+TEST(QueryOrFragment, IsTheFirstMarkAfterTheAuthoritysStart) {
+  EXPECT_EQ(queryOrFragment("https://gw.example/v1?a#b"), 21u);
+  EXPECT_EQ(queryOrFragment("https://gw.example#b?a"), 18u);
+  EXPECT_EQ(queryOrFragment("https://gw.example/v1"), std::string_view::npos);
 }
 
 // The parse keeps the first 1,024 bytes of a longer value, which may cut off its last "@".
@@ -118,9 +168,7 @@ TEST(WithHiddenUserinfo, HidesAllButTheSchemeOfAValueAsLongAsTheParseKeeps) {
   const std::string cut =
       ("https://tok:SECRET" + std::string(maxBaseURLBytes, 'A') + "@gw.example/v1")
           .substr(0, maxBaseURLBytes);
-  const shownURL shown = withHiddenUserinfo(cut);
-  EXPECT_EQ(std::string(shown.head) + std::string(shown.stars) + std::string(shown.tail),
-            "https://***");
+  EXPECT_EQ(shownText(cut), "https://***");
   const std::string shorter = "https://gw.example/" + std::string(maxBaseURLBytes - 20, 'p');
   EXPECT_EQ(withHiddenUserinfo(shorter).tail, "");
   EXPECT_EQ(withHiddenUserinfo(shorter).head, shorter);
@@ -150,8 +198,12 @@ TEST(JudgeBaseURL, GivesTheDecidingReasonAndItsByte) {
       {"ftp://x", urlFault::notHTTPS, 0},
       {"http://x", urlFault::notLoopback, 0},
       {"http://", urlFault::notLoopback, 0},
-      {"http://localhost:", urlFault::badPort, 0},
-      {"http://localhost:123456", urlFault::badPort, 0},
+      {"http://localhost:", urlFault::badPort, 16},
+      {"http://localhost:123456", urlFault::badPort, 16},
+      {"http://localhost:65536/v1", urlFault::badPort, 16},
+      {"https://gw.example:99999/v1", urlFault::badPort, 18},
+      {"https://u:p@gw.example:x", urlFault::badPort, 22},
+      {"https://:443", urlFault::noHost, 0},
       {"http://localhost:80abc", urlFault::afterHost, 19},
       {"http://localhost.example", urlFault::afterHost, 16},
       // Characters that only look like a URL's, or hide, wherever they stand.
