@@ -79,15 +79,23 @@ void visitFindings(const source& from, const report& r, const findingList& found
     visit.seen({severity::error, subject::unreadable});
     return;
   }
-  for (const lineReport& l : r.lines) lineFindings(l, visit);
-  if (!r.gatewayUsable()) {
-    finding f{severity::error, subject::gateway, gatewayLine(r)};
-    if (f.line) f.byte = f.line->valueAt + (found.gateway.at == 0 ? 0 : found.gateway.at - 1);
-    visit.seen(f);
-  } else if (const size_t query = queryOrFragment(r.baseURL); query != std::string_view::npos) {
-    const lineReport* line = gatewayLine(r);
-    visit.seen({severity::warning, subject::query, line, nullptr,
-                static_cast<uint32_t>(line->valueAt + query)});
+  // What the gateway URL gives, told with the line it comes from, or first of all when no
+  // line names it.
+  const lineReport* gateway = gatewayLine(r);
+  const auto gatewayFindings = [&] {
+    if (!r.gatewayUsable()) {
+      finding f{severity::error, subject::gateway, gateway};
+      if (f.line) f.byte = f.line->valueAt + (found.gateway.at == 0 ? 0 : found.gateway.at - 1);
+      visit.seen(f);
+    } else if (const size_t query = queryOrFragment(r.baseURL); query != std::string_view::npos) {
+      visit.seen({severity::warning, subject::query, gateway, nullptr,
+                  static_cast<uint32_t>(gateway->valueAt + query)});
+    }
+  };
+  if (!gateway) gatewayFindings();
+  for (const lineReport& l : r.lines) {
+    lineFindings(l, visit);
+    if (&l == gateway) gatewayFindings();
   }
 }
 

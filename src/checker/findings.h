@@ -42,7 +42,8 @@ struct findingList {
 // The findings of a check of the text (from.readError: of a file that could not be read).
 findingList findingsOf(const source& from, const report& r);
 
-// Told of each finding in turn, the lines' in their order, then the file's. A finding points
+// Told of each finding in turn: one of the file as a whole first, then the lines' in their
+// order, what the gateway URL gives with the line it comes from. A finding points
 // into the report, and lives only for the call.
 class findingVisitor {
  public:

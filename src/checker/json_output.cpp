@@ -131,6 +131,7 @@ void appendJsonFile(std::string& out, const source& from, const report& r, const
   text(out, ",\"run\":", routeCode(from.readError ? route::unrouted : r.outcome));
   if (!from.readError && r.outcome == route::routed) {
     names(out, ",\"headers\":", r.headerNames);
+    if (r.inheritedHeaders != 0) number(out, ",\"inherited_headers\":", r.inheritedHeaders);
     names(out, ",\"env\":", r.envNames);
   }
   number(out, ",\"status\":", static_cast<size_t>(status));

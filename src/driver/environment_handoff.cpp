@@ -17,11 +17,8 @@ bool survives(messageSink& out, const config& cfg, std::string_view format, std:
 
 bool handOffEnvironment(messageSink& out, environmentView& env, const config& cfg,
                         headerSet& merged) {
-  const std::string inherited = env.get(customHeadersVariable).value_or(std::string());
-  if (!inherited.empty()) merged.addMultiline(inherited);
-  // Configured lines come after the inherited ones, so they replace same-named inherited
-  // lines in place and are the ones refused when the inherited lines fill the set.
-  for (const std::string& line : cfg.headers.lines) merged.set(line);
+  mergeHeaders(merged, env.get(customHeadersVariable).value_or(std::string()), cfg.headers.lines,
+               [](const headerAnswer&) {});
 
   if (!survives(out, cfg, "could not set %s: %v", baseURLVariable,
                 env.set(baseURLVariable, cfg.baseURL))) {
