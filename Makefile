@@ -9,7 +9,7 @@ INSTALLER   := murvo-desktop-install.exe
 REPAIR      := murvo-desktop-repair.exe
 JOBS        ?= $(shell nproc)
 
-.PHONY: all help tools host windows linux windows-bundle dist sign reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch fuzz format clean
+.PHONY: all help tools host windows linux windows-bundle dist sign reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch bench-repair fuzz format clean
 
 # A line starting with "## " describes the target on the next line; `make help` lists those,
 # so a new target shows up there once it has its line (tests/ci holds every .PHONY target to it).
@@ -99,7 +99,7 @@ demo: tools
 # its target is listed again and the whole fails (scripts/bench.sh).
 ## every figure, measured side by side (not a test); lists what MISSED, then fails
 bench: tools
-	@bash scripts/bench.sh "$(MAKE) --no-print-directory" bench-parser bench-launch
+	@bash scripts/bench.sh "$(MAKE) --no-print-directory" bench-parser bench-launch bench-repair
 
 ## the parse and the check of gateway.conf, natively
 bench-parser: tools
@@ -108,6 +108,10 @@ bench-parser: tools
 ## launches of the trampoline beside minimal launchers, under Wine
 bench-launch: dist
 	@bash scripts/bench-launch.sh $(WINDOWS_DIR)
+
+## the watcher's lag, idle cost and kill sweep, and the MSI's size and tables, under Wine
+bench-repair: dist
+	@bash scripts/bench-repair.sh $(WINDOWS_DIR)
 
 ## every fuzz target for FUZZ_SECONDS (default 60) on all cores
 fuzz: tools

@@ -118,4 +118,5 @@ add_dependencies(murvo-desktop-repair murvo-desktop-trampoline)
 add_subdirectory(tests/windows)
 add_subdirectory(tests/release)
 add_subdirectory(bench/launch)
+add_subdirectory(bench/repair)
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/build_info.h"
 #include "base/version_directory.h"
 #include "config/variables.h"
 #include "installer/folders.h"
@@ -15,7 +16,8 @@
 namespace trampoline::repair {
 namespace {
 
-constexpr int exitUsage = 64;  // EX_USAGE
+constexpr int exitUsage = 64;    // EX_USAGE
+constexpr int exitIoError = 74;  // EX_IOERR
 
 // Lines for the log, each stamped with the time; a log that cannot be written is said on
 // standard error, which a start at logon does not have.
@@ -81,6 +83,7 @@ struct installerParts {
 
 struct commandLine {
   bool watch = false;
+  bool version = false;
   std::vector<std::string> directories;
   std::string error;
 };
@@ -93,11 +96,14 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
       options = false;
     } else if (options && argument == "--watch") {
       parsed.watch = true;
+    } else if (options && argument == "--version") {
+      parsed.version = true;
     } else if (options && (argument.starts_with("-") || argument.starts_with("/")) &&
                argument.size() > 1) {
       if (parsed.error.empty()) {
         parsed.error = formatMessage(
-            "unknown option %q: usage: murvo-desktop-repair [--watch] [DIR...]", {argument});
+            "unknown option %q: usage: murvo-desktop-repair [--watch] [--version] [DIR...]",
+            {argument});
       }
     } else if (argument.empty()) {
       if (parsed.error.empty()) parsed.error = "an empty DIR";
@@ -307,6 +313,10 @@ int runRepair(programSystem& sys, installFileSystem& changes, std::string_view t
   if (!command.error.empty()) {
     log.line(command.error);
     return exitUsage;
+  }
+  // The one thing it tells a console (redirected: a GUI program has none of its own).
+  if (command.version) {
+    return sys.writeOutput(versionLine(programName)) ? exitIoError : 0;
   }
   if (!command.watch) {
     loggedProgram logged(sys, log);

@@ -246,6 +246,15 @@ TEST(RunRepair, AWriteThatFailsIsTriedAgainLaterAndSaidEachTime) {
   EXPECT_EQ(lines[2], "installed: C:\\cc\\2.1 (not installed, now routed)");
 }
 
+TEST(RunRepair, TheVersionGoesToStandardOutputAndNothingElseHappens) {
+  desktop d;
+  EXPECT_EQ(runRepair(d, {"--version"}), 0);
+  EXPECT_EQ(d.sys.output, versionLine(repair::programName));
+  EXPECT_TRUE(d.watch.log.empty());
+  d.sys.outputFails = true;
+  EXPECT_EQ(runRepair(d, {"--version"}), 74) << "a version that is not written is no success";
+}
+
 TEST(RunRepair, ASecondWatcherInTheSessionEndsAtOnceWithZero) {
   desktop d;
   d.sys.disk.directory("C:\\cc\\2.1");
@@ -287,7 +296,7 @@ TEST(RunRepair, OnceItRepairsEndsWithTheInstallersStatusAndLogsEachLine) {
        {"--wacth"},
        {},
        64,
-       {"unknown option \"--wacth\": usage: murvo-desktop-repair [--watch] [DIR...]"}},
+       {"unknown option \"--wacth\": usage: murvo-desktop-repair [--watch] [--version] [DIR...]"}},
   };
   for (const auto& c : cases) {
     desktop d;

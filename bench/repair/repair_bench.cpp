@@ -1,0 +1,152 @@
+// The watcher's figures (make bench-repair): how long after the last write of a claude.exe
+// its version directory is routed, over many updates, and what the watcher costs while it
+// waits: processor time and memory. A measurement, not a test.
+//   repair_bench.exe ROUNDS WORK_DIR REPAIR_EXE STAND_IN_EXE TRAMPOLINE_EXE
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string readAll(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  std::string bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+double now_ms() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+uint64_t sizeOf(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
+double cpuMs(HANDLE process) {
+  FILETIME created, ended, kernel, user;
+  GetProcessTimes(process, &created, &ended, &kernel, &user);
+  const auto ticks = [](FILETIME t) {
+    return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime;
+  };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 10'000.0;
+}
+
+void printMemory(const char* when, HANDLE process) {
+  PROCESS_MEMORY_COUNTERS_EX memory{};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
+  std::printf("memory %s: working set %zu KiB, peak %zu KiB, committed %zu KiB\n", when,
+              memory.WorkingSetSize / 1024, memory.PeakWorkingSetSize / 1024,
+              memory.PagefileUsage / 1024);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 6) {
+    std::fprintf(stderr,
+                 "usage: repair_bench ROUNDS WORK_DIR REPAIR_EXE STAND_IN_EXE TRAMPOLINE_EXE\n");
+    return 64;
+  }
+  const int rounds = _wtoi(argv[1]);
+  const std::wstring work = argv[2];
+  const std::wstring versions = work + L"\\claude-code";
+  const std::wstring local = work + L"\\Local";
+  CreateDirectoryW(versions.c_str(), nullptr);
+  CreateDirectoryW(local.c_str(), nullptr);
+  const std::string claude = readAll(argv[4]);
+  const uint64_t trampoline = sizeOf(argv[5]);
+  SetEnvironmentVariableW(L"LOCALAPPDATA", local.c_str());
+
+  std::wstring line = L"\"" + std::wstring(argv[3]) + L"\" --watch \"" + versions + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION watcher{};
+  if (!CreateProcessW(argv[3], line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &watcher)) {
+    std::fprintf(stderr, "could not start the watcher: %lu\n", GetLastError());
+    return 1;
+  }
+  const std::wstring log = local + L"\\Murvo\\Desktop\\repair.log";
+  for (const double began = now_ms(); readAll(log).find("watching") == std::string::npos;) {
+    if (now_ms() - began > 20000) {
+      std::fprintf(stderr, "the watcher did not start\n");
+      TerminateProcess(watcher.hProcess, 1);
+      return 1;
+    }
+    Sleep(10);
+  }
+
+  // Idle: nothing changes in the watched folder.
+  Sleep(1000);
+  constexpr DWORD idleMs = 10000;
+  const double idleBefore = cpuMs(watcher.hProcess);
+  Sleep(idleMs);
+  const double idleCpu = cpuMs(watcher.hProcess) - idleBefore;
+  std::printf("idle for %lu ms: %.1f ms of processor time (%s)\n", idleMs, idleCpu,
+              idleCpu <= 1.0 ? "aim: none; met" : "aim: none; MISSED");
+  printMemory("idle", watcher.hProcess);
+
+  // Updates: a version directory whose claude.exe is written in 4 pieces 100 ms apart by one
+  // handle that shares reading, writing and deleting, as Claude Desktop's download does.
+  std::vector<double> lags;
+  const double busyBefore = cpuMs(watcher.hProcess);
+  for (int round = 0; round < rounds; ++round) {
+    const std::wstring dir = versions + L"\\2.1." + std::to_wstring(round);
+    CreateDirectoryW(dir.c_str(), nullptr);
+    HANDLE file = CreateFileW((dir + L"\\claude.exe").c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    for (int piece = 0; piece < 4; ++piece) {
+      const size_t from = claude.size() * piece / 4, to = claude.size() * (piece + 1) / 4;
+      DWORD written = 0;
+      WriteFile(file, claude.data() + from, static_cast<DWORD>(to - from), &written, nullptr);
+      if (piece < 3) Sleep(100);
+    }
+    CloseHandle(file);
+    const double complete = now_ms();
+    const std::wstring vendor = dir + L"\\claude.vendor.exe";
+    while (!(GetFileAttributesW(vendor.c_str()) != INVALID_FILE_ATTRIBUTES &&
+             sizeOf(dir + L"\\claude.exe") == trampoline) &&
+           now_ms() - complete < 30000) {
+      Sleep(1);
+    }
+    lags.push_back(now_ms() - complete);
+  }
+  const double busyCpu = cpuMs(watcher.hProcess) - busyBefore;
+  std::sort(lags.begin(), lags.end());
+  const double median = lags[lags.size() / 2], worst = lags.back();
+  std::printf(
+      "lag from the last write of claude.exe to routed, %d updates: median %.0f ms, "
+      "best %.0f ms, worst %.0f ms\n",
+      rounds, median, lags.front(), worst);
+  std::printf("  aim: median within 1000 ms: %s\n", median <= 1000 ? "met" : "MISSED");
+  std::printf("  bar under Wine: worst within 5000 ms: %s\n", worst <= 5000 ? "met" : "MISSED");
+  std::printf("processor time for the %d updates: %.0f ms (%.1f ms each)\n", rounds, busyCpu,
+              busyCpu / rounds);
+  printMemory("after the updates", watcher.hProcess);
+  TerminateProcess(watcher.hProcess, 0);
+  WaitForSingleObject(watcher.hProcess, 10000);
+  return 0;
+}
