@@ -147,9 +147,8 @@ std::string hintText(const hint& h) {
 }
 
 std::string shownGateway(std::string_view url) {
-  const shownURL shown = withHiddenUserinfo(url);
-  std::string text(shown.head);
-  for (std::string_view piece : {shown.stars, shown.tail, shown.query}) text += piece;
+  std::string text;
+  appendShownURL(text, url);
   return text;
 }
 

@@ -58,19 +58,25 @@ size_t authorityStart(std::string_view url) {
 // "/", "\\", "?" or "#"; the host follows its last "@"; its first colon outside brackets (an
 // IPv6 address's) begins a port that must be valid.
 urlVerdict judgeSecure(std::string_view url) {
-  const size_t start = authorityStart(url);
-  const size_t end = std::min(url.find_first_of("/\\?#", start), url.size());
-  const std::string_view authority = url.substr(start, end - start);
-  const size_t at = authority.rfind('@');
-  const size_t host = at == std::string_view::npos ? 0 : at + 1;
-  size_t colon = authority.size();
-  for (size_t i = host, brackets = 0; i < authority.size() && colon == authority.size(); ++i) {
-    if (authority[i] == '[' || authority[i] == ']') brackets = authority[i] == '[';
-    if (authority[i] == ':' && !brackets) colon = i;
+  size_t host = authorityStart(url);
+  size_t colon = std::string_view::npos;
+  bool brackets = false;
+  size_t end = host;
+  for (; end < url.size(); ++end) {
+    const char c = url[end];
+    if (c == '/' || c == '\\' || c == '?' || c == '#') break;
+    if (c == '@') {
+      host = end + 1;
+      colon = std::string_view::npos;
+    } else if (c == '[' || c == ']') {
+      brackets = c == '[';
+    } else if (c == ':' && !brackets && colon == std::string_view::npos) {
+      colon = end;
+    }
   }
-  if (colon == host) return {urlFault::noHost};
-  if (colon < authority.size() && !validPort(authority.substr(colon + 1))) {
-    return {urlFault::badPort, static_cast<uint32_t>(start + colon)};
+  if (std::min(colon, end) == host) return {urlFault::noHost};
+  if (colon < end && !validPort(url.substr(colon + 1, end - colon - 1))) {
+    return {urlFault::badPort, static_cast<uint32_t>(colon)};
   }
   return {};
 }
@@ -111,12 +117,14 @@ size_t firstMisleadingCharacter(std::string_view url) {
 
 }  // namespace
 
-shownURL withHiddenUserinfo(std::string_view url) {
+void appendShownURL(std::string& out, std::string_view url) {
   const size_t start = authorityStart(url);
-  if (start == url.size()) return {url, {}, {}, {}};
   // A value as long as the parse keeps may have lost its last "@" to the cut, so all of it
   // after the scheme may be userinfo.
-  if (url.size() >= maxBaseURLBytes) return {url.substr(0, start), "***", {}, {}};
+  if (url.size() >= maxBaseURLBytes && start < url.size()) {
+    out.append(url.substr(0, start)).append("***");
+    return;
+  }
   // A parser ends the userinfo at the last "@" before the first slash, backslash, "?" or
   // "#", but a password may hold any of those unencoded, and the path an administrator meant
   // cannot be told from the text: every "@" after the scheme counts, so that a "@" in a path
@@ -137,12 +145,16 @@ shownURL withHiddenUserinfo(std::string_view url) {
       query = i + length;
     i += length;
   }
-  const std::string_view hidden_query = query < url.size() ? "***" : "";
   const size_t shown_end = std::min(query, url.size());
-  if (at == std::string_view::npos) return {url.substr(0, shown_end), {}, {}, hidden_query};
-  // A "@" inside the query: all after the authority's start is hidden.
-  if (query <= at) return {url.substr(0, start), "***", {}, {}};
-  return {url.substr(0, start), "***", url.substr(at, shown_end - at), hidden_query};
+  if (at == std::string_view::npos) {
+    out.append(url.substr(0, shown_end));
+  } else {
+    out.append(url.substr(0, start)).append("***");
+    // A "@" inside the query: all after the authority's start is hidden.
+    if (query <= at) return;
+    out.append(url.substr(at, shown_end - at));
+  }
+  if (shown_end < url.size()) out.append("***");
 }
 
 size_t queryOrFragment(std::string_view url) {

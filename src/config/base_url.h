@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace trampoline {
@@ -42,17 +43,11 @@ inline bool validBaseURL(std::string_view url) {
   return judgeBaseURL(url).fault == urlFault::none;
 }
 
-// The URL as it may be shown, in four pieces to be written one after the other: from where
-// a URL parser finds the authority (after the scheme's colon and any slashes or backslashes)
-// to the last "@", "***" instead; after the first "?" or "#" (the query or fragment), "***"
-// instead; all else stays as written. A look-alike of "@", "?" or "#" counts as one.
-struct shownURL {
-  std::string_view head;   // up to the authority, or all that shows when nothing is hidden in it
-  std::string_view stars;  // "***" for the userinfo, or empty
-  std::string_view tail;   // from the last "@" up to the query's mark, or empty
-  std::string_view query;  // "***" for the query or fragment, or empty
-};
-shownURL withHiddenUserinfo(std::string_view url);
+// Appends the URL as it may be shown: from where a URL parser finds the authority (after the
+// scheme's colon and any slashes or backslashes) to the last "@", "***" instead; after the
+// first "?" or "#" (the query or fragment), "***" instead; all else as written. A look-alike
+// of "@", "?" or "#" counts as one.
+void appendShownURL(std::string& out, std::string_view url);
 
 // Where the query or fragment of the URL begins (its "?" or "#" after the authority's
 // start); npos when it has none. Claude Code appends its request paths to the base URL, so

@@ -20,12 +20,11 @@ void writeDiagnosticsReport(messageSink& out, environmentView& env, const config
   const size_t token_length = env.get(oauthTokenVariable).value_or(std::string()).size();
 
   warnf(out, "build=%s", buildId);
-  const shownURL url = withHiddenUserinfo(cfg.baseURL);
-  warnf(out,
-        "base_url=%s%s%s%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d "
-        "conf=%s",
-        url.head, url.stars, url.tail, url.query, merged.lines.size(), merged.dropped,
-        yesNo(token_length != 0), token_length, orUnresolved(location));
+  std::string url;
+  appendShownURL(url, cfg.baseURL);
+  warnf(out, "base_url=%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",
+        url, merged.lines.size(), merged.dropped, yesNo(token_length != 0), token_length,
+        orUnresolved(location));
 
   std::string assignments;
   for (const envVar& entry : cfg.env) {
@@ -33,11 +32,7 @@ void writeDiagnosticsReport(messageSink& out, environmentView& env, const config
     assignments += entry.key;
     assignments.push_back('=');
     // An allow-listed value may be a URL too, and then may hold a password.
-    const shownURL value = withHiddenUserinfo(entry.val);
-    assignments += value.head;
-    assignments += value.stars;
-    assignments += value.tail;
-    assignments += value.query;
+    appendShownURL(assignments, entry.val);
   }
   warnf(out, "env=[%s]", assignments);
   warnf(out, "cleared inherited %s; exec %s", firstPartyVariable, realPath);

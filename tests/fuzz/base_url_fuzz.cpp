@@ -163,9 +163,8 @@ size_t markAt(std::string_view text, size_t i, std::initializer_list<std::string
 // long as the parse keeps, all after the authority's start is "***". Never a byte of what it
 // hides.
 void checkShown(std::string_view text) {
-  const shownURL shown = withHiddenUserinfo(text);
-  const std::string whole = std::string(shown.head) + std::string(shown.stars) +
-                            std::string(shown.tail) + std::string(shown.query);
+  std::string whole;
+  appendShownURL(whole, text);
   const size_t start = authorityStart(text);
   std::string expected;
   if (start == text.size()) {

@@ -99,12 +99,13 @@ TEST(ValidBaseURL, RefusesAForbiddenByteAnywhere) {
 }
 
 std::string shownText(std::string_view url) {
-  const shownURL shown = withHiddenUserinfo(url);
-  return std::string(shown.head) + std::string(shown.stars) + std::string(shown.tail) +
-         std::string(shown.query);
+  std::string text = "before:";
+  appendShownURL(text, url);
+  EXPECT_EQ(text.substr(0, 7), "before:") << url;  // appended, never in the place of anything
+  return text.substr(7);
 }
 
-TEST(WithHiddenUserinfo, HidesFromTheAuthorityToTheLastAt) {
+TEST(AppendShownURL, HidesFromTheAuthorityToTheLastAt) {
   const struct {
     std::string_view url, shown;
   } cases[] = {
@@ -164,14 +165,13 @@ TEST(QueryOrFragment, IsTheFirstMarkAfterTheAuthoritysStart) {
 }
 
 // The parse keeps the first 1,024 bytes of a longer value, which may cut off its last "@".
-TEST(WithHiddenUserinfo, HidesAllButTheSchemeOfAValueAsLongAsTheParseKeeps) {
+TEST(AppendShownURL, HidesAllButTheSchemeOfAValueAsLongAsTheParseKeeps) {
   const std::string cut =
       ("https://tok:SECRET" + std::string(maxBaseURLBytes, 'A') + "@gw.example/v1")
           .substr(0, maxBaseURLBytes);
   EXPECT_EQ(shownText(cut), "https://***");
   const std::string shorter = "https://gw.example/" + std::string(maxBaseURLBytes - 20, 'p');
-  EXPECT_EQ(withHiddenUserinfo(shorter).tail, "");
-  EXPECT_EQ(withHiddenUserinfo(shorter).head, shorter);
+  EXPECT_EQ(shownText(shorter), shorter);
 }
 
 }  // namespace
