@@ -21,18 +21,14 @@ awk -F, '
   $1 ~ /checkWorstCase_median"?$/ { check = $3 }
   $1 ~ /parseReplacements_median"?$/ { parse_r = $3 }
   $1 ~ /checkReplacements_median"?$/ { check_r = $3 }
+  # A figure, not a test: MISSED says the target was not reached on this run, on this machine,
+  # under its load.
+  function verdict(ratio) { if (ratio > 2) { missed = 1; return "MISSED" } return "met" }
   END {
     printf "parser: one parse of the 64 KiB worst case: %s %s (median of 9)\n", parse, unit
-    printf "checker: one check of the same file: %s %s (median of 9), %.2f times the parse\n",
-      check, unit, check / parse
-    printf "replacements: 64 KiB of short lines replacing 32 held names: parse %s %s, check %s %s, %.2f times\n",
-      parse_r, unit, check_r, unit, check_r / parse_r
-    # A figure, not a test: a MISSED line says the target was not reached on this run, on
-    # this machine, under its load.
-    missed = 0
-    if (check > 2 * parse) { print "checker: MISSED: more than twice the parse" > "/dev/stderr"; missed = 1 }
-    if (check_r > 2 * parse_r) {
-      print "replacements: MISSED: the check took more than twice the parse" > "/dev/stderr"; missed = 1
-    }
+    printf "checker: one check of the same file: %s %s (median of 9), %.2f times the parse (aim <= 2: %s)\n",
+      check, unit, check / parse, verdict(check / parse)
+    printf "replacements: 64 KiB of short lines replacing 32 held names: parse %s %s, check %s %s, %.2f times (aim <= 2: %s)\n",
+      parse_r, unit, check_r, unit, check_r / parse_r, verdict(check_r / parse_r)
     exit missed
   }' "$build/parser_bench.csv"

@@ -8,10 +8,9 @@ log=$1
 shift
 mkdir -p "$(dirname "$log")"
 echo "building... (progress in $log)"
-if "$@" >"$log" 2>&1; then
-  exit 0
-fi
-status=$?
+status=0
+"$@" >"$log" 2>&1 || status=$?
+[ "$status" -eq 0 ] && exit 0
 # Ninja names each failed step "FAILED: ..." before the compiler's own lines.
 if grep -q '^FAILED: ' "$log"; then
   sed -n '/^FAILED: /,$p' "$log" | head -n 200

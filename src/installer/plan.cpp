@@ -19,17 +19,22 @@ constexpr commandRow commands[] = {
 };
 static_assert(inEnumOrder(commands, &commandRow::value));
 
+// Each state: how status names it, how JSON carries it, and what install and uninstall do
+// there. A broken or foreign directory is refused by both.
 struct stateRow {
   versionState value;
   std::string_view name, key;
+  action install, uninstall;
 };
 constexpr stateRow states[] = {
-    {versionState::routed, "routed", "routed"},
-    {versionState::otherBuild, "other trampoline build", "other-build"},
-    {versionState::notInstalled, "not installed", "not-installed"},
-    {versionState::interrupted, "interrupted", "interrupted"},
-    {versionState::broken, "broken", "broken"},
-    {versionState::foreign, "foreign", "foreign"},
+    {versionState::routed, "routed", "routed", action::none, action::uninstall},
+    {versionState::otherBuild, "other trampoline build", "other-build", action::replace,
+     action::uninstall},
+    {versionState::notInstalled, "not installed", "not-installed", action::install, action::none},
+    {versionState::interrupted, "interrupted", "interrupted", action::completeInstall,
+     action::completeUninstall},
+    {versionState::broken, "broken", "broken", action::refuse, action::refuse},
+    {versionState::foreign, "foreign", "foreign", action::refuse, action::refuse},
 };
 static_assert(inEnumOrder(states, &stateRow::value));
 
@@ -72,27 +77,22 @@ constexpr obstacleRow obstacles[] = {
 };
 static_assert(inEnumOrder(obstacles, &obstacleRow::value));
 
-// What a file that makes the directory foreign is, in a few words.
-std::string_view whatItIs(fileKind kind) {
-  switch (kind) {
-    case fileKind::link:
-      return "is a link or reparse point";
-    case fileKind::notAFile:
-      return "is a directory or a device";
-    case fileKind::unreadable:
-      return "cannot be read";
-    case fileKind::otherFile:
-      return "is not a console program (a GUI program, or no program at all)";
-    case fileKind::claudeCode:
-      return "is a program without the trampoline's marker";
-    case fileKind::thisTrampoline:
-    case fileKind::otherTrampoline:
-      return "is a trampoline";
-    case fileKind::absent:
-      return "is missing";
-  }
-  return "";
-}
+// What a file is, in a few words, for the sentence on a foreign directory.
+struct kindRow {
+  fileKind value;
+  std::string_view words;
+};
+constexpr kindRow kinds[] = {
+    {fileKind::absent, "is missing"},
+    {fileKind::link, "is a link or reparse point"},
+    {fileKind::notAFile, "is a directory or a device"},
+    {fileKind::unreadable, "cannot be read"},
+    {fileKind::thisTrampoline, "is a trampoline"},
+    {fileKind::otherTrampoline, "is a trampoline"},
+    {fileKind::claudeCode, "is a program without the trampoline's marker"},
+    {fileKind::otherFile, "is not a console program (a GUI program, or no program at all)"},
+};
+static_assert(inEnumOrder(kinds, &kindRow::value));
 
 bool isTrampoline(fileKind kind) {
   return kind == fileKind::thisTrampoline || kind == fileKind::otherTrampoline;
@@ -148,8 +148,8 @@ std::string explanation(versionState state, fileKind claude, fileKind vendor) {
     const fileKind kind = is_vendor ? vendor : claude;
     if (kind == fileKind::link || kind == fileKind::unreadable || kind == fileKind::otherFile ||
         (!is_vendor && kind == fileKind::notAFile)) {
-      return std::string(is_vendor ? vendorName : claudeName) + " " + std::string(whatItIs(kind)) +
-             ": left as it is";
+      return std::string(is_vendor ? vendorName : claudeName) + " " +
+             std::string(rowOf(kinds, kind).words) + ": left as it is";
     }
   }
   return "left as it is";
@@ -159,28 +159,8 @@ std::string explanation(versionState state, fileKind claude, fileKind vendor) {
 
 action actionFor(command what, versionState state) {
   if (what == command::status) return action::none;
-  if (state == versionState::broken || state == versionState::foreign) return action::refuse;
-  if (what == command::install) {
-    switch (state) {
-      case versionState::notInstalled:
-        return action::install;
-      case versionState::otherBuild:
-        return action::replace;
-      case versionState::interrupted:
-        return action::completeInstall;
-      default:
-        return action::none;
-    }
-  }
-  switch (state) {
-    case versionState::routed:
-    case versionState::otherBuild:
-      return action::uninstall;
-    case versionState::interrupted:
-      return action::completeUninstall;
-    default:
-      return action::none;
-  }
+  const stateRow& row = rowOf(states, state);
+  return what == command::install ? row.install : row.uninstall;
 }
 
 plan planFor(command what, const inspection& found) {
