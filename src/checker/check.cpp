@@ -7,6 +7,7 @@
 #include "checker/wording.h"
 #include "config/config.h"
 #include "config/refused_name.h"
+#include "config/route.h"
 
 namespace trampoline::checker {
 namespace {

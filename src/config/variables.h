@@ -30,6 +30,9 @@ struct variableName {
   X(versionsVariable, "MURVO_DESKTOP_VERSIONS")                     \
   X(appDataVariable, "APPDATA")                                     \
   X(localAppDataVariable, "LOCALAPPDATA")                           \
+  /* who runs the installer, as its report names them */            \
+  X(userNameVariable, "USERNAME")                                   \
+  X(userDomainVariable, "USERDOMAIN")                               \
   /* the diagnostics switch, and what the report shows */           \
   X(diagnosticsVariable, "CLAUDE_DESKTOP_ENV_DIAGNOSTICS")          \
   X(oauthTokenVariable, "CLAUDE_CODE_OAUTH_TOKEN")                  \

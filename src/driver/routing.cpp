@@ -3,6 +3,7 @@
 #include "config/config_file.h"
 #include "config/config_path.h"
 #include "config/diagnostics.h"
+#include "config/verdict.h"
 
 namespace trampoline {
 
@@ -32,14 +33,7 @@ routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
   decision.outcome = routeFor(cfg);
   if (decision.outcome == route::routed) return decision;
 
-  std::string reason;
-  if (load_error) {
-    reason = load_error->message;
-  } else if (!cfg.baseURL.empty()) {
-    reason = "gateway url must be https:// or a loopback http:// url";
-  } else {
-    reason = noGatewayURL;
-  }
+  const std::string reason = whyNotRouted(load_error, cfg);
 
   if (decision.outcome == route::refused) {
     warnf(sys, "refusing to start Claude Code: %s (failure_policy=closed)", reason);

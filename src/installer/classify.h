@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "installer/file_version.h"
 #include "platform/entry_kind.h"
 #include "platform/file_reader.h"
 
@@ -30,8 +31,9 @@ struct entryFacts {
   // write of it leaves when it is cut short, and nothing that is not in the installer.
   bool startOfThisBuild = false;
   std::optional<fileIdentity> identity;
-  bool otherNames = false;  // it has another name as well: a hard link
-  std::string problem;      // why it could not be read
+  std::optional<fileVersion> build;  // of a trampoline: its version resource's, when it has one
+  bool otherNames = false;           // it has another name as well: a hard link
+  std::string problem;               // why it could not be read
 };
 
 enum class fileKind {

@@ -63,6 +63,7 @@ entryFacts factsOf(fileReader& files, installFileSystem& names, const std::strin
   facts.marker = small && carriesIdentificationMarker(read);
   facts.thisBuild = facts.marker && read == trampoline;
   facts.startOfThisBuild = small && trampoline.substr(0, read.size()) == read;
+  if (facts.marker) facts.build = fileVersionOf(read);
   return facts;
 }
 
@@ -74,6 +75,7 @@ inspection inspect(fileReader& files, installFileSystem& names, const std::strin
   found.claude = kindOf(claude);
   found.vendor = kindOf(vendor);
   found.state = stateOf(found.claude, found.vendor);
+  found.build = claude.build;
   found.identities = {claude.identity, vendor.identity};
   found.problem = claude.problem.empty() ? vendor.problem : claude.problem;
   for (const ownFileRule& own : ownFiles) {

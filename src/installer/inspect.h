@@ -57,6 +57,7 @@ struct inspection {
   fileKind vendor = fileKind::absent;
   versionState state = versionState::foreign;
   versionIdentities identities;
+  std::optional<fileVersion> build;       // of the trampoline at claude.exe, when it says
   std::string problem;                    // why a file could not be read, when one could not
   std::vector<leftoverFound> leftovers;   // the removable leftovers there
   std::optional<obstacleFound> obstacle;  // the first of the installer's names something is at

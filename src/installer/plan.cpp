@@ -19,24 +19,41 @@ constexpr commandRow commands[] = {
 };
 static_assert(inEnumOrder(commands, &commandRow::value));
 
-// Each state: how status names it, how JSON carries it, and what install and uninstall do
-// there. A broken or foreign directory is refused by both.
+// Each state of the files: what install and uninstall do there, and what status calls it
+// (where this build's trampoline is in place, what every start does decides: statusOf). A
+// broken or foreign directory is refused by both.
 struct stateRow {
   versionState value;
-  std::string_view name, key;
+  statusState shown;
   action install, uninstall;
 };
 constexpr stateRow states[] = {
-    {versionState::routed, "routed", "routed", action::none, action::uninstall},
-    {versionState::otherBuild, "other trampoline build", "other-build", action::replace,
-     action::uninstall},
-    {versionState::notInstalled, "not installed", "not-installed", action::install, action::none},
-    {versionState::interrupted, "interrupted", "interrupted", action::completeInstall,
+    {versionState::routed, statusState::routed, action::none, action::uninstall},
+    {versionState::otherBuild, statusState::otherBuild, action::replace, action::uninstall},
+    {versionState::notInstalled, statusState::notInstalled, action::install, action::none},
+    {versionState::interrupted, statusState::interrupted, action::completeInstall,
      action::completeUninstall},
-    {versionState::broken, "broken", "broken", action::refuse, action::refuse},
-    {versionState::foreign, "foreign", "foreign", action::refuse, action::refuse},
+    {versionState::broken, statusState::broken, action::refuse, action::refuse},
+    {versionState::foreign, statusState::foreign, action::refuse, action::refuse},
 };
 static_assert(inEnumOrder(states, &stateRow::value));
+
+// Each state status names: how the text says it, and how JSON carries it.
+struct shownRow {
+  statusState value;
+  std::string_view name, key;
+};
+constexpr shownRow shownStates[] = {
+    {statusState::routed, "routed", "routed"},
+    {statusState::unrouted, "unrouted", "unrouted"},
+    {statusState::refused, "refused", "refused"},
+    {statusState::otherBuild, "other trampoline build", "other-build"},
+    {statusState::notInstalled, "not installed", "not-installed"},
+    {statusState::interrupted, "interrupted", "interrupted"},
+    {statusState::broken, "broken", "broken"},
+    {statusState::foreign, "foreign", "foreign"},
+};
+static_assert(inEnumOrder(shownStates, &shownRow::value));
 
 struct actionRow {
   action value;
@@ -98,13 +115,21 @@ bool isTrampoline(fileKind kind) {
   return kind == fileKind::thisTrampoline || kind == fileKind::otherTrampoline;
 }
 
+// Which build the trampoline at claude.exe is, as the sentence about it names it.
+std::string buildInPlace(const inspection& found, const buildRule& builds) {
+  if (!found.build) return "a trampoline of another build, which does not say which";
+  return "a trampoline of build " + versionText(*found.build) + " (this installer's is " +
+         versionText(builds.carried) + ")";
+}
+
 // One sentence on what the directory holds and what to do, for anything but routed.
-std::string explanation(versionState state, fileKind claude, fileKind vendor) {
-  switch (state) {
+std::string explanation(const inspection& found, const buildRule& builds) {
+  const fileKind claude = found.claude, vendor = found.vendor;
+  switch (found.state) {
     case versionState::routed:
       return "";
     case versionState::otherBuild:
-      return "claude.exe is a trampoline of another build: install replaces it";
+      return "claude.exe is " + buildInPlace(found, builds) + ": install replaces it";
     case versionState::notInstalled:
       return "claude.exe is Claude Code without the trampoline: install puts it in place";
     case versionState::interrupted:
@@ -163,13 +188,23 @@ action actionFor(command what, versionState state) {
   return what == command::install ? row.install : row.uninstall;
 }
 
-plan planFor(command what, const inspection& found) {
+plan planFor(command what, const inspection& found, const buildRule& builds) {
   plan decided;
-  decided.why = explanation(found.state, found.claude, found.vendor);
+  decided.why = explanation(found, builds);
   if (!found.problem.empty() && found.state == versionState::foreign) {
     decided.why += " (" + found.problem + ")";
   }
   decided.what = actionFor(what, found.state);
+  // A newer build is never replaced by an older one unasked: a fleet's older installer
+  // (a logon task not yet updated) must not undo a newer one's fixes.
+  const bool newer =
+      found.state == versionState::otherBuild && found.build && *found.build > builds.carried;
+  if (newer && !builds.allowDowngrade) {
+    decided.why = "claude.exe is a trampoline of build " + versionText(*found.build) +
+                  ", newer than this installer's " + versionText(builds.carried) +
+                  ": left as it is; install --allow-downgrade replaces it";
+    if (decided.what == action::replace) decided.what = action::refuse;
+  }
   // Something at one of the installer's own names turns any write into a refusal.
   if (found.obstacle) {
     const ownFileRule& own = rowOf(ownFiles, found.obstacle->file);
@@ -192,12 +227,20 @@ plan planFor(command what, const inspection& found) {
 std::string_view commandKey(command what) {
   return rowOf(commands, what).key;
 }
-std::string_view stateName(versionState state) {
-  return rowOf(states, state).name;
+std::string_view stateName(statusState state) {
+  return rowOf(shownStates, state).name;
 }
-std::string_view stateKey(versionState state) {
-  return rowOf(states, state).key;
+std::string_view stateKey(statusState state) {
+  return rowOf(shownStates, state).key;
 }
+
+statusState statusOf(versionState state, route runs) {
+  if (state != versionState::routed) return rowOf(states, state).shown;
+  return runs == route::routed    ? statusState::routed
+         : runs == route::refused ? statusState::refused
+                                  : statusState::unrouted;
+}
+
 std::string_view actionKey(action what) {
   return rowOf(actions, what).key;
 }

@@ -4,7 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "config/route.h"
 #include "installer/classify.h"
+#include "installer/file_version.h"
 #include "installer/inspect.h"
 
 namespace trampoline::installer {
@@ -39,15 +41,36 @@ struct plan {
   std::string why;
 };
 
-plan planFor(command what, const inspection& found);
+// Which trampoline builds install may replace: any, with --allow-downgrade; else none newer
+// than the one this installer carries.
+struct buildRule {
+  fileVersion carried;
+  bool allowDowngrade = false;
+};
+
+plan planFor(command what, const inspection& found, const buildRule& builds);
+
+// What status says a directory is: its state, where this build's trampoline is in place told
+// apart by what every start makes of the gateway.conf this user's runs read.
+enum class statusState : uint8_t {
+  routed,    // the trampoline is in place and the configuration routes its runs
+  unrouted,  // the trampoline is in place, and every start is unrouted
+  refused,   // the trampoline is in place, and every start is refused (status 78)
+  otherBuild,
+  notInstalled,
+  interrupted,
+  broken,
+  foreign,
+};
+statusState statusOf(versionState state, route runs);
 
 // The action a command takes in a state, whatever else is there.
 action actionFor(command what, versionState state);
 
 // Each enum's words: as the text report says it, and as JSON carries it.
 std::string_view commandKey(command what);
-std::string_view stateName(versionState state);
-std::string_view stateKey(versionState state);
+std::string_view stateName(statusState state);
+std::string_view stateKey(statusState state);
 std::string_view actionKey(action what);
 std::string_view actionWords(action what, bool dryRun);
 

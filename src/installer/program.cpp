@@ -6,7 +6,9 @@
 #include "base/build_info.h"
 #include "base/identification.h"
 #include "config/variables.h"
+#include "config/verdict.h"
 #include "installer/apply.h"
+#include "installer/file_version.h"
 #include "installer/folders.h"
 #include "installer/inspect.h"
 #include "installer/plan.h"
@@ -21,14 +23,15 @@ namespace trampoline::installer {
 namespace {
 
 constexpr int exitAllDone = 0;
-constexpr int exitNotAllDone = 1;
 constexpr int exitUsage = 64;     // EX_USAGE
 constexpr int exitNoInput = 66;   // EX_NOINPUT
 constexpr int exitSoftware = 70;  // EX_SOFTWARE
 constexpr int exitIoError = 74;   // EX_IOERR
 
 constexpr std::string_view usage =
-    "usage: murvo-desktop-install [status|install|repair|uninstall] [--dry-run] [--json] [DIR...]\n"
+    "usage: murvo-desktop-install [status|install|repair|uninstall] [--dry-run]\n"
+    "                             [--allow-downgrade] [--json] [DIR...]\n"
+    "       murvo-desktop-install --version | --help\n"
     "\n"
     "Puts the Murvo Desktop trampoline in place in Claude Desktop's version directories, says\n"
     "where it is, and takes it out again. A DIR is a version directory (it holds claude.exe or\n"
@@ -39,21 +42,28 @@ constexpr std::string_view usage =
     "packaged install,\n"
     "%LOCALAPPDATA%\\Packages\\Claude_*\\LocalCache\\Roaming\\Claude\\claude-code.\n"
     "\n"
-    "  status     one line per version directory: routed, other trampoline build, not\n"
-    "             installed, interrupted, broken or foreign\n"
-    "  install    makes every version directory routed; repair is the same, and so is no\n"
-    "             command at all\n"
+    "  status     one line per version directory: routed (the trampoline is in place and\n"
+    "             the gateway.conf this user's runs read routes them), unrouted or refused\n"
+    "             (in place, but every start is unrouted, or refused with 78, and why),\n"
+    "             other trampoline build (which), not installed, interrupted, broken or\n"
+    "             foreign; it writes nothing\n"
+    "  install    puts the trampoline in place in every version directory; repair is the\n"
+    "             same, and so is no command at all; a newer trampoline build is left as\n"
+    "             it is\n"
     "  uninstall  puts Claude Code back as claude.exe where the trampoline is\n"
     "  --dry-run  says what install or uninstall would do, and writes nothing\n"
+    "  --allow-downgrade  lets install replace a newer trampoline build\n"
     "  --json     the report as one JSON document (\"format\": \"murvo-desktop-install\",\n"
-    "             \"version\": 1)\n"
+    "             \"version\": 2), with the host, the user and the time\n"
     "  --version  the version and build of the installer\n"
     "  --help     this text\n"
     "\n"
     "Exit status:\n"
-    "   0  every version directory is (or, for uninstall, no longer is) routed\n"
-    "   1  one is not: broken, foreign, or a write failed (nothing is lost; status says where\n"
-    "      it stopped, and install or uninstall finishes it)\n"
+    "   0  status: every version directory is routed; install: the trampoline is in place\n"
+    "      in every one; uninstall: in none\n"
+    "   1  one is not: unrouted, refused, broken, foreign, a newer build, or a write failed\n"
+    "      (nothing is lost; status says where it stopped, and install or uninstall\n"
+    "      finishes it)\n"
     "  64  a bad command line, or a MURVO_DESKTOP_VERSIONS that lists no folder\n"
     "  66  a DIR cannot be read, is no folder or holds no version directory; or no version\n"
     "      directory was found at all (the message says where it looked)\n"
@@ -65,6 +75,7 @@ struct commandLine {
   command what = command::install;
   bool json = false;
   bool dryRun = false;
+  bool allowDowngrade = false;
   bool help = false;
   bool version = false;
   bool commandGiven = false;
@@ -97,6 +108,8 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
       parsed.json = true;
     } else if (options && argument == "--dry-run") {
       parsed.dryRun = true;
+    } else if (options && argument == "--allow-downgrade") {
+      parsed.allowDowngrade = true;
     } else if (options && (argument == "--help" || argument == "-h" || argument == "/?")) {
       parsed.help = true;
     } else if (options && argument == "--version") {
@@ -123,6 +136,9 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
   }
   if (parsed.error.empty() && parsed.dryRun && parsed.what == command::status) {
     parsed.error = "--dry-run goes with install or uninstall";
+  }
+  if (parsed.error.empty() && parsed.allowDowngrade && parsed.what != command::install) {
+    parsed.error = "--allow-downgrade goes with install";
   }
   return parsed;
 }
@@ -197,14 +213,16 @@ struct installerParts {
   programSystem& sys;
   installFileSystem& changes;
   std::string_view trampoline;
+  buildRule builds;
 };
 
 outcome handle(const installerParts& run, const commandLine& command, const std::string& dir) {
   outcome out;
   out.path = dir;
   const auto decide = [&](const inspection& found) {
-    plan planned = planFor(command.what, found);
+    plan planned = planFor(command.what, found, run.builds);
     out.before = found.state;
+    out.build = found.build;
     out.detail = planned.why;
     out.done = planned.what;
     out.after = command.dryRun ? planned.expected : found.state;
@@ -234,6 +252,14 @@ outcome handle(const installerParts& run, const commandLine& command, const std:
   return out;
 }
 
+// The user the installer runs as, as the logon session names them: DOMAIN\name. The
+// programs' port stays without a call beyond kernel32 for it.
+std::string userOf(envLookup& env) {
+  const std::string name = env.get(userNameVariable).value_or(std::string());
+  const std::string domain = env.get(userDomainVariable).value_or(std::string());
+  return domain.empty() || name.empty() ? name : domain + "\\" + name;
+}
+
 void complain(programSystem& sys, std::string_view text) {
   sys.writeError(std::string(programName) + ": " + std::string(text) + "\n");
 }
@@ -242,8 +268,12 @@ void complain(programSystem& sys, std::string_view text) {
 
 int runInstaller(programSystem& sys, installFileSystem& changes, std::string_view trampoline,
                  const std::vector<std::string>& arguments) {
-  const installerParts run{sys, changes, trampoline};
   commandLine command = parseArguments(arguments);
+  // The build this installer carries is the tree's own, whose numbers its resource gives.
+  const installerParts run{sys, changes, trampoline,
+                           buildRule{fileVersion{{TRAMPOLINE_BUILD_MAJOR, TRAMPOLINE_BUILD_MINOR,
+                                                  TRAMPOLINE_BUILD_PATCH, 0}},
+                                     command.allowDowngrade}};
   if (command.help || command.version) {
     if (const maybeError unwritten =
             sys.writeOutput(command.help ? std::string(usage) : versionLine(programName))) {
@@ -295,9 +325,14 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
   // A folder named on the command line must be there and hold version directories; one
   // listed in the variable or found by the search may not be yet (Claude Desktop not
   // started, Claude Code not downloaded), which is said and changes no status.
-  std::vector<outcome> outcomes;
-  std::vector<unreadable> failures;
-  std::vector<folderLooked> looked;
+  runReport report;
+  report.what = command.what;
+  report.dryRun = command.dryRun;
+  // Located and judged once, as every start of the trampoline does it.
+  report.runs = judgeConfiguration(sys.files(), env);
+  std::vector<outcome>& outcomes = report.outcomes;
+  std::vector<unreadable>& failures = report.failures;
+  std::vector<folderLooked>& looked = report.folders;
   std::vector<std::string> notes;  // said on standard error, changing no status
   for (const takenFolder& folder : folders) {
     const bool named = folder.source == folderSource::argument;
@@ -346,23 +381,18 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
     failures.push_back({"", said + "; pass the folder that holds the version directories"});
   }
 
-  int status = exitAllDone;
-  for (const outcome& one : outcomes) {
-    if (command.what == command::status ? one.before != versionState::routed
-                                        : !succeeded(command.what, one)) {
-      status = exitNotAllDone;
-    }
-  }
-  if (!failures.empty()) status = exitNoInput;
+  const int status = failures.empty() ? statusOfRun(report) : exitNoInput;
 
   // The text report goes line by line; the first line that fails ends it.
   maybeError unwritten;
   if (command.json) {
-    unwritten = sys.writeOutput(
-        jsonReport(command.what, command.dryRun, looked, outcomes, failures, status));
+    report.host = sys.hostName();
+    report.user = userOf(env);
+    report.time = sys.secondsSinceEpoch();
+    unwritten = sys.writeOutput(jsonReport(report, status));
   } else {
     for (size_t i = 0; i < outcomes.size() && !unwritten; ++i) {
-      unwritten = sys.writeOutput(textLine(command.what, command.dryRun, outcomes[i]));
+      unwritten = sys.writeOutput(textLine(report, outcomes[i]));
     }
   }
   for (const std::string& note : notes) complain(sys, note);

@@ -4,13 +4,67 @@
 #include "text/format.h"
 #include "text/json_string.h"
 #include "text/quote.h"
+#include "text/utc_time.h"
 
 namespace trampoline::installer {
 namespace {
 
-constexpr int formatVersion = 1;
+constexpr int formatVersion = 2;
+
+std::string_view routeKey(route runs) {
+  switch (runs) {
+    case route::routed:
+      return "routed";
+    case route::refused:
+      return "refused";
+    case route::unrouted:
+      break;
+  }
+  return "unrouted";
+}
+
+// What every start does where the trampoline is in place and its runs are not routed, with
+// the trampoline's own reason and the file it read.
+std::string runWords(const configVerdict& runs) {
+  const std::string where =
+      runs.location.empty() ? std::string("no gateway.conf located") : shownPath(runs.location);
+  if (runs.outcome == route::refused) {
+    return "the trampoline is in place, but every start is refused (status 78): " + runs.reason +
+           " (failure_policy=closed in " + where + ")";
+  }
+  return "the trampoline is in place, but every start is unrouted: " + runs.reason + " (" + where +
+         ")";
+}
+
+// The plan's words, or, where this build's trampoline is in place, what its runs do.
+std::string detailOf(const runReport& run, statusState state, const outcome& out) {
+  if (state == statusState::unrouted || state == statusState::refused) return runWords(run.runs);
+  return out.detail;
+}
+
+// The version directory's own name: Claude Code's version.
+std::string_view nameOf(std::string_view path) {
+  const size_t last = path.find_last_of("\\/");
+  return last == std::string_view::npos ? path : path.substr(last + 1);
+}
+
+void appendJsonOrNull(std::string& out, const std::optional<std::string>& text) {
+  if (text) {
+    appendJsonString(out, *text);
+  } else {
+    out += "null";
+  }
+}
 
 }  // namespace
+
+statusState statusBefore(const runReport& run, const outcome& out) {
+  return statusOf(out.before, run.runs.outcome);
+}
+
+statusState statusAfter(const runReport& run, const outcome& out) {
+  return statusOf(out.after, run.runs.outcome);
+}
 
 bool succeeded(command what, const outcome& out) {
   if (!out.result.ok) return false;
@@ -18,83 +72,117 @@ bool succeeded(command what, const outcome& out) {
   return out.after == versionState::routed;
 }
 
-std::string textLine(command what, bool dryRun, const outcome& out) {
+int statusOfRun(const runReport& run) {
+  for (const outcome& one : run.outcomes) {
+    const bool done = run.what == command::status ? statusBefore(run, one) == statusState::routed
+                                                  : succeeded(run.what, one);
+    if (!done) return 1;
+  }
+  return 0;
+}
+
+std::string textLine(const runReport& run, const outcome& out) {
+  const statusState before = statusBefore(run, out), after = statusAfter(run, out);
   std::string line;
-  if (what == command::status) {
-    line = std::string(stateName(out.before)) + ": " + shownPath(out.path);
-    if (!out.detail.empty()) line += ": " + out.detail;
+  if (run.what == command::status) {
+    line = std::string(stateName(before)) + ": " + shownPath(out.path);
+    const std::string detail = detailOf(run, before, out);
+    if (!detail.empty()) line += ": " + detail;
     return line + "\n";
   }
-  const std::string_view verb = out.result.ok ? actionWords(out.done, dryRun) : "failed";
-  line = std::string(verb) + ": " + shownPath(out.path) + " (" + std::string(stateName(out.before));
-  if (out.after != out.before) line += std::string(", now ") + std::string(stateName(out.after));
+  const std::string_view verb = out.result.ok ? actionWords(out.done, run.dryRun) : "failed";
+  line = std::string(verb) + ": " + shownPath(out.path) + " (" + std::string(stateName(before));
+  if (after != before) {
+    line += std::string(run.dryRun ? ", would then be " : ", now ") + std::string(stateName(after));
+  }
   line += ")";
   if (!out.result.ok) {
     line += ": " + out.result.failure;
   } else if (out.done == action::refuse) {
     line += ": " + out.detail;
+  } else if (after == statusState::unrouted || after == statusState::refused) {
+    line += ": " + runWords(run.runs);
   }
   if (!out.result.note.empty()) line += "; " + out.result.note;
   return line + "\n";
 }
 
-std::string jsonReport(command what, bool dryRun, const std::vector<folderLooked>& looked,
-                       const std::vector<outcome>& outcomes,
-                       const std::vector<unreadable>& failures, int status) {
+std::string jsonReport(const runReport& run, int status) {
   std::string out = "{\"format\":\"murvo-desktop-install\",\"version\":";
   out += formatMessage("%d", {formatVersion});
+  out += ",\"host\":";
+  appendJsonString(out, run.host);
+  out += ",\"user\":";
+  appendJsonString(out, run.user);
+  out += ",\"time\":";
+  appendJsonString(out, utcTimeText(run.time));
+  out += ",\"installer\":{\"version\":";
+  appendJsonString(out, projectVersion);
   out += ",\"build\":";
   appendJsonString(out, buildId);
-  out += ",\"command\":";
-  appendJsonString(out, commandKey(what));
-  out += std::string(",\"dry_run\":") + (dryRun ? "true" : "false");
+  out += "},\"command\":";
+  appendJsonString(out, commandKey(run.what));
+  out += std::string(",\"dry_run\":") + (run.dryRun ? "true" : "false");
   out += ",\"folders\":[";
-  for (size_t i = 0; i < looked.size(); ++i) {
+  for (size_t i = 0; i < run.folders.size(); ++i) {
     if (i > 0) out += ",";
     out += "{\"path\":";
-    appendJsonString(out, looked[i].folder.path);
+    appendJsonString(out, run.folders[i].folder.path);
     out += ",\"taken\":";
-    appendJsonString(out, sourceKey(looked[i].folder.source));
-    out += std::string(",\"exists\":") + (looked[i].exists ? "true" : "false") + "}";
+    appendJsonString(out, sourceKey(run.folders[i].folder.source));
+    out += std::string(",\"exists\":") + (run.folders[i].exists ? "true" : "false") + "}";
   }
+  // The configuration's verdict, the same for every directory of the run: its path and
+  // reason, never its content.
+  std::string verdict = "{\"verdict\":";
+  appendJsonString(verdict, routeKey(run.runs.outcome));
+  verdict += ",\"reason\":";
+  appendJsonString(verdict, run.runs.reason);
+  verdict += ",\"path\":";
+  appendJsonOrNull(verdict, run.runs.location.empty()
+                                ? std::nullopt
+                                : std::optional<std::string>(run.runs.location));
+  verdict += "}";
   out += "],\"directories\":[";
-  for (size_t i = 0; i < outcomes.size(); ++i) {
-    const outcome& one = outcomes[i];
+  for (size_t i = 0; i < run.outcomes.size(); ++i) {
+    const outcome& one = run.outcomes[i];
+    const statusState before = statusBefore(run, one);
     if (i > 0) out += ",";
     out += "{\"path\":";
     appendJsonString(out, one.path);
+    out += ",\"name\":";
+    appendJsonString(out, nameOf(one.path));
     out += ",\"state\":";
-    appendJsonString(out, stateKey(one.before));
+    appendJsonString(out, stateKey(before));
     out += ",\"detail\":";
-    appendJsonString(out, one.detail);
-    if (what != command::status) {
+    appendJsonString(out, detailOf(run, before, one));
+    out += ",\"build\":";
+    appendJsonOrNull(
+        out, one.build ? std::optional<std::string>(versionText(*one.build)) : std::nullopt);
+    out += ",\"config\":" + verdict;
+    if (run.what != command::status) {
       out += ",\"action\":";
       appendJsonString(out, actionKey(one.done));
       out += ",\"after\":";
-      appendJsonString(out, stateKey(one.after));
-      out += std::string(",\"ok\":") + (succeeded(what, one) ? "true" : "false");
+      appendJsonString(out, stateKey(statusAfter(run, one)));
+      out += std::string(",\"ok\":") + (succeeded(run.what, one) ? "true" : "false");
       out += ",\"error\":";
-      if (one.result.ok) {
-        out += "null";
-      } else {
-        appendJsonString(out, one.result.failure);
-      }
+      appendJsonOrNull(
+          out, one.result.ok ? std::nullopt : std::optional<std::string>(one.result.failure));
       out += ",\"note\":";
       appendJsonString(out, one.result.note);
     }
     out += "}";
   }
   out += "],\"unreadable\":[";
-  for (size_t i = 0; i < failures.size(); ++i) {
+  for (size_t i = 0; i < run.failures.size(); ++i) {
     if (i > 0) out += ",";
     out += "{\"path\":";
-    if (failures[i].path.empty()) {
-      out += "null";
-    } else {
-      appendJsonString(out, failures[i].path);
-    }
+    appendJsonOrNull(out, run.failures[i].path.empty()
+                              ? std::nullopt
+                              : std::optional<std::string>(run.failures[i].path));
     out += ",\"error\":";
-    appendJsonString(out, failures[i].reason);
+    appendJsonString(out, run.failures[i].reason);
     out += "}";
   }
   out += "],\"status\":" + formatMessage("%d", {status}) + "}\n";

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "config/verdict.h"
 #include "installer/apply.h"
+#include "installer/file_version.h"
 #include "installer/folders.h"
 #include "installer/plan.h"
 
@@ -13,6 +17,7 @@ namespace trampoline::installer {
 struct outcome {
   std::string path;
   versionState before = versionState::foreign;
+  std::optional<fileVersion> build;  // of the trampoline at claude.exe, as found
   std::string detail;  // the plan's words on what it holds, what to do, what is in the way
   action done = action::none;
   versionState after = versionState::foreign;
@@ -32,13 +37,32 @@ struct unreadable {
   std::string reason;
 };
 
-// Whether the directory ended as the command asked.
+// Everything one run says, in either form.
+struct runReport {
+  command what = command::status;
+  bool dryRun = false;
+  // Where, by whom and when, for a fleet's reports to be merged.
+  std::string host, user;
+  int64_t time = 0;    // seconds since 1970-01-01 UTC
+  configVerdict runs;  // what every start makes of this user's gateway.conf
+  std::vector<folderLooked> folders;
+  std::vector<outcome> outcomes;
+  std::vector<unreadable> failures;
+};
+
+// What status says of the directory before, and after the command.
+statusState statusBefore(const runReport& run, const outcome& out);
+statusState statusAfter(const runReport& run, const outcome& out);
+
+// Whether the directory ended as the command asked: for install, the trampoline in place
+// (whether its runs are routed is the configuration's to say, and status says it).
 bool succeeded(command what, const outcome& out);
 
-// The text report's line for one directory, and the whole JSON report.
-std::string textLine(command what, bool dryRun, const outcome& out);
-std::string jsonReport(command what, bool dryRun, const std::vector<folderLooked>& looked,
-                       const std::vector<outcome>& outcomes,
-                       const std::vector<unreadable>& failures, int status);
+// The exit status the run ends with, 66 aside: 0 when every directory is as asked.
+int statusOfRun(const runReport& run);
+
+// The text report's line for one directory, and the whole JSON report (format 2).
+std::string textLine(const runReport& run, const outcome& out);
+std::string jsonReport(const runReport& run, int status);
 
 }  // namespace trampoline::installer

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ class programSystem {
   virtual maybeError writeOutput(std::string_view text) = 0;
   // Standard error, whose failures nothing could report.
   virtual void writeError(std::string_view text) = 0;
+  // Where and when it runs, for a report that a fleet's reports are merged with: the
+  // computer's name (empty when the system does not say), and the time now in seconds since
+  // 1970-01-01 UTC.
+  virtual std::string hostName() = 0;
+  virtual int64_t secondsSinceEpoch() = 0;
 
  protected:
   // Never owned through this interface: no virtual destructor to carry.

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <ctime>
+
 #include "posix/system.h"
 
 namespace trampoline::posix {
@@ -26,6 +28,16 @@ maybeError posixProgram::writeOutput(std::string_view text) {
 
 void posixProgram::writeError(std::string_view text) {
   writeAll(STDERR_FILENO, text);
+}
+
+std::string posixProgram::hostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return std::string();
+  return name;
+}
+
+int64_t posixProgram::secondsSinceEpoch() {
+  return static_cast<int64_t>(time(nullptr));
 }
 
 }  // namespace trampoline::posix

@@ -23,6 +23,8 @@ class posixProgram final : public programSystem {
   result<std::string> readInput(size_t limit) override;
   maybeError writeOutput(std::string_view text) override;
   void writeError(std::string_view text) override;
+  std::string hostName() override;
+  int64_t secondsSinceEpoch() override;
 
  private:
   processEnvironment env_;

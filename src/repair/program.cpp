@@ -66,6 +66,8 @@ class loggedProgram final : public programSystem {
     return std::nullopt;
   }
   void writeError(std::string_view text) override { log_.line(text.substr(0, text.find('\n'))); }
+  std::string hostName() override { return base_.hostName(); }
+  int64_t secondsSinceEpoch() override { return base_.secondsSinceEpoch(); }
 
  private:
   programSystem& base_;

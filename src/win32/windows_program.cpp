@@ -1,7 +1,10 @@
 #include "win32/windows_program.h"
 
+#include <windows.h>
+
 #include "child/command_line.h"
 #include "win32/standard_stream.h"
+#include "win32/utf16.h"
 
 namespace trampoline::win32 {
 
@@ -15,6 +18,21 @@ maybeError windowsProgram::writeOutput(std::string_view text) {
 
 void windowsProgram::writeError(std::string_view text) {
   writeStandardStream(STD_ERROR_HANDLE, text);
+}
+
+std::string windowsProgram::hostName() {
+  wchar_t name[256];
+  DWORD size = 256;
+  if (!GetComputerNameExW(ComputerNameDnsHostname, name, &size)) return std::string();
+  return toUtf8(std::wstring_view(name, size));
+}
+
+int64_t windowsProgram::secondsSinceEpoch() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  // 100 ns units since 1601-01-01, which lies 11,644,473,600 s before 1970-01-01.
+  const uint64_t units = static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+  return static_cast<int64_t>(units / 10000000) - 11644473600;
 }
 
 std::vector<std::string> windowsProgram::arguments() {

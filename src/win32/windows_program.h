@@ -20,6 +20,8 @@ class windowsProgram final : public programSystem {
   result<std::string> readInput(size_t limit) override;
   maybeError writeOutput(std::string_view text) override;
   void writeError(std::string_view text) override;
+  std::string hostName() override;
+  int64_t secondsSinceEpoch() override;
 
   // The program's arguments after its own name, split as the C runtime would split them.
   std::vector<std::string> arguments();

@@ -114,7 +114,10 @@ sign_in
 mkdir -p "$versions/2.1.351"
 cp "$programs/stand_in.exe" "$versions/2.1.351/claude.exe"
 check "the watcher routes a version directory unpacked while it runs" await_routed "$versions/2.1.351"
-check "its log says so" grep -q "installed: .*2.1.351 (not installed, now routed)" "$log"
+# The line is written right after the rename that routes the directory, so it is waited for.
+# The prefix's user has no gateway.conf of the test's: the log says whether starts are routed.
+await_log() { for _ in $(seq 100); do grep -Eq "$1" "$log" && return 0; sleep 0.1; done; return 1; }
+check "its log says so" await_log "installed: .*2.1.351 \(not installed, now (un)?routed\)"
 
 $wine msiexec /x "$new" /qn </dev/null >/dev/null 2>&1
 status=$?

@@ -76,6 +76,8 @@ class recordingSystem final : public trampoline::programSystem, trampoline::envL
     return std::nullopt;
   }
   void writeError(std::string_view text) override { errors += text; }
+  std::string hostName() override { return "host-1"; }
+  int64_t secondsSinceEpoch() override { return 1797629405; }  // 2026-12-18T21:30:05Z
 
   int run(const std::vector<std::string>& arguments) {
     return trampoline::checker::runChecker(*this, arguments);

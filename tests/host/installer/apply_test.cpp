@@ -41,7 +41,8 @@ versionState stateIn(fakeFiles& files) {
 }
 
 plan planIn(fakeFiles& files, command what) {
-  return planFor(what, inspect(files, files, dir, trampolineBytes));
+  return planFor(what, inspect(files, files, dir, trampolineBytes),
+                 buildRule{fileVersion{{2, 0, 5, 0}}});
 }
 
 // Runs a command as the program does: the plan for what is found, then apply.
@@ -372,9 +373,9 @@ TEST(Apply, EndedAfterAnyNumberOfChangesItLosesNothingAndIsFinishedByTheNextRun)
       files.running.clear();
       files.changesLeft.reset();
       const versionState state = stateIn(files);
-      reached.insert(std::string(stateKey(state)));
+      reached.insert(std::string(stateKey(statusOf(state, route::routed))));
       EXPECT_TRUE(allowed.count(state))
-          << start.name << " after " << left << ": " << stateKey(state);
+          << start.name << " after " << left << ": " << stateKey(statusOf(state, route::routed));
       EXPECT_TRUE(files.bytesAt(claude) == realBytes || files.bytesAt(vendor) == realBytes)
           << start.name << " after " << left;
       for (const command next : {command::install, command::uninstall}) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/build_info.h"
 #include "installer/program.h"
 #include "platform/entry_kind.h"
 
@@ -82,6 +83,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
     status.fileType = fileFacts::typeDisk;
     status.size = found->bytes.size();
     status.lastWriteTime = found->lastWrite;
+    status.identity = identityOf(*found);
     return std::optional<fileStatus>(status);
   }
   result<std::unique_ptr<openFile>> openForReading(const std::string& path) override {
@@ -89,10 +91,15 @@ class fakeFiles final : public fileReader, public installFileSystem {
     if (!found) return error{"The system cannot find the file specified."};
     if (found->unreadable) return error{"Access is denied."};
     if (writing.count(path)) return std::unique_ptr<openFile>();
-    return std::unique_ptr<openFile>(new reader(found->bytes));
+    return std::unique_ptr<openFile>(new reader(found->bytes, identityOf(*found)));
   }
   void waitBriefly(uint32_t) override {}
-  std::optional<fileIdentity> entryIdentity(const std::string&) override { return std::nullopt; }
+  // What the guarded read of gateway.conf holds the open file to.
+  std::optional<fileIdentity> entryIdentity(const std::string& path) override {
+    const entry* found = reached(path);
+    if (!found) return std::nullopt;
+    return identityOf(*found);
+  }
 
   // installFileSystem
   result<std::vector<directoryEntry>> listDirectory(const std::string& path) override {
@@ -167,13 +174,22 @@ class fakeFiles final : public fileReader, public installFileSystem {
  private:
   class reader final : public openFile {
    public:
-    explicit reader(std::string bytes) : bytes_(std::move(bytes)) {}
-    result<fileStatus> status() override { return fileStatus{}; }
-    result<fileStatus> contentStatus() override { return fileStatus{}; }
+    reader(std::string bytes, fileIdentity identity)
+        : bytes_(std::move(bytes)), identity_(identity) {}
+    result<fileStatus> status() override { return statusNow(); }
+    result<fileStatus> contentStatus() override { return statusNow(); }
     result<std::string> read(size_t limit) override { return bytes_.substr(0, limit); }
 
    private:
+    fileStatus statusNow() const {
+      fileStatus status;
+      status.fileType = fileFacts::typeDisk;
+      status.size = bytes_.size();
+      status.identity = identity_;
+      return status;
+    }
     std::string bytes_;
+    fileIdentity identity_;
   };
   class lock final : public directoryLock {};
 
@@ -223,6 +239,64 @@ inline std::string program(uint16_t subsystem, size_t size = 1024, std::string_v
 inline constexpr uint16_t console = 3;
 inline constexpr uint16_t gui = 2;
 
+inline void put(std::string& bytes, size_t at, uint32_t value, size_t size) {
+  if (bytes.size() < at + size) bytes.resize(at + size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// The smallest program a resource compiler could have made: PE32+ headers, one section that
+// holds the resource directory (type 16, name 1, one language) and a version resource whose
+// fixed part gives the numbers.
+inline std::string programWithVersion(uint32_t high, uint32_t low,
+                                      uint32_t signature = 0xFEEF04BD) {
+  std::string bytes;
+  put(bytes, 0, 0x5A4D, 2);     // MZ
+  put(bytes, 0x3C, 0x40, 4);    // where the PE headers are
+  put(bytes, 0x40, 0x4550, 4);  // PE\0\0
+  const size_t file_header = 0x44, optional_header = file_header + 20;
+  put(bytes, file_header + 2, 1, 2);                  // one section
+  put(bytes, file_header + 16, 240, 2);               // the optional header's size, PE32+
+  put(bytes, optional_header, 0x20B, 2);              // PE32+
+  put(bytes, optional_header + 108, 16, 4);           // data directories
+  put(bytes, optional_header + 112 + 16, 0x1000, 4);  // the resource directory's address
+  put(bytes, optional_header + 112 + 20, 0x200, 4);
+  const size_t section = optional_header + 240;
+  put(bytes, section + 12, 0x1000, 4);  // its address in memory
+  put(bytes, section + 16, 0x200, 4);   // its size in the file
+  put(bytes, section + 20, 0x400, 4);   // where it is in the file
+  const size_t resources = 0x400;
+  put(bytes, resources + 14, 1, 2);  // the types: one
+  put(bytes, resources + 16, 16, 4);
+  put(bytes, resources + 20, 0x80000018, 4);
+  put(bytes, resources + 0x18 + 14, 1, 2);  // the names: one
+  put(bytes, resources + 0x18 + 16, 1, 4);
+  put(bytes, resources + 0x18 + 20, 0x80000030, 4);
+  put(bytes, resources + 0x30 + 14, 1, 2);  // the languages: one
+  put(bytes, resources + 0x30 + 16, 0x409, 4);
+  put(bytes, resources + 0x30 + 20, 0x48, 4);
+  put(bytes, resources + 0x48, 0x1060, 4);  // the data's address and size
+  put(bytes, resources + 0x48 + 4, 92, 4);
+  const size_t info = resources + 0x60;
+  put(bytes, info, 92, 2);
+  put(bytes, info + 2, 52, 2);
+  const std::u16string key = u"VS_VERSION_INFO";
+  for (size_t i = 0; i < key.size(); ++i) put(bytes, info + 6 + 2 * i, key[i], 2);
+  put(bytes, info + 40, signature, 4);
+  put(bytes, info + 44, 0x10000, 4);
+  put(bytes, info + 48, high, 4);
+  put(bytes, info + 52, low, 4);
+  bytes.resize(resources + 0x200, '\0');
+  return bytes;
+}
+
+// A trampoline of another build that names it in its version resource, as a release does.
+inline std::string trampolineOfBuild(uint32_t high, uint32_t low) {
+  std::string bytes = programWithVersion(high, low);
+  put(bytes, 0x40 + 4 + 20 + 68, console, 2);  // the optional header's subsystem
+  bytes += identificationMarker;
+  return bytes;
+}
+
 class fakeSystem final : public programSystem, envLookup {
  public:
   explicit fakeSystem(std::string trampoline) : trampoline_(std::move(trampoline)) {}
@@ -246,6 +320,8 @@ class fakeSystem final : public programSystem, envLookup {
     return std::nullopt;
   }
   void writeError(std::string_view text) override { errors += text; }
+  std::string hostName() override { return "host-1"; }
+  int64_t secondsSinceEpoch() override { return 1797629405; }  // 2026-12-18T21:30:05Z
 
   // One run of the installer over these files, carrying this trampoline.
   int run(const std::vector<std::string>& arguments) {

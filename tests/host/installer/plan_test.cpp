@@ -7,6 +7,9 @@ namespace {
 using namespace trampoline;
 using namespace trampoline::installer;
 
+// This installer's build, as the plan compares a trampoline's with it.
+const buildRule builds{fileVersion{{2, 0, 5, 0}}};
+
 inspection found(fileKind claude, fileKind vendor) {
   inspection there;
   there.claude = claude;
@@ -30,9 +33,12 @@ TEST(ActionFor, EachCommandInEachState) {
       {s::foreign, a::refuse, a::refuse},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(actionFor(command::install, c.state), c.install) << stateKey(c.state);
-    EXPECT_EQ(actionFor(command::uninstall, c.state), c.uninstall) << stateKey(c.state);
-    EXPECT_EQ(actionFor(command::status, c.state), a::none) << stateKey(c.state);
+    EXPECT_EQ(actionFor(command::install, c.state), c.install)
+        << stateKey(statusOf(c.state, route::routed));
+    EXPECT_EQ(actionFor(command::uninstall, c.state), c.uninstall)
+        << stateKey(statusOf(c.state, route::routed));
+    EXPECT_EQ(actionFor(command::status, c.state), a::none)
+        << stateKey(statusOf(c.state, route::routed));
   }
 }
 
@@ -78,7 +84,7 @@ TEST(PlanFor, LocksOnlyToWriteAndRefusesBesideAnObstacle) {
        versionState::notInstalled},
   };
   for (const auto& c : cases) {
-    const plan planned = planFor(c.what, c.there);
+    const plan planned = planFor(c.what, c.there, builds);
     EXPECT_EQ(planned.what, c.expected) << c.name;
     EXPECT_EQ(planned.lock, c.lock) << c.name;
     EXPECT_EQ(!planned.tidy.empty(), c.tidy) << c.name;
@@ -107,14 +113,14 @@ TEST(PlanFor, NamesWhatStandsInTheWayAndWhyAFileCouldNotBeRead) {
   for (const auto& c : cases) {
     inspection blocked = found(fileKind::claudeCode, fileKind::absent);
     blocked.obstacle = obstacleFound{c.file, c.what};
-    EXPECT_EQ(planFor(command::install, blocked).why,
+    EXPECT_EQ(planFor(command::install, blocked, builds).why,
               "claude.exe is Claude Code without the trampoline: install puts it in place; " +
                   std::string(c.said) +
                   ": left as it is; move it out of the way, then run the installer again");
   }
   inspection held = found(fileKind::unreadable, fileKind::absent);
   held.problem = "Access is denied.";
-  EXPECT_EQ(planFor(command::status, held).why,
+  EXPECT_EQ(planFor(command::status, held, builds).why,
             "claude.exe cannot be read: left as it is (Access is denied.)");
 }
 
@@ -141,10 +147,78 @@ TEST(PlanFor, SaysWhatToDoInEveryStateButRouted) {
       {k::notAFile, k::absent, "claude.exe is a directory"},
   };
   for (const auto& c : cases) {
-    const std::string said = planFor(command::status, found(c.claude, c.vendor)).why;
+    const std::string said = planFor(command::status, found(c.claude, c.vendor), builds).why;
     EXPECT_NE(said.find(c.part), std::string::npos) << said;
   }
-  EXPECT_EQ(planFor(command::status, found(k::thisTrampoline, k::claudeCode)).why, "");
+  EXPECT_EQ(planFor(command::status, found(k::thisTrampoline, k::claudeCode), builds).why, "");
+}
+
+// Another build's trampoline in place: named by its build, and never replaced by an older
+// one unless asked.
+TEST(PlanFor, ANewerBuildIsLeftAsItIsUnlessADowngradeIsAllowed) {
+  const struct {
+    const char* name;
+    std::optional<fileVersion> inPlace;
+    bool allowDowngrade;
+    action install;
+    const char* why;
+  } cases[] = {
+      {"older", fileVersion{{2, 0, 4, 0}}, false, action::replace,
+       "claude.exe is a trampoline of build 2.0.4 (this installer's is 2.0.5): install replaces "
+       "it"},
+      {"the same numbers, other bytes", fileVersion{{2, 0, 5, 0}}, false, action::replace,
+       "claude.exe is a trampoline of build 2.0.5 (this installer's is 2.0.5): install replaces "
+       "it"},
+      {"newer", fileVersion{{2, 1, 0, 0}}, false, action::refuse,
+       "claude.exe is a trampoline of build 2.1.0, newer than this installer's 2.0.5: left as "
+       "it is; install --allow-downgrade replaces it"},
+      {"newer in its last number", fileVersion{{2, 0, 5, 1}}, false, action::refuse,
+       "claude.exe is a trampoline of build 2.0.5.1, newer than this installer's 2.0.5: left "
+       "as it is; install --allow-downgrade replaces it"},
+      {"newer, downgrade allowed", fileVersion{{2, 1, 0, 0}}, true, action::replace,
+       "claude.exe is a trampoline of build 2.1.0 (this installer's is 2.0.5): install "
+       "replaces it"},
+      {"a build that does not say", std::nullopt, false, action::replace,
+       "claude.exe is a trampoline of another build, which does not say which: install "
+       "replaces it"},
+  };
+  for (const auto& c : cases) {
+    inspection there = found(fileKind::otherTrampoline, fileKind::claudeCode);
+    there.build = c.inPlace;
+    const buildRule rule{builds.carried, c.allowDowngrade};
+    const plan install = planFor(command::install, there, rule);
+    EXPECT_EQ(install.what, c.install) << c.name;
+    EXPECT_EQ(install.why, c.why) << c.name;
+    EXPECT_EQ(install.lock, c.install != action::refuse) << c.name;
+    EXPECT_EQ(planFor(command::status, there, rule).why, c.why) << c.name;
+    // Taking any trampoline out is no downgrade.
+    EXPECT_EQ(planFor(command::uninstall, there, rule).what, action::uninstall) << c.name;
+  }
+}
+
+// Where this build's trampoline is in place, status says what its runs do; elsewhere the
+// files alone say it.
+TEST(StatusOf, TheStateFromTheFilesAndTheConfigurationsVerdict) {
+  using v = versionState;
+  using st = statusState;
+  const struct {
+    versionState files;
+    statusState routed, unrouted, refused;  // for each verdict
+  } cases[] = {
+      {v::routed, st::routed, st::unrouted, st::refused},
+      {v::otherBuild, st::otherBuild, st::otherBuild, st::otherBuild},
+      {v::notInstalled, st::notInstalled, st::notInstalled, st::notInstalled},
+      {v::interrupted, st::interrupted, st::interrupted, st::interrupted},
+      {v::broken, st::broken, st::broken, st::broken},
+      {v::foreign, st::foreign, st::foreign, st::foreign},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(statusOf(c.files, route::routed), c.routed) << stateKey(c.routed);
+    EXPECT_EQ(statusOf(c.files, route::unrouted), c.unrouted) << stateKey(c.routed);
+    EXPECT_EQ(statusOf(c.files, route::refused), c.refused) << stateKey(c.routed);
+  }
+  EXPECT_EQ(stateName(st::unrouted), "unrouted");
+  EXPECT_EQ(stateKey(st::refused), "refused");
 }
 
 }  // namespace

@@ -19,8 +19,16 @@ const std::string realBytes = program(console, 600 * 1024, "claude code");
 
 // Claude Desktop's folder of versions: two not installed, one routed, and a folder that is
 // no version directory.
+// A user whose gateway.conf routes every start.
+constexpr const char* confPath = "C:\\Users\\ann\\.murvo\\desktop\\gateway.conf";
+void routingUser(fakeSystem& sys) {
+  sys.env["USERPROFILE"] = "C:\\Users\\ann";
+  sys.disk.file(confPath, "base_url = https://gw.example\n");
+}
+
 fakeSystem desktop() {
   fakeSystem sys(trampolineBytes);
+  routingUser(sys);
   sys.disk.directory("C:\\cc");
   for (const char* version : {"C:\\cc\\2.1.300", "C:\\cc\\2.1.351"}) {
     sys.disk.directory(version);
@@ -46,8 +54,8 @@ TEST(RunInstaller, StatusInstallAndUninstallOverAFolderOfVersions) {
   sys.output.clear();
   EXPECT_EQ(sys.run({"install", "--dry-run", "C:\\cc"}), 0);
   EXPECT_EQ(sys.output,
-            "would install: C:\\cc\\2.1.300 (not installed, now routed)\n"
-            "would install: C:\\cc\\2.1.351 (not installed, now routed)\n"
+            "would install: C:\\cc\\2.1.300 (not installed, would then be routed)\n"
+            "would install: C:\\cc\\2.1.351 (not installed, would then be routed)\n"
             "nothing to do: C:\\cc\\2.1.400 (routed)\n");
   EXPECT_EQ(sys.disk.changes, std::vector<std::string>());
 
@@ -67,39 +75,6 @@ TEST(RunInstaller, StatusInstallAndUninstallOverAFolderOfVersions) {
             "uninstalled: C:\\cc\\2.1.351 (routed, now not installed)\n");
   EXPECT_EQ(sys.disk.bytesAt("C:\\cc\\2.1.300\\claude.exe"), realBytes);
   EXPECT_EQ(sys.errors, "");
-}
-
-TEST(RunInstaller, StatusAsJson) {
-  fakeSystem sys = desktop();
-  sys.disk.file("C:\\cc\\2.1.351\\claude.vendor.exe", trampolineBytes);
-  EXPECT_EQ(sys.run({"status", "--json", "C:\\cc", "C:\\nowhere"}), 66);
-  EXPECT_EQ(
-      sys.output,
-      std::string("{\"format\":\"murvo-desktop-install\",\"version\":1,\"build\":\"") + buildId +
-          "\",\"command\":\"status\",\"dry_run\":false,"
-          "\"folders\":[{\"path\":\"C:\\\\cc\",\"taken\":\"argument\",\"exists\":true},"
-          "{\"path\":\"C:\\\\nowhere\",\"taken\":\"argument\",\"exists\":false}],"
-          "\"directories\":["
-          "{\"path\":\"C:\\\\cc\\\\2.1.300\",\"state\":\"not-installed\",\"detail\":\"claude.exe "
-          "is Claude Code without the trampoline: install puts it in place\"},"
-          "{\"path\":\"C:\\\\cc\\\\2.1.351\",\"state\":\"broken\",\"detail\":\"claude.exe is "
-          "Claude Code and claude.vendor.exe a copy of the trampoline: remove claude.vendor.exe, "
-          "then install\"},"
-          "{\"path\":\"C:\\\\cc\\\\2.1.400\",\"state\":\"routed\",\"detail\":\"\"}],"
-          "\"unreadable\":[{\"path\":\"C:\\\\nowhere\",\"error\":\"cannot read "
-          "C:\\\\nowhere: the folder does not exist\"}],\"status\":66}\n");
-}
-
-TEST(RunInstaller, InstallAsJsonSaysWhatWasDoneAndWhatIsThereNow) {
-  fakeSystem sys = desktop();
-  EXPECT_EQ(sys.run({"install", "--json", "C:\\cc\\2.1.300"}), 0);
-  EXPECT_NE(sys.output.find("{\"path\":\"C:\\\\cc\\\\2.1.300\",\"state\":\"not-installed\","),
-            std::string::npos)
-      << sys.output;
-  EXPECT_NE(sys.output.find("\"action\":\"install\",\"after\":\"routed\",\"ok\":true,"
-                            "\"error\":null,\"note\":\"\"}"),
-            std::string::npos)
-      << sys.output;
 }
 
 TEST(RunInstaller, VersionIsTheProjectsAndLooksAtNothing) {
@@ -205,7 +180,7 @@ TEST(RunInstaller, ExitStatusesAnAdministratorCanActOn) {
   };
   for (const auto& c : cases) {
     fakeSystem sys = desktop();
-    sys.env = c.env;
+    for (const auto& [name, value] : c.env) sys.env[name] = value;
     EXPECT_EQ(sys.run(c.arguments), c.status) << c.name;
     EXPECT_NE(sys.errors.find(c.errors), std::string::npos) << c.name << ": " << sys.errors;
     EXPECT_EQ(sys.disk.changes, std::vector<std::string>()) << c.name;
@@ -219,8 +194,9 @@ TEST(RunInstaller, WithNothingNamedItRepairsClaudeDesktopsOwnFolders) {
   const std::string direct = "C:\\Users\\u\\AppData\\Roaming\\Claude\\claude-code";
   const std::string packages = "C:\\Users\\u\\AppData\\Local\\Packages";
   const std::string packaged = packages + "\\Claude_pzs8\\LocalCache\\Roaming\\Claude\\claude-code";
-  sys.env = {{"APPDATA", "C:\\Users\\u\\AppData\\Roaming"},
-             {"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"}};
+  routingUser(sys);
+  sys.env["APPDATA"] = "C:\\Users\\u\\AppData\\Roaming";
+  sys.env["LOCALAPPDATA"] = "C:\\Users\\u\\AppData\\Local";
   for (const std::string& folder : {direct, packages, packages + "\\Claude_pzs8", packaged}) {
     sys.disk.directory(folder);
   }

@@ -109,6 +109,9 @@ struct desktop {
   fakeWatch watch{sys.disk};
   desktop() {
     sys.env["LOCALAPPDATA"] = localAppData;
+    // A user whose gateway.conf routes every start, so that a repaired directory is routed.
+    sys.env["USERPROFILE"] = "C:\\Users\\u";
+    sys.disk.file("C:\\Users\\u\\.murvo\\desktop\\gateway.conf", "base_url = https://gw.example\n");
     sys.disk.directory("C:\\cc");
     sys.disk.directory("C:\\cc\\1.0");
     sys.disk.file("C:\\cc\\1.0\\claude.exe", trampolineBytes);

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "base/build_info.h"
 #include "e2e/process.h"
 #include "support/links.h"
 #include "support/process_list.h"
@@ -53,7 +54,8 @@ using fileSet = std::map<std::wstring, std::string>;
 // A folder of version directories, and runs of the installer on them.
 class versionFolder {
  public:
-  versionFolder() : root_(L"installer") {}
+  versionFolder() : root_(L"installer") { configure("base_url = https://gw.example\n"); }
+  ~versionFolder() { DeleteFileW(gatewayConf().c_str()); }
   std::wstring add(const std::wstring& name, const fileSet& files) {
     const std::wstring dir = root_ / name;
     EXPECT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
@@ -62,6 +64,8 @@ class versionFolder {
   }
   const std::wstring& path() const { return root_.path(); }
 
+  // Runs read the gateway.conf beside the folder, which routes them unless a test says
+  // otherwise (MURVO_DESKTOP_CONF among its changes).
   HANDLE start(const std::vector<std::wstring>& arguments,
                const e2e::environmentChanges& environment = {}) const {
     std::vector<std::wstring> all{program()};
@@ -70,8 +74,12 @@ class versionFolder {
     how.program = program();
     how.commandLine = e2e::commandLineOf(all);
     how.environment = environment;
+    how.environment.emplace(L"MURVO_DESKTOP_CONF", gatewayConf());
     return e2e::startProcess(how, outputs());
   }
+  std::wstring gatewayConf() const { return root_.path() + L".gateway.conf"; }
+  // What the runs' gateway.conf holds.
+  void configure(const std::string& text) const { EXPECT_TRUE(writeFile(gatewayConf(), text)); }
   outcome run(const std::vector<std::wstring>& arguments,
               const e2e::environmentChanges& environment = {}) const {
     return e2e::finishProcess(start(arguments, environment), outputs(), 20000);
@@ -291,6 +299,144 @@ TEST(Installer, ClaudeDesktopsOwnFoldersAreFoundAndTheVariableReplacesThem) {
     }
     EXPECT_NE(result.errors.find(errors), std::string::npos) << c.name << ": " << result.errors;
   }
+}
+
+// status says routed only where every start is: the trampoline in place and the gateway.conf
+// the runs read routing them. The trampoline itself, started there, agrees.
+TEST(Installer, StatusSaysWhatEveryStartDoes) {
+  const struct {
+    const char* name;
+    const char* config;  // nothing: no gateway.conf at all
+    const char* line;    // status's line after "STATE: DIR", %C% the gateway.conf's path
+    DWORD statusExit;
+    const char* started;  // a part of what the trampoline says when started there
+    DWORD startedExit;
+  } cases[] = {
+      {"routing", "base_url = https://gw.example\n", "routed: %D%\n", 0, "", 0},
+      {"no gateway.conf", nullptr,
+       "unrouted: %D%: the trampoline is in place, but every start is unrouted: no config file "
+       "(%C%)\n",
+       1, "Murvo routing is off for this session (no config file)", 0},
+      {"a closed policy without a usable gateway", "failure_policy = closed\n",
+       "refused: %D%: the trampoline is in place, but every start is refused (status 78): no "
+       "gateway url configured (failure_policy=closed in %C%)\n",
+       1, "refusing to start Claude Code: no gateway url configured", 78},
+  };
+  for (const auto& c : cases) {
+    versionFolder folder;
+    const std::wstring dir = folder.add(L"2.1.351", routed);
+    if (c.config) {
+      folder.configure(c.config);
+    } else {
+      DeleteFileW(folder.gatewayConf().c_str());
+    }
+    const outcome status = folder.run({L"status", dir});
+    std::string line = c.line;
+    for (const auto& [mark, text] :
+         {std::pair<std::string, std::wstring>{"%D%", dir}, {"%C%", folder.gatewayConf()}}) {
+      for (size_t at; (at = line.find(mark)) != std::string::npos;) {
+        line.replace(at, mark.size(), e2e::utf8(text));
+      }
+    }
+    EXPECT_EQ(status.output, line) << c.name;
+    EXPECT_EQ(status.exitCode, c.statusExit) << c.name;
+    EXPECT_EQ(filesIn(dir), routed) << c.name << ": status writes nothing";
+
+    e2e::launch how;
+    how.program = dir + L"\\claude.exe";
+    how.commandLine = e2e::quoteArgument(how.program);
+    how.environment[L"MURVO_DESKTOP_CONF"] = folder.gatewayConf();
+    const outcome started =
+        e2e::finishProcess(e2e::startProcess(how, {dir + L".run.out", dir + L".run.err"}),
+                           {dir + L".run.out", dir + L".run.err"}, 20000);
+    EXPECT_EQ(started.exitCode, c.startedExit) << c.name << ": " << started.errors;
+    EXPECT_NE(started.errors.find(c.started), std::string::npos)
+        << c.name << ": " << started.errors;
+    if (c.statusExit == 0) {
+      EXPECT_EQ(started.errors, "") << c.name;
+    }
+  }
+}
+
+// The release trampoline with another FileVersion in its version resource: what a newer or an
+// older release of it looks like to the installer.
+std::string trampolineOfVersion(uint16_t major, uint16_t minor, uint16_t patch) {
+  std::string bytes = trampolineBytes();
+  const std::string signature("\xBD\x04\xEF\xFE", 4);
+  const size_t at = bytes.find(signature);
+  EXPECT_NE(at, std::string::npos) << "the release trampoline has no VS_FIXEDFILEINFO";
+  const uint32_t high = static_cast<uint32_t>(major) << 16 | minor;
+  const uint32_t low = static_cast<uint32_t>(patch) << 16;
+  memcpy(&bytes[at + 8], &high, 4);
+  memcpy(&bytes[at + 12], &low, 4);
+  return bytes;
+}
+
+TEST(Installer, ANewerBuildIsLeftAsItIsUnlessADowngradeIsAllowed) {
+  versionFolder folder;
+  const fileSet newer{{L"claude.exe", trampolineOfVersion(9, 1, 0)},
+                      {L"claude.vendor.exe", claudeCodeBytes()}};
+  const std::wstring dir = folder.add(L"2.1.351", newer);
+  const std::string shown = e2e::utf8(dir);
+  outcome result = folder.run({L"status", dir});
+  EXPECT_EQ(result.output, "other trampoline build: " + shown +
+                               ": claude.exe is a trampoline of build 9.1.0, newer than this "
+                               "installer's " TRAMPOLINE_BUILD_ID
+                               ": left as it is; install --allow-downgrade replaces it\n");
+  result = folder.run({L"install", dir});
+  EXPECT_EQ(result.exitCode, 1u) << result.output;
+  EXPECT_EQ(result.output.rfind("refused, nothing written: " + shown, 0), 0u) << result.output;
+  EXPECT_EQ(filesIn(dir), newer);
+  result = folder.run({L"install", L"--allow-downgrade", dir});
+  EXPECT_EQ(result.exitCode, 0u) << result.output << result.errors;
+  EXPECT_EQ(filesIn(dir), routed);
+
+  // An older build names itself and is replaced.
+  const std::wstring older = folder.add(L"2.1.300", {{L"claude.exe", trampolineOfVersion(1, 0, 2)},
+                                                     {L"claude.vendor.exe", claudeCodeBytes()}});
+  result = folder.run({L"status", older});
+  EXPECT_EQ(
+      result.output,
+      "other trampoline build: " + e2e::utf8(older) +
+          ": claude.exe is a trampoline of build 1.0.2 (this installer's is " TRAMPOLINE_BUILD_ID
+          "): install replaces it\n");
+  EXPECT_EQ(folder.run({L"install", older}).exitCode, 0u);
+  EXPECT_EQ(filesIn(older), routed);
+}
+
+TEST(Installer, VersionSaysTheProgramItsVersionAndBuild) {
+  versionFolder folder;
+  const outcome result = folder.run({L"--version"});
+  EXPECT_EQ(result.exitCode, 0u);
+  EXPECT_EQ(result.output,
+            "murvo-desktop-install " TRAMPOLINE_VERSION " (build " TRAMPOLINE_BUILD_ID ")\n");
+}
+
+// The fleet's report of a real run: who, where, when, and the build in place, read from the
+// release trampoline's own version resource.
+TEST(Installer, TheJsonReportNamesTheHostTheUserTheTimeAndTheBuild) {
+  versionFolder folder;
+  const std::wstring dir = folder.add(L"2.1.351", routed);
+  const outcome result =
+      folder.run({L"status", L"--json", dir}, {{L"USERNAME", L"ann"}, {L"USERDOMAIN", L"CORP"}});
+  EXPECT_EQ(result.exitCode, 0u) << result.errors;
+  wchar_t host[256];
+  DWORD size = 256;
+  ASSERT_TRUE(GetComputerNameExW(ComputerNameDnsHostname, host, &size));
+  EXPECT_NE(result.output.find("\"host\":\"" + e2e::utf8(std::wstring(host, size)) + "\""),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("\"user\":\"CORP\\\\ann\""), std::string::npos) << result.output;
+  const size_t time = result.output.find("\"time\":\"");
+  ASSERT_NE(time, std::string::npos) << result.output;
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  EXPECT_EQ(result.output.substr(time + 8, 5), std::to_string(now.wYear) + "-") << result.output;
+  EXPECT_EQ(result.output.substr(time + 8 + 19, 2), "Z\"") << result.output;
+  EXPECT_NE(result.output.find("\"name\":\"2.1.351\",\"state\":\"routed\",\"detail\":\"\","
+                               "\"build\":\"" TRAMPOLINE_BUILD_ID "\""),
+            std::string::npos)
+      << result.output;
 }
 
 // A DIR that is not there, or is a file: 66, said in words, naming no function of the system.

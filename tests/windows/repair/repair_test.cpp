@@ -46,7 +46,10 @@ class desktop {
   desktop() : root_(L"repair") {
     CreateDirectoryW(versions().c_str(), nullptr);
     CreateDirectoryW(local().c_str(), nullptr);
+    // A gateway.conf that routes every start, so that a repaired directory is routed.
+    testsupport::writeFile(gatewayConf(), "base_url = https://gw.example\n");
   }
+  std::wstring gatewayConf() const { return root_ / L"gateway.conf"; }
   std::wstring versions() const { return root_ / L"claude-code"; }
   std::wstring local() const { return root_ / L"Local"; }
   std::wstring logPath() const { return local() + L"\\Murvo\\Desktop\\repair.log"; }
@@ -59,7 +62,7 @@ class desktop {
     e2e::launch how;
     how.program = program();
     how.commandLine = e2e::commandLineOf(all);
-    how.environment = {{L"LOCALAPPDATA", local()}};
+    how.environment = {{L"LOCALAPPDATA", local()}, {L"MURVO_DESKTOP_CONF", gatewayConf()}};
     return e2e::startProcess(how, outputs());
   }
   HANDLE watch() const { return start({L"--watch", versions()}); }

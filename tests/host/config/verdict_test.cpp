@@ -1,0 +1,77 @@
+#include "config/verdict.h"
+
+#include <gtest/gtest.h>
+
+#include "child/environment_view.h"
+#include "driver/routing.h"
+#include "fake_platform.h"
+
+namespace trampoline {
+namespace {
+
+using testing::fakePlatform;
+
+constexpr const char* confPath = "C:\\Users\\ann\\.murvo\\desktop\\gateway.conf";
+
+// Header lines that fit one by one and, joined, are longer than a variable holds.
+std::string longHeaders() {
+  std::string text;
+  for (int i = 0; i < 32; ++i) {
+    text += "header = X-Filler-" + std::to_string(i) + ": " + std::string(1100, 'v') + "\n";
+  }
+  return text;
+}
+
+// The verdict a status gives is the run's own: the route the trampoline takes, and the
+// reason it prints in its routing-off or refusal line.
+TEST(JudgeConfiguration, TheRouteAndTheReasonOfEveryStart) {
+  const struct {
+    const char* name;
+    bool profile;                     // USERPROFILE set
+    std::optional<std::string> file;  // gateway.conf text; nothing: no such file
+    route outcome;
+    const char* reason;
+  } cases[] = {
+      {"routing", true, "base_url = https://gw.example\n", route::routed, ""},
+      {"no config file", true, std::nullopt, route::unrouted, "no config file"},
+      {"no location", false, std::nullopt, route::unrouted, "could not resolve %USERPROFILE%"},
+      {"no gateway url", true, "header = X-A: 1\n", route::unrouted, "no gateway url configured"},
+      {"a refused url", true, "base_url = http://gw.example\n", route::unrouted,
+       "gateway url must be https:// or a loopback http:// url"},
+      {"closed, no gateway", true, "failure_policy = closed\n", route::refused,
+       "no gateway url configured"},
+      {"closed, a refused url", true, "failure_policy = closed\nbase_url = ftp://x\n",
+       route::refused, "gateway url must be https:// or a loopback http:// url"},
+      {"closed, unreadable: never refused", true, std::string(70000, '#'), route::unrouted,
+       "config is too large"},
+      {"open, headers too long for the hand-off: routed without them", true,
+       "base_url = https://gw.example\n" + longHeaders(), route::routed, ""},
+      {"closed, headers too long for the hand-off", true,
+       "base_url = https://gw.example\nfailure_policy = closed\n" + longHeaders(), route::refused,
+       "the configured header lines are longer than an environment variable holds"},
+  };
+  for (const auto& c : cases) {
+    fakePlatform sys;
+    if (c.profile) sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
+    if (c.file) sys.fileBytes.insert_or_assign(confPath, *c.file);
+    environmentView env(sys, sys.environmentList());
+    const configVerdict verdict = judgeConfiguration(sys.files(), env);
+    EXPECT_EQ(verdict.outcome, c.outcome) << c.name;
+    EXPECT_EQ(verdict.reason, c.reason) << c.name;
+    EXPECT_EQ(verdict.location, c.profile ? confPath : "") << c.name;
+    EXPECT_EQ(sys.lines, std::vector<std::string>()) << c.name << ": the verdict says nothing";
+
+    // The trampoline's own decision on the same files says the same reason (its hand-off
+    // is a later step, where the last case is refused).
+    config cfg;
+    const route run = decideRouting(sys, env, cfg).outcome;
+    if (run != route::routed) {
+      EXPECT_EQ(run, c.outcome) << c.name;
+      ASSERT_EQ(sys.lines.size(), 1u) << c.name;
+      EXPECT_NE(sys.lines[0].find(c.reason), std::string::npos) << c.name << ": " << sys.lines[0];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trampoline
