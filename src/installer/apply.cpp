@@ -5,6 +5,7 @@
 #include "base/identification.h"
 #include "installer/inspect.h"
 #include "paths/windows_path.h"
+#include "text/quote.h"
 
 namespace trampoline::installer {
 namespace {
@@ -34,12 +35,13 @@ struct paths {
 applied failed(const paths& at, role from, std::optional<role> to, const writeOutcome& outcome) {
   applied result;
   result.ok = false;
-  result.failure = to ? "could not rename " + at.of(from) + " to " + at.of(*to)
-                      : "could not write " + at.of(from);
+  result.failure =
+      to ? "could not rename " + shownPath(at.of(from)) + " to " + shownPath(at.of(*to))
+         : "could not write " + shownPath(at.of(from));
   if (outcome.fault == writeFault::inUse) {
     // Claude Desktop's session is what holds a claude.exe; anything else is held by some
     // other program.
-    const std::string& path = at.of(from);
+    const std::string path = shownPath(at.of(from));
     result.failure +=
         from == role::claude
             ? " (a program holds " + path + ": close Claude Desktop's session, or try again)"
@@ -64,8 +66,9 @@ applied undone(applied failure, installFileSystem& changes, const paths& at, rol
   if (back.ok()) {
     failure.failure += "; put back: claude.exe and claude.vendor.exe are as they were";
   } else {
-    failure.failure += "; and " + at.of(from) + " could not be renamed back to " + at.of(to) +
-                       ": " + back.failure.message + " (status says where it stopped)";
+    failure.failure += "; and " + shownPath(at.of(from)) + " could not be renamed back to " +
+                       shownPath(at.of(to)) + ": " + back.failure.message +
+                       " (status says where it stopped)";
   }
   return failure;
 }
@@ -90,7 +93,8 @@ applied writeChecked(installFileSystem& changes, fileReader& files, const paths&
     changes.remove(at.fresh, made);
     applied result;
     result.ok = false;
-    result.failure = "the trampoline written to " + at.fresh + " did not read back whole";
+    result.failure =
+        "the trampoline written to " + shownPath(at.fresh) + " did not read back whole";
     return result;
   }
   return {};
@@ -126,8 +130,8 @@ applied replaceTrampoline(installFileSystem& changes, const paths& at, role from
   applied result;
   // What this run set aside, and only that file, is removed.
   if (!changes.remove(at.aside, trampoline).ok()) {
-    result.note = "the previous claude.exe is still running; it was set aside as " + at.aside +
-                  " and the next install removes it";
+    result.note = "the previous claude.exe is still running; it was set aside as " +
+                  shownPath(at.aside) + " and the next install removes it";
   }
   return result;
 }

@@ -234,9 +234,10 @@ outcome handle(const installerParts& run, const commandLine& command, const std:
   if (!taken.ok() || !taken.value().lock) {
     out.done = action::refuse;
     out.result.ok = false;
-    out.result.failure = !taken.ok() ? "could not take the lock: " + taken.failure().message
-                         : taken.value().busy
-                             ? "another installer is working in this directory; try again"
+    out.result.failure =
+        !taken.ok() ? "could not take the lock " + shownPath(joinPath(dir, lockName)) + ": " +
+                          taken.failure().message
+        : taken.value().busy ? "another installer is working in this directory; try again"
                              : std::string(lockName) +
                                    " is there and no installer holds it (a run the system "
                                    "could not tidy after, or something put there): left as it "

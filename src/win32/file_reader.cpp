@@ -60,7 +60,7 @@ result<fileStatus> statusOf(HANDLE file, facts wanted) {
       !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) ||
       (wanted == facts::ofEntry &&
        !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))) {
-    return lastError("GetFileInformationByHandleEx");
+    return lastError("");
   }
   status.attributes = basic.FileAttributes;
   status.reparseTag = tag.ReparseTag;
@@ -89,7 +89,7 @@ class windowsOpenFile final : public openFile {
       if (!ReadFile(file_.get(), text.data() + filled, want, &got, nullptr)) {
         const DWORD code = GetLastError();
         if (code == ERROR_HANDLE_EOF) break;
-        return systemError("ReadFile", code);
+        return systemError("", code);
       }
       if (got == 0) break;
       filled += got;
@@ -109,7 +109,7 @@ result<std::optional<fileStatus>> windowsFileReader::entryStatus(const std::stri
   if (!entry) {
     const DWORD code = GetLastError();
     if (notFound(code)) return std::optional<fileStatus>();
-    return systemError("CreateFileW", code);
+    return systemError("", code);
   }
   result<fileStatus> status = statusOf(entry.get(), facts::ofEntry);
   if (!status.ok()) return status.failure();
@@ -122,7 +122,7 @@ result<std::unique_ptr<openFile>> windowsFileReader::openForReading(const std::s
   if (!file) {
     const DWORD code = GetLastError();
     if (code == ERROR_SHARING_VIOLATION) return std::unique_ptr<openFile>();
-    return systemError("CreateFileW", code);
+    return systemError("", code);
   }
   return std::unique_ptr<openFile>(new windowsOpenFile(std::move(file)));
 }

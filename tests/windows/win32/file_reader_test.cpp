@@ -11,6 +11,7 @@
 
 #include "config/config_file.h"
 #include "win32/handle.h"
+#include "win32/system_message.h"
 #include "win32/utf16.h"
 
 namespace trampoline::win32 {
@@ -201,7 +202,8 @@ TEST_F(ConfigFileOnDisk, AFileRemovedBeforeTheOpenGivesTheSystemError) {
   actingFiles files;
   files.beforeOpen = [&] { ASSERT_TRUE(DeleteFileW(toWide(path).c_str())); };
   const std::string got = readResult(files, path);
-  EXPECT_EQ(got.rfind("error: CreateFileW: ", 0), 0u) << got;
+  // The system's words alone, naming no call: they reach a user inside a sentence.
+  EXPECT_EQ(got, "error: " + systemMessage(ERROR_FILE_NOT_FOUND)) << got;
 }
 
 // A handle open for writing, as an editor saving the file holds one.
