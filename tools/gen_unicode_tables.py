@@ -279,8 +279,15 @@ def render(data_dir):
     printable_starts = plane_index(printable)
 
     misleading_edges = [e for first, last in ranges_of(read_misleading(data_dir)) for e in (first, last + 1)]
+    # Switch points below 0x10000 in 16 bits, the rest in 32: no range may cross from one part
+    # to the other.
+    misleading_bmp = [e for e in misleading_edges if e < 0x10000]
+    misleading_astral = [e for e in misleading_edges if e >= 0x10000]
+    assert len(misleading_bmp) % 2 == 0, "a misleading range crosses U+FFFF"
     lookalikes = read_delimiter_lookalikes(os.path.join(data_dir, "UnicodeData.txt"))
-    packed_lookalikes = [point << 8 | ord(lookalikes[point]) for point in sorted(lookalikes)]
+    assert all(point < 0x10000 for point in lookalikes), "a look-alike beyond the BMP"
+    lookalike_points = sorted(lookalikes)
+    lookalike_marks = "".join(lookalikes[point] for point in lookalike_points)
     packed = [s << (COUNT_BITS + 1) | (c - 1) << 1 | (st - 1) for s, c, st, _ in runs]
     deltas = [d for _, _, _, d in runs]
     parts = [
@@ -310,17 +317,20 @@ def render(data_dir):
         "",
         "// Characters a URL never holds: Bidi_Control, Default_Ignorable_Code_Point, White_Space",
         "// from U+0080, the look-alikes of the delimiters @ / : ? # and the typographic quotes;",
-        "// switch points over all planes.",
-        c_array("uint32_t", "misleadingEdges", misleading_edges, 6, 5),
-        "// Each look-alike of a delimiter: its code point << 8 | the delimiter, in order.",
-        c_array("uint32_t", "delimiterLookalikes", packed_lookalikes, 6, 7),
+        "// switch points in the Basic Multilingual Plane, and above it.",
+        c_array("uint16_t", "misleadingBmp", misleading_bmp, 8, 4),
+        c_array("uint32_t", "misleadingAstral", misleading_astral, 6, 5),
+        "// Each look-alike of a delimiter, in order, and the delimiter it looks like.",
+        c_array("uint16_t", "lookalikePoints", lookalike_points, 8, 4),
+        f'inline constexpr char lookalikeMarks[] = "{lookalike_marks}";',
         "",
     ]
     sizes = {
         "folding": len(packed) * 8,
         "white space": len(white[0]) * 2,
         "printable": len(printable_edges) * 2 + len(printable_starts) * 2,
-        "misleading in a URL": len(misleading_edges) * 4 + len(packed_lookalikes) * 4,
+        "misleading in a URL": len(misleading_bmp) * 2 + len(misleading_astral) * 4
+        + len(lookalike_points) * 3,
     }
     return "\n".join(parts), sizes
 

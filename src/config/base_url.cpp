@@ -75,7 +75,7 @@ urlVerdict judgeSecure(std::string_view url) {
     }
   }
   if (std::min(colon, end) == host) return {urlFault::noHost};
-  if (colon < end && !validPort(url.substr(colon + 1, end - colon - 1))) {
+  if (colon < end && !validPort({url.data() + colon + 1, end - colon - 1})) {
     return {urlFault::badPort, static_cast<uint32_t>(colon)};
   }
   return {};
@@ -83,14 +83,16 @@ urlVerdict judgeSecure(std::string_view url) {
 
 // The loopback rule for a text that begins with the plain prefix.
 urlVerdict judgeLoopback(std::string_view url) {
-  const std::string_view remainder = url.substr(plainPrefix.size());
+  std::string_view remainder = url;
+  remainder.remove_prefix(plainPrefix.size());
   for (std::string_view host : loopbackHosts) {
     if (!remainder.starts_with(host)) continue;
-    std::string_view tail = remainder.substr(host.size());
+    std::string_view tail = remainder;
+    tail.remove_prefix(host.size());
     if (tail.starts_with(':')) {
       size_t digits = 0;
       while (1 + digits < tail.size() && isDigit(tail[1 + digits])) ++digits;
-      if (!validPort(tail.substr(1, digits))) {
+      if (!validPort({tail.data() + 1, digits})) {
         return {urlFault::badPort, static_cast<uint32_t>(url.size() - tail.size())};
       }
       tail.remove_prefix(1 + digits);
@@ -122,7 +124,7 @@ void appendShownURL(std::string& out, std::string_view url) {
   // A value as long as the parse keeps may have lost its last "@" to the cut, so all of it
   // after the scheme may be userinfo.
   if (url.size() >= maxBaseURLBytes && start < url.size()) {
-    out.append(url.substr(0, start)).append("***");
+    out.append(url.data(), start).append("***");
     return;
   }
   // A parser ends the userinfo at the last "@" before the first slash, backslash, "?" or
@@ -147,12 +149,12 @@ void appendShownURL(std::string& out, std::string_view url) {
   }
   const size_t shown_end = std::min(query, url.size());
   if (at == std::string_view::npos) {
-    out.append(url.substr(0, shown_end));
+    out.append(url.data(), shown_end);
   } else {
-    out.append(url.substr(0, start)).append("***");
+    out.append(url.data(), start).append("***");
     // A "@" inside the query: all after the authority's start is hidden.
     if (query <= at) return;
-    out.append(url.substr(at, shown_end - at));
+    out.append(url.data() + at, shown_end - at);
   }
   if (shown_end < url.size()) out.append("***");
 }

@@ -15,9 +15,6 @@ namespace trampoline {
 
 namespace {
 
-constexpr std::string_view copyOfTrampoline =
-    "the real Claude Code binary is a copy of this trampoline: %s";
-
 // A version directory that cannot run: what is wrong, and how to mend it.
 uint32_t brokenInstall(platform& sys, std::string_view what, const std::string& real_path) {
   warnf(sys, what, real_path);
@@ -52,14 +49,16 @@ uint32_t runTrampoline(platform& sys) {
   // A trampoline in the vendor's place is the one beside itself, and would start itself again
   // without end whatever its size; its own name tells it, with no question to the system.
   if (foldEqual(lastElement(own_path), vendorName)) {
-    return brokenInstall(sys, copyOfTrampoline, real_path);
+    return brokenInstall(sys, "the real Claude Code binary is a copy of this trampoline: %s",
+                         real_path);
   }
   result<pathStatus> real = sys.statusFollowingLinks(real_path);
   if (!real.ok() || real.value().directory) {
     return brokenInstall(sys, "the real Claude Code binary is missing: %s", real_path);
   }
   if (isTrampolineCopy(sys, real_path, real.value().size)) {
-    return brokenInstall(sys, copyOfTrampoline, real_path);
+    return brokenInstall(sys, "the real Claude Code binary is a copy of this trampoline: %s",
+                         real_path);
   }
 
   // Listed once: every read and change below works on what the child will receive.

@@ -108,14 +108,14 @@ bool isPrintable(char32_t c) {
 }
 
 bool misleadsInURL(char32_t c) {
-  return countAtOrBelow(misleadingEdges, static_cast<uint32_t>(c)) % 2 == 1;
+  if (c < 0x10000) return inRanges(misleadingBmp, c);
+  return countAtOrBelow(misleadingAstral, static_cast<uint32_t>(c)) % 2 == 1;
 }
 
 char lookalikeDelimiter(char32_t c) {
-  // Sorted by code point, so the last entry at or below c's own with any delimiter.
-  const size_t at = countAtOrBelow(delimiterLookalikes, static_cast<uint32_t>(c) << 8 | 0xFF);
-  if (at == 0 || delimiterLookalikes[at - 1] >> 8 != c) return 0;
-  return static_cast<char>(delimiterLookalikes[at - 1] & 0xFF);
+  if (c >= 0x10000) return 0;
+  const size_t at = countAtOrBelow(lookalikePoints, static_cast<uint32_t>(c));
+  return at != 0 && lookalikePoints[at - 1] == c ? lookalikeMarks[at - 1] : '\0';
 }
 
 }  // namespace trampoline
