@@ -7,6 +7,8 @@ PRODUCT     := murvo-desktop-trampoline.exe
 CHECKER     := murvo-desktop-gateway-check
 INSTALLER   := murvo-desktop-install.exe
 REPAIR      := murvo-desktop-repair.exe
+# The administrative template of the policy values, made from the list the programs read.
+POLICY_TEMPLATE := policy/murvo-desktop.admx policy/en-US/murvo-desktop.adml
 JOBS        ?= $(shell nproc)
 
 .PHONY: all help tools host windows linux windows-bundle dist sign reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch bench-repair fuzz format clean
@@ -58,8 +60,9 @@ dist: windows linux
 	@rm -f dist/murvo-claude-*.tgz dist/murvo-desktop-*.msi
 	@bash scripts/npm-package.sh dist/$(INSTALLER) dist >/dev/null
 	@bash scripts/msi-package.sh dist dist >/dev/null
-	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi >SHA256SUMS
-	@cd dist && for f in $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi; do echo "dist/$$f: $$(stat -c %s $$f) bytes, sha256 $$(grep " $$f$$" SHA256SUMS | cut -d' ' -f1)"; done
+	@rm -rf dist/policy && python3 tools/gen_policy_template.py dist/policy
+	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi $(POLICY_TEMPLATE) >SHA256SUMS
+	@cd dist && for f in $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi $(POLICY_TEMPLATE); do echo "dist/$$f: $$(stat -c %s $$f) bytes, sha256 $$(grep " $$f$$" SHA256SUMS | cut -d' ' -f1)"; done
 
 # Authenticode signatures on the Windows binaries of dist/, with the organisation's own
 # certificate (docs/RELEASES.md: Signing):

@@ -1,9 +1,11 @@
 # The Windows tree: the release program, and the tests that run it under Wine.
 
 # Size is a feature here: no exceptions, no RTTI, and only what is reached is linked. With
-# nothing ever thrown, nothing is unwound either, so no unwind tables are kept.
-set(PRODUCT_FLAGS -Os -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections
-  -fno-asynchronous-unwind-tables -fno-unwind-tables)
+# nothing ever thrown, nothing is unwound either, so no unwind tables are kept. -Oz, a
+# smaller inlining limit and data aligned as the ABI asks rather than to 32 bytes keep the
+# policy values' reading within the budget (docs/DESIGN.md, Size).
+set(PRODUCT_FLAGS -Oz -finline-limit=30 -malign-data=abi -fno-exceptions -fno-rtti
+  -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables)
 # In C++20 libstdc++ no longer declares std::string's members as instantiated in the
 # library, so every file compiles its own; those the linker would fold into one, but
 # IPA-SRA turns them into private clones, a copy in every file (about 2.5 KB in all).
@@ -32,7 +34,15 @@ add_custom_command(OUTPUT ${NTDLL_RUNTIME}
           --output-lib libntdll_runtime.a
   DEPENDS ${PROJECT_SOURCE_DIR}/src/app/ntdll_runtime.def
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-add_custom_target(ntdll_runtime DEPENDS ${NTDLL_RUNTIME})
+# What the trampoline takes from kernel32, the registry calls among them, as one import library
+# (see the .def file).
+set(KERNEL32_IMPORTS ${CMAKE_BINARY_DIR}/libkernel32_imports.a)
+add_custom_command(OUTPUT ${KERNEL32_IMPORTS}
+  COMMAND ${MINGW_DLLTOOL} --input-def ${PROJECT_SOURCE_DIR}/src/app/kernel32_imports.def
+          --output-lib libkernel32_imports.a
+  DEPENDS ${PROJECT_SOURCE_DIR}/src/app/kernel32_imports.def
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+add_custom_target(ntdll_runtime DEPENDS ${NTDLL_RUNTIME} ${KERNEL32_IMPORTS})
 
 # release_program(TARGET ENTRY LIBRARY...): links TARGET from its own objects and the project's
 # LIBRARYs (in link order) and the system's DLLs alone. The program reads its command line and environment through the Win32 API
@@ -45,7 +55,7 @@ function(release_program target entry)
   target_link_libraries(${target} PRIVATE ${ARGN})
   target_link_options(${target} PRIVATE ${PRODUCT_FLAGS} -static -s -Wl,--gc-sections
     -nostdlib -Wl,--entry=${entry} ${REPRODUCIBLE_LINK} -Wl,-Map=$<TARGET_FILE:${target}>.map)
-  target_link_libraries(${target} PRIVATE ${NTDLL_RUNTIME} kernel32 ntdll gcc)
+  target_link_libraries(${target} PRIVATE ${NTDLL_RUNTIME} ${KERNEL32_IMPORTS} kernel32 ntdll gcc)
 endfunction()
 
 add_executable(murvo-desktop-trampoline src/app/main.cpp src/app/runtime_without_exceptions.cpp)

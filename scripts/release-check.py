@@ -11,8 +11,9 @@ directory entry cleared, the header checksum made again), and those bytes must b
 two builds of the sources give (--unsigned-sha256, the release build's hash).
 
 - its size is within the budget (the trampoline's);
-- it imports KERNEL32 and ntdll alone (the trampoline: no C runtime DLL), or those and
-  msvcrt (the checker, which starts on the C runtime);
+- it imports KERNEL32 and ntdll alone (the trampoline: no C runtime DLL, each DLL named once),
+  or those and msvcrt and ADVAPI32 (the checker, which starts on the C runtime and reads the
+  policy values through the registry's documented home);
 - it holds no C++ runtime: no trace in the binary of the exception runtime (its type
   information, its terminate handler's words, its tables), the demangler or winpthread, and,
   given the link's map, no object of libstdc++'s, libsupc++'s, libgcc_eh's or winpthread's
@@ -47,8 +48,10 @@ MARKER = b"MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"
 PROGRAMS = {
     "trampoline": {"file": "murvo-desktop-trampoline.exe", "budget": SIZE_BUDGET, "markers": 1,
                    "code_page": None, "dlls": {"kernel32.dll", "ntdll.dll"}},
+    # The checker reads the policy values through the registry's documented home, advapi32.
     "checker": {"file": "murvo-desktop-gateway-check.exe", "budget": None, "markers": 0,
-                "code_page": "utf-8", "dlls": {"kernel32.dll", "msvcrt.dll", "ntdll.dll"}},
+                "code_page": "utf-8",
+                "dlls": {"advapi32.dll", "kernel32.dll", "msvcrt.dll", "ntdll.dll"}},
 }
 # Windows 10 and Windows 11 share this supportedOS identifier.
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
@@ -450,6 +453,11 @@ def main():
         fail("imports: %s beyond %s" % (", ".join(foreign), " and ".join(
             name.removesuffix(".dll").upper().replace("NTDLL", "ntdll").replace("MSVCRT", "msvcrt")
             for name in sorted(allowed))))
+    # A DLL named twice is a call that the program's own import library of it lacks.
+    twice = sorted({name for name in dlls if [d.lower() for d in dlls].count(name.lower()) > 1})
+    if twice:
+        fail("imports: %s named more than once (a function missing from src/app/kernel32_imports.def)"
+             % ", ".join(twice))
     show("imports: %s" % (" ".join(dlls) or "none"))
 
     try:

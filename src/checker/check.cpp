@@ -6,8 +6,8 @@
 #include "checker/refusals.h"
 #include "checker/wording.h"
 #include "config/config.h"
+#include "config/policy.h"
 #include "config/refused_name.h"
-#include "config/route.h"
 
 namespace trampoline::checker {
 namespace {
@@ -155,7 +155,11 @@ class recorder final : public lineObserver {
 
 }  // namespace
 
-report checkText(std::string_view text, std::string_view inherited) {
+route runOf(const source& from, const report& r) {
+  return from.readError ? routeUnder(from.choice, config()) : r.outcome;
+}
+
+report checkText(std::string_view text, const configChoice& choice, std::string_view inherited) {
   report out;
   out.text = text;
   out.lines.reserve(lineCount(text));
@@ -165,10 +169,12 @@ report checkText(std::string_view text, std::string_view inherited) {
   // After a final line feed the parser sees one more, empty line, which no editor shows.
   if (text.ends_with('\n')) out.lines.pop_back();
 
-  out.outcome = routeFor(cfg);
+  out.outcome = routeUnder(choice, cfg);
   out.baseURL = cfg.baseURL;
   if (!cfg.baseURL.empty()) out.url = judgeBaseURL(cfg.baseURL);
   out.failClosed = cfg.failClosed;
+  out.closedByPolicy = choice.closedByPolicy;
+  const bool closed = cfg.failClosed || choice.closedByPolicy;
   for (uint32_t number : lines.envLines()) out.envNames.push_back(out.lines[number - 1].name);
   if (out.outcome != route::routed) {
     for (uint32_t number : lines.headerLines()) {
@@ -207,9 +213,9 @@ report checkText(std::string_view text, std::string_view inherited) {
     last.what = verdict::refused;
     last.refused = lineFault{};
     last.refused->joinedUnits = static_cast<uint32_t>(headers.units);
-    last.refused->failClosed = cfg.failClosed;
+    last.refused->failClosed = closed;
     last.refused->inheritedLines = out.inheritedHeaders;
-    if (cfg.failClosed) out.outcome = route::refused;
+    if (closed) out.outcome = route::refused;
     out.headerNames.clear();
   }
   return out;

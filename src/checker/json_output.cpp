@@ -119,16 +119,37 @@ void appendJsonFile(std::string& out, const source& from, const report& r, const
   eachFinding(from, r, found, write);
   out += ']';
   counts(out, found.errors, found.warnings);
-  if (!from.readError) {
+  // The policy values present, only where there are any: a machine without them reports
+  // as it always has.
+  bool first = true;
+  for (size_t name = 0; name < policyValueCount; ++name) {
+    const policyScope scope = from.choice.from[name];
+    if (scope == policyScope::none) continue;
+    out += first ? ",\"policy\":[" : ",";
+    first = false;
+    text(out, "{\"name\":", policyValueNames[name]);
+    text(out, ",\"from\":", policyScopeNames[static_cast<size_t>(scope)]);
+    const policyProblem problem = from.choice.problem[name];
+    if (problem == policyProblem::none) {
+      out += ",\"ignored\":null}";
+    } else {
+      text(out, ",\"ignored\":", policyProblemText[static_cast<size_t>(problem)]);
+      out += '}';
+    }
+  }
+  if (!first) out += ']';
+  const route run = runOf(from, r);
+  if (!from.readError || run == route::refused) {
     out += ",\"gateway\":";
-    if (r.gatewayUsable()) {
+    if (!from.readError && r.gatewayUsable()) {
       appendJsonString(out, shownGateway(r.baseURL));
     } else {
       out += "null";
     }
-    text(out, ",\"failure_policy\":", r.failClosed ? "closed" : "open");
+    const bool closed = from.choice.closedByPolicy || (!from.readError && r.failClosed);
+    text(out, ",\"failure_policy\":", closed ? "closed" : "open");
   }
-  text(out, ",\"run\":", routeCode(from.readError ? route::unrouted : r.outcome));
+  text(out, ",\"run\":", routeCode(run));
   if (!from.readError && r.outcome == route::routed) {
     names(out, ",\"headers\":", r.headerNames);
     if (r.inheritedHeaders != 0) number(out, ",\"inherited_headers\":", r.inheritedHeaders);

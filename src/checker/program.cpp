@@ -143,19 +143,36 @@ result<std::string> readStandardInput(programSystem& sys) {
 checked checkOne(programSystem& sys, const std::optional<std::string>& path, form shown,
                  reportSink& out, std::string& json) {
   source from;
+  // A path given is checked whatever ConfigFile names: of the policy, only its failure
+  // policy and its support line count then.
+  const bool given = path.has_value();
+  policyReading policy = sys.policyValues();
+  if (given) {
+    for (registryValue* scope : {policy.values[0], policy.values[1]}) {
+      scope[static_cast<size_t>(policyName::configFile)] = registryValue();
+    }
+  }
+  for (size_t name = 0; name < policyValueCount; ++name) {
+    for (size_t scope = policyScopeCount; scope-- > 0;) {
+      const registryValue& value = policy.values[scope][name];
+      if (value.type != registryValue::kind::absent) from.policyText[name] = policy.textOf(value);
+    }
+  }
   result<std::string> text(error{});
   if (path && *path == "-") {
     from.given = true;
     from.path = standardInputName;
+    from.choice = chooseConfig(sys.environment(), policy);
     text = readStandardInput(sys);
   } else {
     if (path) {
       from.given = true;
       from.path = *path;
+      from.choice = chooseConfig(sys.environment(), policy);
     } else {
       notingEnv env(sys);
-      const std::string found = configPath(env);
-      if (!found.empty()) from.path = sys.openable(found);
+      from.choice = chooseConfig(env, policy);
+      if (!from.choice.location.empty()) from.path = sys.openable(from.choice.location);
       from.consulted = std::move(env.asked);
     }
     // The trampoline's words for a file it cannot locate, which a test of the two programs
@@ -167,7 +184,7 @@ checked checkOne(programSystem& sys, const std::optional<std::string>& path, for
   report r;
   if (text.ok()) {
     // A run merges the headers its environment inherits: those of this one are counted.
-    r = checkText(text.value(),
+    r = checkText(text.value(), from.choice,
                   sys.environment().get(customHeadersVariable).value_or(std::string()));
   } else {
     from.readError = text.failure().message;

@@ -7,6 +7,7 @@
 
 #include "config/base_url.h"
 #include "config/env_allowlist.h"
+#include "config/policy.h"
 #include "config/route.h"
 #include "http_headers/header_set.h"
 
@@ -99,7 +100,8 @@ struct report {
   route outcome = route::unrouted;
   urlVerdict url;  // of the configured gateway URL; empty when none
   std::string baseURL;
-  bool failClosed = false;
+  bool failClosed = false;      // the file's own failure_policy
+  bool closedByPolicy = false;  // the FailurePolicy policy value
   // The lines the environment's inherited ANTHROPIC_CUSTOM_HEADERS gave a routed run, which
   // the child receives before the configured ones.
   uint32_t inheritedHeaders = 0;
@@ -114,11 +116,20 @@ struct lookup {
 };
 
 // Where the text came from.
+struct source;
+// What a run does: the report's route, or for a file that could not be read the policy's.
+route runOf(const source& from, const report& r);
+
 struct source {
   std::string path;    // empty when no location could be found
   bool given = false;  // named on the command line rather than found
   std::vector<lookup> consulted;
   std::optional<std::string> readError;  // the guarded read's reason, as the trampoline has it
+  // What the policy values decide, as the trampoline decides it on this machine; of a given
+  // path only the failure policy counts.
+  configChoice choice;
+  // Each value present: its text as the registry holds it, by policyName.
+  std::string policyText[policyValueCount];
 };
 
 }  // namespace trampoline::checker

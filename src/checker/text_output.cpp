@@ -88,16 +88,35 @@ std::string listed(const std::vector<std::string_view>& names) {
 void location(std::string& out, const source& from) {
   if (!from.given) {
     std::string asked;
+    if (from.choice.byPolicy) {
+      asked = "the ConfigFile policy";
+      if (!from.consulted.empty()) asked += " (expanded by";
+    }
     for (const lookup& variable : from.consulted) {
       if (!asked.empty()) asked += ", ";
       asked += variable.name + (variable.set ? " (set)" : " (not set)");
     }
+    if (from.choice.byPolicy && !from.consulted.empty()) asked += ")";
     line(out, "looked at: %s", {asked});
   }
   if (from.path.empty()) {
     line(out, "file: none found");
   } else {
     line(out, "file: %q", {from.path});
+  }
+  // The policy values as the trampoline takes them: each present, and why one does not count.
+  for (size_t name = 0; name < policyValueCount; ++name) {
+    const policyScope scope = from.choice.from[name];
+    if (scope == policyScope::none) continue;
+    const policyProblem problem = from.choice.problem[name];
+    if (problem == policyProblem::none) {
+      line(out, "policy: %s from %s",
+           {policyValueNames[name], policyScopeNames[static_cast<size_t>(scope)]});
+    } else {
+      line(out, "policy: %s from %s ignored: %s (%q)",
+           {policyValueNames[name], policyScopeNames[static_cast<size_t>(scope)],
+            policyProblemText[static_cast<size_t>(problem)], from.policyText[name]});
+    }
   }
 }
 
@@ -107,7 +126,9 @@ void outcome(std::string& out, const report& r) {
   } else {
     line(out, "gateway: none usable");
   }
-  line(out, "failure policy: %s", {r.failClosed ? "closed" : "open"});
+  line(out, "failure policy: %s%s",
+       {r.failClosed || r.closedByPolicy ? "closed" : "open",
+        r.closedByPolicy ? " (FailurePolicy policy)" : ""});
   switch (r.outcome) {
     case route::routed:
       line(out, "a run would: start Claude Code routed through the gateway");
@@ -142,7 +163,9 @@ bool writeTextReport(reportSink& to, const source& from, const report& r, const 
   describer describe(to, out, found, from);
   eachFinding(from, r, found, describe);
   if (from.readError) {
-    line(out, "a run would: start Claude Code unrouted");
+    line(out, runOf(from, r) == route::refused
+                  ? "a run would: refuse to start Claude Code (status 78)"
+                  : "a run would: start Claude Code unrouted");
   } else {
     outcome(out, r);
   }

@@ -26,8 +26,10 @@ uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::str
   result<std::unique_ptr<killOnCloseJob>> made = sys.createKillOnCloseJob();
   // A failed result's value() is an empty pointer (base/error.h): then there is no job.
   std::unique_ptr<killOnCloseJob>& job = made.value();
+  // Made in place rather than assigned: an assignment of an optional error compiles into
+  // a few hundred bytes of its own.
   maybeError unbound;
-  if (!made.ok()) unbound = made.failure();
+  if (!made.ok()) unbound.emplace(made.failure());
 
   std::unique_ptr<childProcess> child;
   if (job) {
@@ -42,8 +44,10 @@ uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::str
     if (!started.ok()) return couldNotStart(sys, program, started.failure());
     child = std::move(started.value());
     if (job) {
-      unbound = sys.assignToKillOnCloseJob(*job, child->id());
-      if (unbound) job.reset();
+      if (maybeError failed = sys.assignToKillOnCloseJob(*job, child->id())) {
+        unbound.emplace(std::move(*failed));
+        job.reset();
+      }
     }
   }
   if (unbound && diagnostics) {

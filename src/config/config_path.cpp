@@ -15,7 +15,10 @@ std::string baseDirectory(envLookup& env) {
   if (!profile.empty()) return profile;
   std::string drive = valueOf(env, homeDriveVariable);
   std::string home_path = valueOf(env, homePathVariable);
-  if (!drive.empty() && !home_path.empty()) return drive + home_path;
+  if (!drive.empty() && !home_path.empty()) {
+    drive += home_path;
+    return drive;
+  }
   return valueOf(env, homeVariable);
 }
 

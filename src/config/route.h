@@ -12,6 +12,9 @@ enum class route { routed, unrouted, refused };
 // Why a run whose configuration was read is not routed when it names no gateway URL, as the
 // trampoline and the checker both say it.
 inline constexpr std::string_view noGatewayURL = "no gateway url configured";
+// Why a run whose configuration names a gateway URL that validBaseURL refuses is not routed.
+inline constexpr std::string_view refusedGatewayURL =
+    "gateway url must be https:// or a loopback http:// url";
 
 // The route of a run whose configuration is cfg: through a valid gateway URL; else refused
 // under a closed policy; else unrouted. A configuration that could not be read is empty,

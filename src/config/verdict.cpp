@@ -14,39 +14,36 @@ class quietLines final : public lineObserver {
 
 }  // namespace
 
-route routeOfRun(const config& cfg) {
-  const route outcome = routeFor(cfg);
-  if (outcome == route::routed && cfg.failClosed && !handOffOfHeaders(cfg.headers).fits) {
+route routeOfRun(const configChoice& choice, const config& cfg) {
+  const route outcome = routeUnder(choice, cfg);
+  const bool closed = cfg.failClosed || choice.closedByPolicy;
+  if (outcome == route::routed && closed && !handOffOfHeaders(cfg.headers).fits) {
     return route::refused;
   }
   return outcome;
 }
 
-std::string whyNotRouted(const maybeError& loadError, const config& cfg) {
-  if (loadError) return loadError->message;
-  if (cfg.baseURL.empty()) return std::string(noGatewayURL);
-  if (!validBaseURL(cfg.baseURL)) return std::string(refusedGatewayURL);
-  return "the configured header lines are longer than an environment variable holds";
-}
-
-configVerdict judgeConfiguration(fileReader& files, envLookup& env) {
+configVerdict judgeConfiguration(fileReader& files, envLookup& env, const policyReading& policy) {
   configVerdict verdict;
-  verdict.location = configPath(env);
+  const configChoice choice = chooseConfig(env, policy);
+  verdict.location = choice.location;
+  verdict.closedByPolicy = choice.closedByPolicy;
   config cfg;
-  maybeError load_error;
-  if (verdict.location.empty()) {
-    load_error = error{std::string(unresolvedConfigPath)};
-  } else {
-    result<std::string> text = readConfigFile(files, verdict.location);
-    if (text.ok()) {
-      quietLines quiet;
-      cfg.parse(text.value(), quiet);
-    } else {
-      load_error = text.failure();
-    }
+  const result<std::string> text =
+      verdict.location.empty() ? result<std::string>(error{std::string(unresolvedConfigPath)})
+                               : readConfigFile(files, verdict.location);
+  if (text.ok()) {
+    quietLines quiet;
+    cfg.parse(text.value(), quiet);
   }
-  verdict.outcome = routeOfRun(cfg);
-  if (verdict.outcome != route::routed) verdict.reason = whyNotRouted(load_error, cfg);
+  verdict.outcome = routeOfRun(choice, cfg);
+  // Of a run the rules route, only the hand-off can have failed.
+  if (verdict.outcome != route::routed) {
+    verdict.reason =
+        routeUnder(choice, cfg) == route::routed
+            ? "the configured header lines are longer than an environment variable holds"
+            : std::string(whyNotRouted(choice, text.ok() ? nullptr : &text.failure().message, cfg));
+  }
   return verdict;
 }
 

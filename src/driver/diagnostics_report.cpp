@@ -15,7 +15,7 @@ const char* yesNo(bool value) {
 }  // namespace
 
 void writeDiagnosticsReport(messageSink& out, environmentView& env, const config& cfg,
-                            const headerSet& merged, const std::string& location,
+                            const headerSet& merged, const configChoice& choice,
                             const std::string& realPath) {
   const size_t token_length = env.get(oauthTokenVariable).value_or(std::string()).size();
 
@@ -24,7 +24,8 @@ void writeDiagnosticsReport(messageSink& out, environmentView& env, const config
   appendShownURL(url, cfg.baseURL);
   warnf(out, "base_url=%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",
         url, merged.lines.size(), merged.dropped, yesNo(token_length != 0), token_length,
-        orUnresolved(location));
+        orUnresolved(choice.location));
+  writePolicyLines(out, choice, false);
 
   std::string assignments;
   for (const envVar& entry : cfg.env) {

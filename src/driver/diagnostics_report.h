@@ -4,15 +4,17 @@
 
 #include "child/environment_view.h"
 #include "config/config.h"
+#include "config/policy.h"
 #include "http_headers/header_set.h"
 #include "text/warn.h"
 
 namespace trampoline {
 
-// The five report lines of a routed run with diagnostics on. The OAuth token is shown
-// only by its length; no header value is ever written.
+// The five report lines of a routed run with diagnostics on, and after the second the
+// policy values in effect when there are any. The OAuth token is shown only by its length;
+// no header value is ever written.
 void writeDiagnosticsReport(messageSink& out, environmentView& env, const config& cfg,
-                            const headerSet& merged, const std::string& location,
+                            const headerSet& merged, const configChoice& choice,
                             const std::string& realPath);
 
 }  // namespace trampoline

@@ -3,7 +3,6 @@
 #include "config/config_file.h"
 #include "config/config_path.h"
 #include "config/diagnostics.h"
-#include "config/verdict.h"
 
 namespace trampoline {
 
@@ -11,36 +10,51 @@ std::string orUnresolved(const std::string& location) {
   return location.empty() ? std::string("(unresolved)") : location;
 }
 
+void writeSupportLine(messageSink& out, const configChoice& choice) {
+  if (!choice.supportText.empty()) warnf(out, "%s", std::string_view(choice.supportText));
+}
+
+void writePolicyLines(messageSink& out, const configChoice& choice, bool ignored) {
+  for (size_t name = 0; name < policyValueCount; ++name) {
+    const policyProblem problem = choice.problem[name];
+    if (ignored ? problem == policyProblem::none : !choice.inEffect(name)) continue;
+    warnf(out, "policy: %s from %s%s%s", policyValueNames[name],
+          policyScopeNames[static_cast<size_t>(choice.from[name])], ignored ? " ignored: " : "",
+          policyProblemText[static_cast<size_t>(problem)]);
+  }
+}
+
 routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
   routingDecision decision;
-  decision.location = configPath(env);
+  decision.choice = chooseConfig(env, sys.policyValues());
+  const configChoice& choice = decision.choice;
+  writePolicyLines(sys, choice, true);
 
-  // A configuration that could not be read leaves cfg empty: such a run is never routed
-  // and never refused, whatever the unread file says.
-  maybeError load_error;
-  if (decision.location.empty()) {
-    load_error = error{std::string(unresolvedConfigPath)};
-  } else {
-    result<std::string> text = readConfigFile(sys.files(), decision.location);
-    if (text.ok()) {
-      cfg.parse(text.value(), sys);
-    } else {
-      load_error = text.failure();
-    }
-  }
+  // A configuration that could not be read leaves cfg empty: such a run is never routed,
+  // and refused only by the policy, whatever the unread file says.
+  const result<std::string> text =
+      choice.location.empty() ? result<std::string>(error{std::string(unresolvedConfigPath)})
+                              : readConfigFile(sys.files(), choice.location);
+  if (text.ok()) cfg.parse(text.value(), sys);
 
   decision.diagnostics = diagnosticsOn(env);
-  decision.outcome = routeFor(cfg);
+  decision.outcome = routeUnder(choice, cfg);
   if (decision.outcome == route::routed) return decision;
 
-  const std::string reason = whyNotRouted(load_error, cfg);
-
+  const std::string_view reason =
+      whyNotRouted(choice, text.ok() ? nullptr : &text.failure().message, cfg);
   if (decision.outcome == route::refused) {
-    warnf(sys, "refusing to start Claude Code: %s (failure_policy=closed)", reason);
-    return decision;
+    warnf(sys, "refusing to start Claude Code: %s (%s=closed)", reason,
+          choice.closedByPolicy ? policyValueNames[static_cast<size_t>(policyName::failurePolicy)]
+                                : "failure_policy");
+  } else {
+    warnf(sys, "Murvo routing is off for this session (%s); starting Claude Code unrouted", reason);
+    if (decision.diagnostics) {
+      warnf(sys, "config path: %s", orUnresolved(choice.location));
+      writePolicyLines(sys, choice, false);
+    }
   }
-  warnf(sys, "Murvo routing is off for this session (%s); starting Claude Code unrouted", reason);
-  if (decision.diagnostics) warnf(sys, "config path: %s", orUnresolved(decision.location));
+  writeSupportLine(sys, choice);
   return decision;
 }
 

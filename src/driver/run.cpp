@@ -43,7 +43,8 @@ uint32_t runTrampoline(platform& sys) {
     return exitConfig;
   }
   // Reached through a link, the real executable is the one beside the link's target.
-  const std::string own_path = sys.resolveLinks(own.value()).value_or(own.value());
+  const std::optional<std::string> resolved = sys.resolveLinks(own.value());
+  const std::string& own_path = resolved ? *resolved : own.value();
   const std::string real_path = joinPath(directoryPart(own_path), vendorName);
 
   // A trampoline in the vendor's place is the one beside itself, and would start itself again
@@ -69,9 +70,12 @@ uint32_t runTrampoline(platform& sys) {
 
   if (decision.outcome == route::routed) {
     headerSet merged;
-    if (!handOffEnvironment(sys, env, cfg, merged)) return exitConfig;
+    if (!handOffEnvironment(sys, env, cfg, decision.failClosed(cfg), merged)) {
+      writeSupportLine(sys, decision.choice);
+      return exitConfig;
+    }
     if (decision.diagnostics) {
-      writeDiagnosticsReport(sys, env, cfg, merged, decision.location, real_path);
+      writeDiagnosticsReport(sys, env, cfg, merged, decision.choice, real_path);
     }
   }
 

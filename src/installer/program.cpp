@@ -330,7 +330,7 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
   report.what = command.what;
   report.dryRun = command.dryRun;
   // Located and judged once, as every start of the trampoline does it.
-  report.runs = judgeConfiguration(sys.files(), env);
+  report.runs = judgeConfiguration(sys.files(), env, sys.policyValues());
   std::vector<outcome>& outcomes = report.outcomes;
   std::vector<unreadable>& failures = report.failures;
   std::vector<folderLooked>& looked = report.folders;

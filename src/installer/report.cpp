@@ -30,7 +30,8 @@ std::string runWords(const configVerdict& runs) {
       runs.location.empty() ? std::string("no gateway.conf located") : shownPath(runs.location);
   if (runs.outcome == route::refused) {
     return "the trampoline is in place, but every start is refused (status 78): " + runs.reason +
-           " (failure_policy=closed in " + where + ")";
+           (runs.closedByPolicy ? " (FailurePolicy=closed by policy; " + where + ")"
+                                : " (failure_policy=closed in " + where + ")");
   }
   return "the trampoline is in place, but every start is unrouted: " + runs.reason + " (" + where +
          ")";

@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "platform/environment_text.h"
 #include "platform/file_reader.h"
+#include "platform/policy_values.h"
 #include "text/warn.h"
 
 namespace trampoline {
@@ -59,6 +60,8 @@ class platform : public messageSink, public environmentText {
 
   // The file-system operations the guarded read of the configuration file rests on.
   virtual fileReader& files() = 0;
+  // The policy values of the machine's and the user's policy key, as they are.
+  virtual policyReading policyValues() = 0;
 
   // The trampoline's own command line exactly as the system holds it.
   virtual std::u16string ownCommandLine() = 0;

@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "platform/env_lookup.h"
 #include "platform/file_reader.h"
+#include "platform/policy_values.h"
 
 namespace trampoline {
 
@@ -18,6 +19,8 @@ class programSystem {
   // The environment as the run's own view reads it.
   virtual envLookup& environment() = 0;
   virtual fileReader& files() = 0;
+  // The policy values an administrator set; none where the system has no such thing.
+  virtual policyReading policyValues() = 0;
   // A path found by the trampoline's rules (a Windows path), in the form this system opens.
   virtual std::string openable(const std::string& path) = 0;
   // Standard input to its end, or up to limit bytes when it holds more.

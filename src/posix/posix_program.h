@@ -18,6 +18,8 @@ class posixProgram final : public programSystem {
  public:
   envLookup& environment() override { return env_; }
   fileReader& files() override { return files_; }
+  // Policy values are a Windows registry's: a Linux check reads none.
+  policyReading policyValues() override { return policyReading(); }
   // The trampoline finds a Windows path; here its backslashes separate as slashes do.
   std::string openable(const std::string& path) override;
   result<std::string> readInput(size_t limit) override;

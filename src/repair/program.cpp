@@ -59,6 +59,7 @@ class loggedProgram final : public programSystem {
   loggedProgram(programSystem& base, logWriter& log) : base_(base), log_(log) {}
   envLookup& environment() override { return base_.environment(); }
   fileReader& files() override { return base_.files(); }
+  policyReading policyValues() override { return base_.policyValues(); }
   std::string openable(const std::string& path) override { return base_.openable(path); }
   result<std::string> readInput(size_t) override { return std::string(); }
   maybeError writeOutput(std::string_view text) override {

@@ -106,7 +106,10 @@ constinit lazyProcedure<assignProcessToJobObject> assignProcessToJobObjectProced
 
 // The error of a step whose function kernel32.dll does not have.
 error missingFunction(const char* step, const char* name) {
-  return systemError(std::string(step) + ": kernel32.dll has no " + name, GetLastError());
+  std::string what(step);
+  what += ": kernel32.dll has no ";
+  what += name;
+  return systemError(what, GetLastError());
 }
 
 }  // namespace

@@ -7,9 +7,20 @@
 extern "C" WCHAR NTAPI RtlUpcaseUnicodeChar(WCHAR source);
 
 namespace trampoline::win32 {
+namespace {
+
+// A text the system ends with a NUL, measured here rather than by wcslen, which is then one
+// import fewer.
+std::wstring_view untilNul(const wchar_t* text) {
+  size_t length = 0;
+  while (text[length] != L'\0') ++length;
+  return std::wstring_view(text, length);
+}
+
+}  // namespace
 
 std::u16string windowsPlatform::ownCommandLine() {
-  return asU16(GetCommandLineW());
+  return asU16(untilNul(GetCommandLineW()));
 }
 
 std::vector<std::u16string> windowsPlatform::environmentList() {
@@ -17,7 +28,7 @@ std::vector<std::u16string> windowsPlatform::environmentList() {
   wchar_t* block = GetEnvironmentStringsW();
   if (block == nullptr) return entries;
   for (const wchar_t* entry = block; *entry != L'\0';) {
-    const std::wstring_view text(entry);
+    const std::wstring_view text = untilNul(entry);
     entries.push_back(asU16(text));
     entry += text.size() + 1;
   }

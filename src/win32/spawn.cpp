@@ -91,18 +91,18 @@ class attributeList {
     storage_.reset(new unsigned char[size]);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get());
     if (!InitializeProcThreadAttributeList(list, count, 0, &size)) {
-      failure_ = lastError("InitializeProcThreadAttributeList");
+      failure_.emplace(lastError("InitializeProcThreadAttributeList"));
       return;
     }
     list_ = list;
     if (handles.count > 0 &&
         !UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.list.data(),
                                    handles.count * sizeof(HANDLE), nullptr, nullptr)) {
-      failure_ = lastError("UpdateProcThreadAttribute");
+      failure_.emplace(lastError("UpdateProcThreadAttribute"));
     } else if (job != nullptr &&
                !UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job_,
                                           sizeof job_, nullptr, nullptr)) {
-      failure_ = lastError("UpdateProcThreadAttribute");
+      failure_.emplace(lastError("UpdateProcThreadAttribute"));
     }
   }
   attributeList(const attributeList&) = delete;
@@ -138,7 +138,8 @@ result<std::unique_ptr<childProcess>> start(const std::string& program,
   // With no standard handle at all there is nothing to inherit, and an empty handle list
   // would be refused: then the child inherits nothing.
   const attributeList attributes(handles, job);
-  if (attributes.failure()) return error{program + ": " + attributes.failure()->message};
+  if (attributes.failure())
+    return error{std::string(program) + ": " + attributes.failure()->message};
   startup.lpAttributeList = attributes.get();
 
   const std::wstring application = toWide(program);

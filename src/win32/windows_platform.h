@@ -18,6 +18,8 @@ class windowsPlatform final : public platform {
 
   // config_file.cpp
   fileReader& files() override;
+  // policy_values.cpp
+  policyReading policyValues() override;
 
   // process_arguments.cpp
   std::u16string ownCommandLine() override;

@@ -16,6 +16,7 @@ class windowsProgram final : public programSystem {
   // Read through the run's own view, so that case variants of a name count as they do there.
   envLookup& environment() override { return env_; }
   fileReader& files() override { return sys_.files(); }
+  policyReading policyValues() override { return sys_.policyValues(); }
   std::string openable(const std::string& path) override { return path; }
   result<std::string> readInput(size_t limit) override;
   maybeError writeOutput(std::string_view text) override;

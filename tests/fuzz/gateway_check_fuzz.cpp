@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       configText(std::string(reinterpret_cast<const char*>(data), size));
   const std::string text = read.ok() ? read.value() : std::string();
   const checker::report r = checker::checkText(text);
-  checker::source from{"gateway.conf", true, {}, {}};
+  checker::source from{"gateway.conf", true, {}, {}, {}, {}};
   if (!read.ok()) from.readError = read.failure().message;
   const checker::findingList found = checker::findingsOf(from, r);
   const int status = checker::exitStatus(from, r, found);

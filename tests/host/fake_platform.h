@@ -99,6 +99,8 @@ class fakePlatform : public platform {
   std::u16string commandLine = u"claude.exe";
   // When set, environmentList gives this instead of `env` in UTF-16.
   std::optional<std::vector<std::u16string>> environmentListOverride;
+  // The policy values; none by default, as on most machines.
+  policyReading policy;
 
   // Injected failures, one per operation.
   std::optional<error> jobFailure;         // making the job
@@ -162,6 +164,7 @@ class fakePlatform : public platform {
   }
 
   fileReader& files() override { return files_; }
+  policyReading policyValues() override { return policy; }
 
   std::u16string ownCommandLine() override {
     events.emplace_back("ownCommandLine");

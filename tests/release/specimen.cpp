@@ -45,6 +45,10 @@ extern "C" [[noreturn]] void specimenEntry() {
 #ifdef SPECIMEN_EXTRA_DLL
   answer += MessageBeep(MB_OK);
 #endif
+#ifdef SPECIMEN_SECOND_KERNEL32
+  // Not in the program's own kernel32 import library: MinGW's brings it, under a second entry.
+  answer += static_cast<int>(GetTickCount());
+#endif
 #ifdef SPECIMEN_EXCEPTIONS
   try {
     answer += thrower(argc);

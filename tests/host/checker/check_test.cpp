@@ -67,7 +67,7 @@ TEST(CheckText, CountsInheritedHeaderLinesAsTheHandOffMergesThem) {
        {"X-Inh-7"}},
   };
   for (const auto& c : cases) {
-    const report r = checkText(c.text, c.inherited);
+    const report r = checkText(c.text, configChoice(), c.inherited);
     EXPECT_EQ(r.outcome, c.outcome) << c.name;
     EXPECT_EQ(r.inheritedHeaders, c.inherited_lines) << c.name;
     EXPECT_EQ(r.headerNames, c.names) << c.name;
@@ -79,7 +79,7 @@ TEST(CheckText, CountsInheritedHeaderLinesAsTheHandOffMergesThem) {
 // What each refusal says of the inherited lines it counted.
 TEST(CheckText, SaysWhichInheritedLinesItCounted) {
   const std::string too_long = configured(6, 4000);
-  const report joined = checkText(too_long, headerLines("X-Inh-", 3, 4000));
+  const report joined = checkText(too_long, configChoice(), headerLines("X-Inh-", 3, 4000));
   source from;
   from.path = "gateway.conf";
   const std::string text = textReport(from, joined, findingsOf(from, joined), 78);
@@ -91,7 +91,7 @@ TEST(CheckText, SaysWhichInheritedLinesItCounted) {
       << text;
 
   const std::string full = "base_url = https://gw.example\nheader = X-New: 1\n";
-  const report crowded = checkText(full, headerLines("X-Inh-", 32, 1));
+  const report crowded = checkText(full, configChoice(), headerLines("X-Inh-", 32, 1));
   const std::string said = textReport(from, crowded, findingsOf(from, crowded), 1);
   EXPECT_NE(said.find("gateway.conf:2:1: error: header \"X-New\" refused: a 33rd name: the "
                       "trampoline keeps 32, with the 32 inherited ANTHROPIC_CUSTOM_HEADERS lines "

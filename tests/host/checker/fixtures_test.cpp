@@ -22,7 +22,7 @@ TEST(CheckFixtures, EachFileGivesItsExpectedReportsAndStatus) {
     const std::string name = f.name;
     // Read as the trampoline reads a file's bytes, UTF-16 converted.
     const result<std::string> text = configText(readBytes(fixturePath(name + ".conf")));
-    source from{name + ".conf", true, {}, {}};
+    source from{name + ".conf", true, {}, {}, {}, {}};
     report r;
     if (text.ok()) {
       r = checkText(text.value());
@@ -54,7 +54,7 @@ TEST(CheckFixtures, TheWorstCaseIsReportedLineByLine) {
   const bool cut_short = r.lines.back().what == verdict::noEquals;
   EXPECT_EQ(admitted + refused + cut_short, r.lines.size());
   EXPECT_EQ(r.outcome, route::unrouted);
-  const source from{"gateway.conf", true, {}, {}};
+  const source from{"gateway.conf", true, {}, {}, {}, {}};
   const findingList found = findingsOf(from, r);
   EXPECT_EQ(exitStatus(from, r, found), statusFailed);
   // A finding for each refused line and for the lack of a gateway; nothing else.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "base/build_info.h"
 #include "checker/status.h"
@@ -324,6 +325,82 @@ TEST(RunChecker, ShowsNoPartOfAnyValue) {
       // Nothing of the secret, not even its first half.
       EXPECT_EQ(sys.output.find(secret.substr(0, 8)), std::string::npos) << sys.output;
       EXPECT_EQ(sys.errors, "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trampoline::checker
+
+namespace trampoline::checker {
+namespace {
+
+// The checker under policy values: the file the policy names, judged by the policy's failure
+// policy, and the values named with where they came from; the trampoline decides by the same
+// core function.
+TEST(RunChecker, JudgesWhatThePolicyNamesUnderItsFailurePolicy) {
+  using kind = registryValue::kind;
+  scratchDirectory dir;
+  writeBytes(dir / "policy.conf", routedText);
+  writeBytes(dir / "user.conf", "header = X-A: 1\n");
+  writeBytes(dir / "open.conf", "failure_policy = open\n");
+  const std::string policy_conf = "/" + (dir / "policy.conf");  // "//..." is absolute
+  const struct {
+    const char* name;
+    std::vector<std::tuple<policyScope, policyName, kind, std::string>> policy;
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"ConfigFile over the variable",
+       {{policyScope::machine, policyName::configFile, kind::text, policy_conf}},
+       {},
+       statusClean,
+       {"looked at: the ConfigFile policy\nfile: \"" + policy_conf +
+            "\"\npolicy: ConfigFile from HKLM\n",
+        "a run would: start Claude Code routed"}},
+      {"closed, and the file is missing",
+       {{policyScope::user, policyName::failurePolicy, kind::text, "Closed"}},
+       {dir / "missing.conf"},
+       statusRefused,
+       {"policy: FailurePolicy from HKCU\n", "cannot read it: no config file\n",
+        "a run would: refuse to start Claude Code (status 78)\n"}},
+      {"closed over the file's open",
+       {{policyScope::machine, policyName::failurePolicy, kind::text, "closed"}},
+       {dir / "open.conf"},
+       statusRefused,
+       {"failure policy: closed (FailurePolicy policy)\n",
+        "a run would: refuse to start Claude Code (status 78)\n"}},
+      {"an ignored ConfigFile under the closed policy",
+       {{policyScope::machine, policyName::configFile, kind::text, "gateway.conf"},
+        {policyScope::machine, policyName::failurePolicy, kind::text, "closed"}},
+       {},
+       statusRefused,
+       {"policy: ConfigFile from HKLM ignored: not an absolute path (\"gateway.conf\")\n",
+        "a run would: refuse to start Claude Code (status 78)\n"}},
+      {"a path given is checked whatever ConfigFile names",
+       {{policyScope::machine, policyName::configFile, kind::text, policy_conf},
+        {policyScope::machine, policyName::supportText, kind::text, "Ask IT"}},
+       {dir / "user.conf"},
+       statusFailed,
+       {"policy: SupportText from HKLM\n", "a run would: start Claude Code unrouted"}},
+      {"JSON names each value",
+       {{policyScope::user, policyName::configFile, kind::expandableText, "%NOPE%\\g.conf"},
+        {policyScope::machine, policyName::failurePolicy, kind::text, "open"}},
+       {"--json"},
+       statusFailed,
+       {"\"policy\":[{\"name\":\"ConfigFile\",\"from\":\"HKCU\",\"ignored\":\"not an absolute "
+        "path\"},{\"name\":\"FailurePolicy\",\"from\":\"HKLM\",\"ignored\":null}],"}},
+  };
+  for (const auto& c : cases) {
+    recordingSystem sys;
+    sys.env = {{"MURVO_DESKTOP_CONF", dir / "user.conf"}};
+    for (const auto& [scope, name, type, text] : c.policy)
+      sys.policy.setText(scope, name, type, text);
+    EXPECT_EQ(sys.run(c.arguments), c.status) << c.name << "\n" << sys.output;
+    for (const std::string& said : c.said) {
+      EXPECT_NE(sys.output.find(said), std::string::npos) << c.name << ": " << said << "\n"
+                                                          << sys.output;
     }
   }
 }

@@ -56,8 +56,10 @@ class recordingSystem final : public trampoline::programSystem, trampoline::envL
   std::optional<std::string> fails;  // why every write of the report fails, when it does
   size_t writesBeforeFailing = 0;    // writes that succeed before fails applies
   size_t writes = 0;
+  trampoline::policyReading policy;  // none by default, as on most machines
 
   trampoline::envLookup& environment() override { return *this; }
+  trampoline::policyReading policyValues() override { return policy; }
   std::optional<std::string> get(std::string_view name) override {
     auto found = env.find(name);
     if (found == env.end()) return std::nullopt;

@@ -25,12 +25,16 @@ std::string longHeaders() {
 // The verdict a status gives is the run's own: the route the trampoline takes, and the
 // reason it prints in its routing-off or refusal line.
 TEST(JudgeConfiguration, TheRouteAndTheReasonOfEveryStart) {
+  using kind = registryValue::kind;
   const struct {
     const char* name;
     bool profile;                     // USERPROFILE set
     std::optional<std::string> file;  // gateway.conf text; nothing: no such file
     route outcome;
     const char* reason;
+    // Policy values: FailurePolicy and ConfigFile of the machine's key, when not empty.
+    const char* failurePolicy = "";
+    const char* configFile = "";
   } cases[] = {
       {"routing", true, "base_url = https://gw.example\n", route::routed, ""},
       {"no config file", true, std::nullopt, route::unrouted, "no config file"},
@@ -49,16 +53,39 @@ TEST(JudgeConfiguration, TheRouteAndTheReasonOfEveryStart) {
       {"closed, headers too long for the hand-off", true,
        "base_url = https://gw.example\nfailure_policy = closed\n" + longHeaders(), route::refused,
        "the configured header lines are longer than an environment variable holds"},
+      // Under policy values, as every start of the trampoline takes them.
+      {"the policy closes, no file", true, std::nullopt, route::refused, "no config file",
+       "closed"},
+      {"the policy closes, unreadable", true, std::string(70000, '#'), route::refused,
+       "config is too large", "closed"},
+      {"the policy closes, headers too long for the hand-off", true,
+       "base_url = https://gw.example\n" + longHeaders(), route::refused,
+       "the configured header lines are longer than an environment variable holds", "closed"},
+      {"the policy opens, the file closes", true, "failure_policy = closed\n", route::refused,
+       "no gateway url configured", "open"},
+      {"ConfigFile names another file", false, std::nullopt, route::routed, "", "",
+       "D:\\IT\\gateway.conf"},
+      {"ConfigFile ignored under the closed policy", true, "base_url = https://gw.example\n",
+       route::refused, "the ConfigFile policy is ignored", "closed", "gateway.conf"},
   };
   for (const auto& c : cases) {
     fakePlatform sys;
     if (c.profile) sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
     if (c.file) sys.fileBytes.insert_or_assign(confPath, *c.file);
+    sys.fileBytes.insert_or_assign("D:\\IT\\gateway.conf", "base_url = https://it.example\n");
+    if (*c.failurePolicy) {
+      sys.policy.setText(policyScope::machine, policyName::failurePolicy, kind::text,
+                         c.failurePolicy);
+    }
+    if (*c.configFile) {
+      sys.policy.setText(policyScope::machine, policyName::configFile, kind::text, c.configFile);
+    }
     environmentView env(sys, sys.environmentList());
-    const configVerdict verdict = judgeConfiguration(sys.files(), env);
+    const configVerdict verdict = judgeConfiguration(sys.files(), env, sys.policy);
     EXPECT_EQ(verdict.outcome, c.outcome) << c.name;
     EXPECT_EQ(verdict.reason, c.reason) << c.name;
-    EXPECT_EQ(verdict.location, c.profile ? confPath : "") << c.name;
+    const bool by_policy = *c.configFile && c.configFile[1] == ':';
+    EXPECT_EQ(verdict.location, by_policy ? c.configFile : (c.profile ? confPath : "")) << c.name;
     EXPECT_EQ(sys.lines, std::vector<std::string>()) << c.name << ": the verdict says nothing";
 
     // The trampoline's own decision on the same files says the same reason (its hand-off
@@ -67,8 +94,11 @@ TEST(JudgeConfiguration, TheRouteAndTheReasonOfEveryStart) {
     const route run = decideRouting(sys, env, cfg).outcome;
     if (run != route::routed) {
       EXPECT_EQ(run, c.outcome) << c.name;
-      ASSERT_EQ(sys.lines.size(), 1u) << c.name;
-      EXPECT_NE(sys.lines[0].find(c.reason), std::string::npos) << c.name << ": " << sys.lines[0];
+      ASSERT_FALSE(sys.lines.empty()) << c.name;
+      EXPECT_NE(sys.lines.back().find(c.reason), std::string::npos)
+          << c.name << ": " << sys.lines.back();
+    } else {
+      EXPECT_NE(c.outcome, route::unrouted) << c.name;
     }
   }
 }

@@ -9,6 +9,13 @@ namespace {
 
 using testing::fakePlatform;
 
+// A run's choice of gateway.conf without policy values.
+configChoice locatedAt(std::string location) {
+  configChoice choice;
+  choice.location = std::move(location);
+  return choice;
+}
+
 TEST(DiagnosticsReport, WritesItsFiveLinesInOrder) {
   const struct {
     const char* name;
@@ -33,7 +40,8 @@ TEST(DiagnosticsReport, WritesItsFiveLinesInOrder) {
     headerSet merged;
     merged.addMultiline("X-A: 1\nX-B: 2\nAuthorization: secret");
     environmentView env(sys, sys.environmentList());
-    writeDiagnosticsReport(sys, env, cfg, merged, "C:\\conf", "C:\\v\\claude.vendor.exe");
+    writeDiagnosticsReport(sys, env, cfg, merged, locatedAt("C:\\conf"),
+                           "C:\\v\\claude.vendor.exe");
     const std::string p = "murvo-desktop-trampoline: ";
     EXPECT_EQ(sys.lines, (std::vector<std::string>{
                              p + "build=2.0.5\n",
@@ -56,7 +64,8 @@ TEST(DiagnosticsReport, ShowsTheUserinfoOfTheGatewayURLAsStars) {
   config cfg;
   cfg.baseURL = "https://user:pa55word@gw.example/v1";
   environmentView env(sys, sys.environmentList());
-  writeDiagnosticsReport(sys, env, cfg, headerSet(), "C:\\conf", "C:\\v\\claude.vendor.exe");
+  writeDiagnosticsReport(sys, env, cfg, headerSet(), locatedAt("C:\\conf"),
+                         "C:\\v\\claude.vendor.exe");
   ASSERT_GE(sys.lines.size(), 2u);
   EXPECT_TRUE(sys.lines[1].starts_with(
       "murvo-desktop-trampoline: base_url=https://***@gw.example/v1 header_lines=0"))
@@ -73,7 +82,8 @@ TEST(DiagnosticsReport, ShowsTheUserinfoOfAnAllowListedURLValueAsStars) {
       "env=ENABLE_TOOL_SEARCH=auto\n",
       sys);
   environmentView env(sys, sys.environmentList());
-  writeDiagnosticsReport(sys, env, cfg, headerSet(), "C:\\conf", "C:\\v\\claude.vendor.exe");
+  writeDiagnosticsReport(sys, env, cfg, headerSet(), locatedAt("C:\\conf"),
+                         "C:\\v\\claude.vendor.exe");
   ASSERT_GE(sys.lines.size(), 3u);
   EXPECT_EQ(sys.lines[2],
             "murvo-desktop-trampoline: env=[_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL="

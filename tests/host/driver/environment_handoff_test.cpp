@@ -25,7 +25,7 @@ struct handOff {
 
   bool run(const config& cfg) {
     env.emplace(sys, sys.environmentList());
-    return handOffEnvironment(sys, *env, cfg, merged);
+    return handOffEnvironment(sys, *env, cfg, cfg.failClosed, merged);
   }
   values of(std::string_view name) const { return testing::valuesNamed(env->entries(), name); }
 };

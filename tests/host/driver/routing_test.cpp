@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "config/config_file.h"
 #include "fake_platform.h"
 
@@ -130,7 +132,7 @@ TEST(DecideRouting, ReasonsPoliciesAndTheirLines) {
     const routingDecision decision = decideRouting(sys, env, cfg);
     EXPECT_EQ(decision.outcome, c.outcome) << c.name;
     EXPECT_EQ(sys.lines, c.lines) << c.name;
-    EXPECT_EQ(decision.location, c.profile ? confPath : "") << c.name;
+    EXPECT_EQ(decision.choice.location, c.profile ? confPath : "") << c.name;
     // Deciding changes no variable, whatever the outcome.
     EXPECT_EQ(env.entries(), sys.environmentList()) << c.name;
   }
@@ -210,6 +212,93 @@ TEST(DecideRouting, WithoutALocationNothingIsRead) {
 TEST(OrUnresolved, NamesTheMissingPath) {
   EXPECT_EQ(orUnresolved(""), "(unresolved)");
   EXPECT_EQ(orUnresolved("C:\\x"), "C:\\x");
+}
+
+}  // namespace
+}  // namespace trampoline
+
+namespace trampoline {
+namespace {
+
+// A run under policy values: what it writes, in order, and how it ends.
+TEST(DecideRouting, PolicyValuesAndTheirLines) {
+  using kind = registryValue::kind;
+  const std::string p = "murvo-desktop-trampoline: ";
+  const std::string support = p + "Blocked? Call IT on x1234\n";
+  const std::string refused_by_policy = p + "refusing to start Claude Code: ";
+  const struct {
+    const char* name;
+    std::vector<std::tuple<policyScope, policyName, kind, std::string>> policy;
+    std::optional<std::string> file;
+    const char* diagnostics;
+    route outcome;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"closed, no file",
+       {{policyScope::machine, policyName::failurePolicy, kind::text, "closed"},
+        {policyScope::machine, policyName::supportText, kind::text, "Blocked? Call IT on\a x1234"}},
+       std::nullopt,
+       "1",
+       route::refused,
+       {refused_by_policy + "no config file (FailurePolicy=closed)\n", support}},
+      {"the file's closed, support from HKCU",
+       {{policyScope::user, policyName::supportText, kind::text, "Blocked? Call IT on x1234\n"}},
+       "failure_policy=closed\n",
+       nullptr,
+       route::refused,
+       {refusalLine("no gateway url configured"), support}},
+      {"unrouted, diagnostics: the values in effect, then support",
+       {{policyScope::user, policyName::failurePolicy, kind::text, "open"},
+        {policyScope::machine, policyName::supportText, kind::text, "Blocked? Call IT on x1234"}},
+       std::nullopt,
+       "1",
+       route::unrouted,
+       {offLine("no config file"), p + "config path: " + confPath + "\n",
+        p + "policy: FailurePolicy from HKCU\n", p + "policy: SupportText from HKLM\n", support}},
+      {"routed: no support line",
+       {{policyScope::machine, policyName::supportText, kind::text, "Blocked? Call IT on x1234"}},
+       "base_url=https://gw\n",
+       "1",
+       route::routed,
+       {}},
+      {"an ignored ConfigFile under an open policy falls back, and says so",
+       {{policyScope::machine, policyName::configFile, kind::text, "gateway.conf"}},
+       "base_url=https://gw\n",
+       nullptr,
+       route::routed,
+       {p + "policy: ConfigFile from HKLM ignored: not an absolute path\n"}},
+      {"an ignored ConfigFile under a closed policy refuses",
+       {{policyScope::machine, policyName::configFile, kind::expandableText, "%NOPE%\\g.conf"},
+        {policyScope::machine, policyName::failurePolicy, kind::text, "closed"}},
+       "base_url=https://gw\n",
+       nullptr,
+       route::refused,
+       {p + "policy: ConfigFile from HKLM ignored: not an absolute path\n",
+        refused_by_policy + "the ConfigFile policy is ignored (FailurePolicy=closed)\n"}},
+      {"every value ignored",
+       {{policyScope::user, policyName::configFile, kind::text, ""},
+        {policyScope::machine, policyName::failurePolicy, kind::text, "shut"},
+        {policyScope::machine, policyName::supportText, kind::other, ""}},
+       std::nullopt,
+       nullptr,
+       route::unrouted,
+       {p + "policy: ConfigFile from HKCU ignored: it is empty\n",
+        p + "policy: FailurePolicy from HKLM ignored: neither closed nor open\n",
+        p + "policy: SupportText from HKLM ignored: not readable as text\n",
+        offLine("no config file")}},
+  };
+  for (const auto& c : cases) {
+    fakePlatform sys;
+    sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
+    if (c.diagnostics) sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", c.diagnostics);
+    if (c.file) sys.fileBytes.insert_or_assign(confPath, *c.file);
+    for (const auto& [scope, name, type, text] : c.policy)
+      sys.policy.setText(scope, name, type, text);
+    config cfg;
+    environmentView env(sys, sys.environmentList());
+    EXPECT_EQ(decideRouting(sys, env, cfg).outcome, c.outcome) << c.name;
+    EXPECT_EQ(sys.lines, c.lines) << c.name;
+  }
 }
 
 }  // namespace

@@ -219,6 +219,43 @@ TEST(RunTrampoline, AFailedChangeUnderAClosedPolicyEndsWith78AndStartsNothing) {
   EXPECT_FALSE(sys.saw(std::string("startInJob ") + realPath));
 }
 
+TEST(RunTrampoline, UnderTheClosedPolicyAFailedChangeEndsWith78AndNamesWhomToAsk) {
+  fakePlatform sys;
+  std::string headers;
+  for (int i = 0; i < 9; ++i)
+    headers += "header=H" + std::to_string(i) + ": " + std::string(3990, 'v') + "\n";
+  // The file's own policy is open: the machine's closes it all the same.
+  configureGateway(sys, "failure_policy=open\nbase_url=https://gw\n" + headers);
+  sys.policy.setText(policyScope::machine, policyName::failurePolicy, registryValue::kind::text,
+                     "closed");
+  sys.policy.setText(policyScope::machine, policyName::supportText, registryValue::kind::text,
+                     "Ask IT");
+  sys.addRealExecutable();
+  EXPECT_EQ(runTrampoline(sys), 78u);
+  ASSERT_EQ(sys.lines.size(), 2u);
+  EXPECT_TRUE(sys.lines[0].starts_with(
+      "murvo-desktop-trampoline: could not set ANTHROPIC_CUSTOM_HEADERS: "));
+  EXPECT_EQ(sys.lines[1], "murvo-desktop-trampoline: Ask IT\n");
+  EXPECT_FALSE(sys.saw(std::string("startInJob ") + realPath));
+}
+
+TEST(RunTrampoline, TheReportNamesThePolicyValuesInEffectAfterTheGateway) {
+  fakePlatform sys;
+  sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1");
+  sys.fileBytes.insert_or_assign("D:\\IT\\gateway.conf", "base_url=https://gw\n");
+  sys.policy.setText(policyScope::user, policyName::configFile, registryValue::kind::text,
+                     "D:\\IT\\gateway.conf");
+  sys.policy.setText(policyScope::machine, policyName::failurePolicy, registryValue::kind::text,
+                     "closed");
+  sys.addRealExecutable();
+  EXPECT_EQ(runTrampoline(sys), 0u);
+  ASSERT_EQ(sys.lines.size(), 7u);
+  EXPECT_TRUE(sys.lines[1].ends_with(" conf=D:\\IT\\gateway.conf\n")) << sys.lines[1];
+  EXPECT_EQ(sys.lines[2], "murvo-desktop-trampoline: policy: ConfigFile from HKCU\n");
+  EXPECT_EQ(sys.lines[3], "murvo-desktop-trampoline: policy: FailurePolicy from HKLM\n");
+  EXPECT_TRUE(sys.lines[4].starts_with("murvo-desktop-trampoline: env=[")) << sys.lines[4];
+}
+
 TEST(RunTrampoline, ARefusedRunEndsWith78AndStartsNothing) {
   fakePlatform sys;
   configureGateway(sys, "failure_policy=closed\n");

@@ -304,8 +304,10 @@ class fakeSystem final : public programSystem, envLookup {
   std::map<std::string, std::string> env;
   std::string output, errors;
   bool outputFails = false;  // standard output full, or closed
+  policyReading policy;      // none by default, as on most machines
 
   envLookup& environment() override { return *this; }
+  policyReading policyValues() override { return policy; }
   std::optional<std::string> get(std::string_view name) override {
     auto found = env.find(std::string(name));
     if (found == env.end()) return std::nullopt;
