@@ -59,22 +59,24 @@ size_t authorityStart(std::string_view url) {
 // IPv6 address's) begins a port that must be valid.
 urlVerdict judgeSecure(std::string_view url) {
   size_t host = authorityStart(url);
-  size_t colon = std::string_view::npos;
+  size_t colon = 0;  // none yet: a colon is never at the authority's start
   bool brackets = false;
   size_t end = host;
-  for (; end < url.size(); ++end) {
+  // A backslash, which ends it too, is a forbidden byte.
+  for (; end < url.size() && url[end] != '/' && url[end] != '?' && url[end] != '#'; ++end) {
     const char c = url[end];
-    if (c == '/' || c == '\\' || c == '?' || c == '#') break;
     if (c == '@') {
       host = end + 1;
-      colon = std::string_view::npos;
+      colon = 0;
+      brackets = false;
     } else if (c == '[' || c == ']') {
       brackets = c == '[';
-    } else if (c == ':' && !brackets && colon == std::string_view::npos) {
+    } else if (c == ':' && !brackets && colon == 0) {
       colon = end;
     }
   }
-  if (std::min(colon, end) == host) return {urlFault::noHost};
+  if (colon == 0) colon = end;
+  if (colon == host) return {urlFault::noHost};
   if (colon < end && !validPort({url.data() + colon + 1, end - colon - 1})) {
     return {urlFault::badPort, static_cast<uint32_t>(colon)};
   }
@@ -138,8 +140,9 @@ void appendShownURL(std::string& out, std::string_view url) {
     char delimiter = url[i];
     size_t length = 1;
     if (static_cast<unsigned char>(delimiter) >= 0x80) {
+      // A byte that begins no character reads as U+FFFD, which stands for no delimiter.
       const utf8Char c = decodeMultibyteUtf8(url, i);
-      delimiter = c.valid ? lookalikeDelimiter(c.codepoint) : '\0';
+      delimiter = lookalikeDelimiter(c.codepoint);
       length = c.length;
     }
     if (delimiter == '@') at = i;

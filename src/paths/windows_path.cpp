@@ -121,9 +121,9 @@ std::string directoryPart(std::string_view path) {
 }
 
 std::string_view lastElement(std::string_view path) {
-  path.remove_prefix(driveLength(path));
-  const size_t separator = path.find_last_of("\\/");
-  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+  size_t start = path.size();
+  while (start > 0 && !isSeparator(path[start - 1]) && path[start - 1] != ':') --start;
+  return {path.data() + start, path.size() - start};
 }
 
 std::string plainFinalPath(std::string_view path) {

@@ -113,7 +113,7 @@ bool misleadsInURL(char32_t c) {
 }
 
 char lookalikeDelimiter(char32_t c) {
-  if (c >= 0x10000) return 0;
+  // A code point beyond the table's 16 bits is above every entry, and equals none.
   const size_t at = countAtOrBelow(lookalikePoints, static_cast<uint32_t>(c));
   return at != 0 && lookalikePoints[at - 1] == c ? lookalikeMarks[at - 1] : '\0';
 }
