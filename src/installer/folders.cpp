@@ -107,6 +107,12 @@ std::vector<std::string> desktopFoldersLookedAt(envLookup& env) {
   return where;
 }
 
+std::optional<std::string> repairLogPath(envLookup& env) {
+  const std::optional<std::string> local = valueOf(env, localAppDataVariable);
+  if (!local) return std::nullopt;
+  return joinPath(*local, "Murvo\\Desktop\\repair.log");
+}
+
 result<std::vector<takenFolder>> foldersToTake(const std::vector<std::string>& arguments,
                                                envLookup& env, fileReader& files,
                                                installFileSystem& list) {

@@ -46,6 +46,10 @@ std::vector<std::string> desktopFolders(envLookup& env,
 // %APPDATA%, and the pattern of those below the packages folder.
 std::vector<std::string> desktopFoldersLookedAt(envLookup& env);
 
+// Where the repair program keeps this user's log: %LOCALAPPDATA%\Murvo\Desktop\repair.log.
+// Nothing when LOCALAPPDATA is not set.
+std::optional<std::string> repairLogPath(envLookup& env);
+
 // The folders a run takes: the DIRs of its command line; else, when MURVO_DESKTOP_VERSIONS
 // is set, its entries (none at all is for the caller to refuse); else Claude Desktop's own
 // folders, which the packages folder's listing (read only then) completes. A packages folder

@@ -331,6 +331,7 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
   report.dryRun = command.dryRun;
   // Located and judged once, as every start of the trampoline does it.
   report.runs = judgeConfiguration(sys.files(), env, sys.policyValues());
+  report.repairLog = repairLogPath(env);
   std::vector<outcome>& outcomes = report.outcomes;
   std::vector<unreadable>& failures = report.failures;
   std::vector<folderLooked>& looked = report.folders;
@@ -398,6 +399,9 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
   }
   for (const std::string& note : notes) complain(sys, note);
   for (const unreadable& one : failures) complain(sys, one.reason);
+  if (command.what == command::status && report.repairLog) {
+    complain(sys, "the repair program's log: " + shownPath(*report.repairLog));
+  }
   // A report that did not reach its reader leaves a script blind: it must not pass for done.
   if (unwritten) {
     complain(sys, "could not write the report: " + unwritten->message);

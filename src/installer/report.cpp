@@ -186,7 +186,9 @@ std::string jsonReport(const runReport& run, int status) {
     appendJsonString(out, run.failures[i].reason);
     out += "}";
   }
-  out += "],\"status\":" + formatMessage("%d", {status}) + "}\n";
+  out += "],\"repair_log\":";
+  appendJsonOrNull(out, run.repairLog);
+  out += ",\"status\":" + formatMessage("%d", {status}) + "}\n";
   return out;
 }
 

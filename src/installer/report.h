@@ -48,6 +48,7 @@ struct runReport {
   std::vector<folderLooked> folders;
   std::vector<outcome> outcomes;
   std::vector<unreadable> failures;
+  std::optional<std::string> repairLog;  // where the repair program logs for this user
 };
 
 // What status says of the directory before, and after the command.

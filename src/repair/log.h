@@ -12,9 +12,8 @@ namespace trampoline::repair {
 
 // The log is kept below this size: a line that would take it past is written to a new log,
 // the old one kept as repair.log.1 (the one before that goes).
+// Where it is: installer::repairLogPath, which status names too.
 inline constexpr uint64_t logLimit = 1 << 20;
-inline constexpr std::string_view logFolder = "Murvo\\Desktop";
-inline constexpr std::string_view logName = "repair.log";
 inline constexpr std::string_view oldLogSuffix = ".1";
 
 // A time as the system keeps it: 100-nanosecond steps since 1601-01-01 UTC.
@@ -23,9 +22,6 @@ std::string utcStamp(uint64_t fileTime);
 // One line of the log: the UTC time, then the text, whose line breaks and other control
 // characters become blanks, so that one entry is always one line.
 std::string logLine(uint64_t fileTime, std::string_view text);
-
-// The log's path under the local application data folder.
-std::string logPath(std::string_view localAppData);
 
 // Writes the line, rotating first when it would take the log past its limit.
 maybeError writeLogLine(logFiles& files, const std::string& path, std::string_view line);

@@ -24,9 +24,7 @@ constexpr int exitIoError = 74;  // EX_IOERR
 class logWriter {
  public:
   logWriter(programSystem& sys, watchSystem& watch) : sys_(sys), watch_(watch) {
-    if (const std::optional<std::string> local = sys.environment().get(localAppDataVariable)) {
-      if (!local->empty()) path_ = logPath(*local);
-    }
+    path_ = installer::repairLogPath(sys.environment()).value_or("");
   }
   void line(std::string_view text) {
     if (path_.empty()) return;

@@ -214,7 +214,7 @@ TEST(RunInstaller, WithNothingNamedItRepairsClaudeDesktopsOwnFolders) {
             std::string::npos)
       << sys.output;
 
-  // Neither folder there: 66, naming where it looked.
+  // Neither folder there: 66, naming where it looked, and where the repair program's log is.
   fakeSystem bare(trampolineBytes);
   bare.env = sys.env;
   EXPECT_EQ(bare.run({"status"}), 66);
@@ -222,7 +222,9 @@ TEST(RunInstaller, WithNothingNamedItRepairsClaudeDesktopsOwnFolders) {
             "murvo-desktop-install: found no version directory of Claude Desktop: looked in " +
                 direct + " and " + packages +
                 "\\Claude_*\\LocalCache\\Roaming\\Claude\\claude-code; pass the folder that "
-                "holds the version directories\n");
+                "holds the version directories\n"
+                "murvo-desktop-install: the repair program's log: "
+                "C:\\Users\\u\\AppData\\Local\\Murvo\\Desktop\\repair.log\n");
 }
 
 TEST(RunInstaller, AnInstallerWithoutItsTrampolineTouchesNothing) {

@@ -92,6 +92,19 @@ class desktop {
   temporaryDirectory root_;
 };
 
+// On a machine where the MSI is installed the session's own watcher holds the name, and a
+// watcher the test starts would end at once: such a test is skipped, with the reason.
+bool sessionWatcherRuns() {
+  HANDLE held = OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\MurvoDesktopRepair");
+  if (held == nullptr) return false;
+  CloseHandle(held);
+  return true;
+}
+#define SKIP_BESIDE_A_SESSION_WATCHER()                                                        \
+  if (sessionWatcherRuns())                                                                    \
+  GTEST_SKIP() << "a watcher of this session already runs (an installed murvo-desktop-repair " \
+                  "--watch): end it to run this test"
+
 // Ends a started watcher with the test, whatever the test's outcome.
 class running {
  public:
@@ -112,6 +125,7 @@ class running {
 };
 
 TEST(Repair, IsAGuiProgramThatOpensNoWindowAndWritesNothingToAConsole) {
+  SKIP_BESIDE_A_SESSION_WATCHER();
   const std::string bytes = readFile(besideTestProgram(L"murvo-desktop-repair.exe")).value_or("");
   ASSERT_GT(bytes.size(), 0x40u);
   uint32_t pe = 0;
@@ -142,6 +156,7 @@ TEST(Repair, IsAGuiProgramThatOpensNoWindowAndWritesNothingToAConsole) {
 // Claude Desktop unpacks claude.exe in pieces over about a second; the watcher must route
 // the directory only after the last one, whichever way the writer holds the file.
 TEST(Repair, AWatcherRoutesAVersionDirectoryOnlyOnceItsClaudeExeIsWrittenWhole) {
+  SKIP_BESIDE_A_SESSION_WATCHER();
   const struct {
     const char* name;
     bool holdsOpen;  // one handle for all pieces, sharing read, write and delete
@@ -190,6 +205,7 @@ TEST(Repair, AWatcherRoutesAVersionDirectoryOnlyOnceItsClaudeExeIsWrittenWhole) 
 }
 
 TEST(Repair, ASecondWatcherInTheSessionEndsAtOnceWithZero) {
+  SKIP_BESIDE_A_SESSION_WATCHER();
   desktop d;
   running first(d.watch());
   ASSERT_TRUE(d.awaitLog("watching ")) << d.log();
@@ -234,6 +250,7 @@ TEST(Repair, OnceItRepairsLogsEachDirectoryAndRotatesTheLogBelowOneMiB) {
 // The watcher is ended from outside at moments spread across a routing it makes. After
 // each, Claude Code is under one of its two names, and the next run finishes the job.
 TEST(Repair, AWatcherEndedDuringARoutingLosesNothingAndTheNextRunFinishes) {
+  SKIP_BESIDE_A_SESSION_WATCHER();
   // The moments are counted from when the watcher's installer takes the directory's lock,
   // right before its first write; how long it works after that is measured once here.
   const auto route = [](const std::wstring& dir, HANDLE watcher) {
