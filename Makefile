@@ -28,10 +28,12 @@ help:
 tools:
 	@bash scripts/ensure-tools.sh
 
+# The parser bench is built here too, though only make bench-parser runs it (optimised, in a
+# tree of its own), so that a change to what it calls fails make test rather than make bench.
 ## the Debug build of the core and its tests under ASan/UBSan, in build/host
 host: tools
 	@cmake -S . -B $(HOST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTRAMPOLINE_BENCHMARKS=ON \
 	  -DTRAMPOLINE_LINUX_CHECKER=$(CURDIR)/$(LINUX_DIR)/$(CHECKER) >/dev/null
 	@cmake --build $(HOST_DIR) -j $(JOBS)
 

@@ -59,7 +59,9 @@ class countingSink final : public checker::reportSink {
 // The checker's whole work for a text, as it runs for a text report: the observed parse, the
 // findings, and the report written out in its pieces. Gives the report's length.
 size_t checkedText(std::string_view text) {
-  const checker::source from{"gateway.conf", true, {}, {}};
+  checker::source from;
+  from.path = "gateway.conf";
+  from.given = true;
   const checker::report r = checker::checkText(text);
   const checker::findingList found = checker::findingsOf(from, r);
   countingSink out;

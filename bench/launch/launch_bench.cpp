@@ -7,9 +7,11 @@
 // padded past the size of any trampoline, and the gateway.conf the trampoline reads when
 // routed. Every round starts the do-nothing child directly, the two launchers, the trampoline
 // unrouted (its configuration file absent) and routed, and the two beside the large child, in
-// an order that rotates from round to round, and times each from start to exit. Then each runs a
-// few times with a child that holds still, so that its peak working set can be read while it runs
-// (an exited process reads 0).
+// an order that rotates from round to round, and times each from start to exit; the trampoline
+// unrouted and routed once more with the machine's policy key present (holding a FailurePolicy
+// of open, which changes no route), made before and removed after each of those starts. Then
+// each runs a few times with a child that holds still, so that its peak working set can be read
+// while it runs (an exited process reads 0).
 #include <windows.h>
 
 // psapi.h needs windows.h first.
@@ -18,9 +20,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
+
+#include "platform/policy_values.h"
 
 namespace {
 
@@ -32,7 +37,34 @@ struct candidate {
   std::wstring configuration;
   std::vector<double> milliseconds;
   std::vector<SIZE_T> peaks;
+  bool policyKey = false;  // started with the machine's policy key present
 };
+
+std::wstring widened(const char* text) {
+  return std::wstring(text, text + std::strlen(text));
+}
+
+// The key the trampoline opens first, with one value that leaves every route as it is.
+const std::wstring policyKeyPath = widened(trampoline::policyKey);
+
+void setPolicyKey(bool present) {
+  if (!present) {
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, policyKeyPath.c_str());
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, policyKeyPath.c_str());
+    return;
+  }
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, policyKeyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    std::fprintf(stderr, "launch_bench: the policy key cannot be written\n");
+    std::exit(1);
+  }
+  const wchar_t open[] = L"open";
+  const std::wstring name = widened(
+      trampoline::policyValueNames[static_cast<size_t>(trampoline::policyName::failurePolicy)]);
+  RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(open), sizeof open);
+  RegCloseKey(key);
+}
 
 constexpr int memorySamples = 5;
 // Sampled this long after the start, well inside the held child's 400 ms.
@@ -96,6 +128,7 @@ void finish(const candidate& run, PROCESS_INFORMATION& process) {
 }
 
 double timedRun(const candidate& run, HANDLE nul, double tick) {
+  setPolicyKey(run.policyKey);
   LARGE_INTEGER before, after;
   QueryPerformanceCounter(&before);
   PROCESS_INFORMATION process = start(run, nul, false, &before);
@@ -106,6 +139,7 @@ double timedRun(const candidate& run, HANDLE nul, double tick) {
 }
 
 SIZE_T sampledPeak(const candidate& run, HANDLE nul) {
+  setPolicyKey(run.policyKey);
   PROCESS_INFORMATION process = start(run, nul, true);
   Sleep(sampleDelayMs);
   PROCESS_MEMORY_COUNTERS counters{};
@@ -153,6 +187,20 @@ int wmain(int argc, wchar_t** argv) {
        {},
        {}},
       {"trampoline, large child", dir + L"\\large\\claude.exe", dir + L"\\large", routed, {}, {}},
+      {"unrouted, policy key",
+       dir + L"\\trampoline\\claude.exe",
+       dir + L"\\trampoline",
+       unrouted,
+       {},
+       {},
+       true},
+      {"routed, policy key",
+       dir + L"\\trampoline\\claude.exe",
+       dir + L"\\trampoline",
+       routed,
+       {},
+       {},
+       true},
   };
   constexpr int count = sizeof runs / sizeof runs[0];
   enum {
@@ -161,7 +209,8 @@ int wmain(int argc, wchar_t** argv) {
     trampolineUnrouted = 3,
     trampolineRouted = 4,
     largeLauncher = 5,
-    largeTrampoline = 6
+    largeTrampoline = 6,
+    unroutedWithKey = 7,
   };
 
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
@@ -171,7 +220,7 @@ int wmain(int argc, wchar_t** argv) {
 
   for (candidate& run : runs) timedRun(run, nul, tick);  // warm the file cache
   // Per round, each trampoline run over each bare launcher: [trampoline][launcher].
-  std::vector<double> ratios[2][2], large_ratios;
+  std::vector<double> ratios[2][2], large_ratios, key_ratios[2];
   for (int round = 0; round < rounds; ++round) {
     for (int i = 0; i < count; ++i) {
       candidate& run = runs[(round + i) % count];
@@ -183,9 +232,14 @@ int wmain(int argc, wchar_t** argv) {
                                runs[withRuntime + l].milliseconds.back());
     large_ratios.push_back(runs[largeTrampoline].milliseconds.back() /
                            runs[largeLauncher].milliseconds.back());
+    for (int t = 0; t < 2; ++t)
+      key_ratios[t].push_back(runs[unroutedWithKey + t].milliseconds.back() /
+                              runs[trampolineUnrouted + t].milliseconds.back());
   }
+  setPolicyKey(false);
   for (int sample = 0; sample < memorySamples; ++sample)
     for (candidate& run : runs) run.peaks.push_back(sampledPeak(run, nul));
+  setPolicyKey(false);
 
   std::printf("launch benchmark: %d rounds, order rotating each round, under Wine\n", rounds);
   for (candidate& run : runs) {
@@ -211,6 +265,12 @@ int wmain(int argc, wchar_t** argv) {
       "beside a small child, read whole, %.3f; beside a 1 MiB child, as Claude Code only its "
       "size asked, %.3f (not a test)\n",
       median(ratios[1][0]), median(large_ratios));
+  // What reading the policy values costs where the key exists: within the noise of the run.
+  for (int t = 0; t < 2; ++t) {
+    const std::vector<double>& r = key_ratios[t];
+    std::printf("  %-23s / without the key %.3f (%.3f to %.3f; not a test)\n",
+                runs[unroutedWithKey + t].label, median(r), quantile(r, 0.25), quantile(r, 0.75));
+  }
   const auto peakOf = [](const candidate& run) {
     return static_cast<long long>(*std::max_element(run.peaks.begin(), run.peaks.end()));
   };

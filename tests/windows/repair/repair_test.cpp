@@ -204,6 +204,29 @@ TEST(Repair, AWatcherRoutesAVersionDirectoryOnlyOnceItsClaudeExeIsWrittenWhole) 
   }
 }
 
+// Claude Desktop starts the new claude.exe at once, before the watcher's quiet period is over:
+// the directory is routed all the same, the session that runs goes on unrouted, and the log
+// says so.
+TEST(Repair, AClaudeExeStartedBeforeItIsRoutedIsRoutedForItsNextStartAndLogged) {
+  SKIP_BESIDE_A_SESSION_WATCHER();
+  desktop d;
+  running watcher(d.watch());
+  ASSERT_TRUE(d.awaitLog("watching ")) << d.log();
+  const std::wstring dir = d.version(L"2.1.351");
+  ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+  ASSERT_TRUE(writeFile(dir + L"\\claude.exe", claudeCodeBytes()));
+  e2e::launch session;
+  session.program = dir + L"\\claude.exe";
+  session.commandLine = e2e::commandLineOf({session.program});
+  session.environment = {{L"STAND_IN_SLEEP_MS", L"20000"}};
+  running claude(e2e::startProcess(session, {dir + L".out", dir + L".err"}));
+  ASSERT_NE(claude.get(), nullptr);
+  EXPECT_TRUE(d.awaitLog("had started this claude.exe before it was routed")) << d.log();
+  EXPECT_TRUE(d.routed(dir)) << d.log();
+  EXPECT_EQ(WaitForSingleObject(claude.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the running session goes on";
+}
+
 TEST(Repair, ASecondWatcherInTheSessionEndsAtOnceWithZero) {
   SKIP_BESIDE_A_SESSION_WATCHER();
   desktop d;
