@@ -6,8 +6,8 @@
 #include "checker/refusals.h"
 #include "checker/wording.h"
 #include "config/config.h"
+#include "config/policy.h"
 #include "config/refused_name.h"
-#include "config/verdict.h"
 
 namespace trampoline::checker {
 namespace {
@@ -159,7 +159,7 @@ route runOf(const source& from, const report& r) {
   return from.readError ? routeUnder(from.choice, config()) : r.outcome;
 }
 
-report checkText(std::string_view text, const configChoice& choice) {
+report checkText(std::string_view text, const configChoice& choice, std::string_view inherited) {
   report out;
   out.text = text;
   out.lines.reserve(lineCount(text));
@@ -169,27 +169,55 @@ report checkText(std::string_view text, const configChoice& choice) {
   // After a final line feed the parser sees one more, empty line, which no editor shows.
   if (text.ends_with('\n')) out.lines.pop_back();
 
-  out.outcome = routeOfRun(choice, cfg);
+  out.outcome = routeUnder(choice, cfg);
   out.baseURL = cfg.baseURL;
   if (!cfg.baseURL.empty()) out.url = judgeBaseURL(cfg.baseURL);
   out.failClosed = cfg.failClosed;
   out.closedByPolicy = choice.closedByPolicy;
   const bool closed = cfg.failClosed || choice.closedByPolicy;
-  // Named by the lines that set them, which the report's views point into.
-  for (uint32_t number : lines.headerLines()) out.headerNames.push_back(out.lines[number - 1].name);
-  const headerHandOff headers =
-      routeFor(cfg) == route::routed ? handOffOfHeaders(cfg.headers) : headerHandOff{};
+  for (uint32_t number : lines.envLines()) out.envNames.push_back(out.lines[number - 1].name);
+  if (out.outcome != route::routed) {
+    for (uint32_t number : lines.headerLines()) {
+      out.headerNames.push_back(out.lines[number - 1].name);
+    }
+    return out;
+  }
+
+  // The configured lines merged with the inherited ones as the hand-off merges them; each is
+  // named by the line that set it, which the report's views point into.
+  headerSet merged;
+  size_t slot = 0;
+  std::vector<lineReport*> crowded_out;
+  out.inheritedHeaders = static_cast<uint32_t>(
+      mergeHeaders(merged, inherited, cfg.headers.lines, [&](const headerAnswer& answer) {
+        lineReport& line = out.lines[lines.headerLines()[slot++] - 1];
+        if (answer.refused()) {
+          crowded_out.push_back(&line);
+        } else {
+          out.headerNames.push_back(line.name);
+        }
+      }));
+  // Only a new name beyond those the inherited lines hold: the line itself was admitted.
+  for (lineReport* line : crowded_out) {
+    line->what = verdict::refused;
+    line->refused = lineFault{};
+    line->refused->header = headerFaultKind::tooMany;
+    line->refused->inheritedLines = out.inheritedHeaders;
+  }
+  const headerHandOff headers = handOffOfHeaders(merged);
   if (!headers.fits) {
-    // Told at the last line that set a header, which took the joined lines past the bound.
+    // Told at the last line that set a header, which took the joined lines past the bound:
+    // the inherited lines alone fit, since they came in a variable.
     lineReport& last =
         out.lines[*std::max_element(lines.headerLines().begin(), lines.headerLines().end()) - 1];
     last.what = verdict::refused;
     last.refused = lineFault{};
     last.refused->joinedUnits = static_cast<uint32_t>(headers.units);
     last.refused->failClosed = closed;
+    last.refused->inheritedLines = out.inheritedHeaders;
+    if (closed) out.outcome = route::refused;
     out.headerNames.clear();
   }
-  for (uint32_t number : lines.envLines()) out.envNames.push_back(out.lines[number - 1].name);
   return out;
 }
 

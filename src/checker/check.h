@@ -7,8 +7,11 @@
 namespace trampoline::checker {
 
 // What the trampoline makes of this text of gateway.conf, line by line and as a whole,
-// found by its own parser and rules, under the policy values of choice (none by default).
-// The report points into the text, which must outlive it.
-report checkText(std::string_view text, const configChoice& choice = configChoice());
+// found by its own parser and rules, under the policy values of choice (none by default);
+// inherited is the ANTHROPIC_CUSTOM_HEADERS of the environment a run would have, whose lines
+// a routed run merges before the configured ones. The report points into the text, which
+// must outlive it.
+report checkText(std::string_view text, const configChoice& choice = configChoice(),
+                 std::string_view inherited = {});
 
 }  // namespace trampoline::checker

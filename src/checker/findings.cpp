@@ -79,11 +79,23 @@ void visitFindings(const source& from, const report& r, const findingList& found
     visit.seen({severity::error, subject::unreadable});
     return;
   }
-  for (const lineReport& l : r.lines) lineFindings(l, visit);
-  if (!r.gatewayUsable()) {
-    finding f{severity::error, subject::gateway, gatewayLine(r)};
-    if (f.line) f.byte = f.line->valueAt + (found.gateway.at == 0 ? 0 : found.gateway.at - 1);
-    visit.seen(f);
+  // What the gateway URL gives, told with the line it comes from, or first of all when no
+  // line names it.
+  const lineReport* gateway = gatewayLine(r);
+  const auto gatewayFindings = [&] {
+    if (!r.gatewayUsable()) {
+      finding f{severity::error, subject::gateway, gateway};
+      if (f.line) f.byte = f.line->valueAt + (found.gateway.at == 0 ? 0 : found.gateway.at - 1);
+      visit.seen(f);
+    } else if (const size_t query = queryOrFragment(r.baseURL); query != std::string_view::npos) {
+      visit.seen({severity::warning, subject::query, gateway, nullptr,
+                  static_cast<uint32_t>(gateway->valueAt + query)});
+    }
+  };
+  if (!gateway) gatewayFindings();
+  for (const lineReport& l : r.lines) {
+    lineFindings(l, visit);
+    if (&l == gateway) gatewayFindings();
   }
 }
 
@@ -174,6 +186,11 @@ std::string_view appendMessage(std::string& out, const finding& f, const finding
       out += "no usable gateway: ";
       out += all.gateway.text;
       return all.gateway.code;
+    case subject::query:
+      out +=
+          "the url has a query or fragment: Claude Code appends its request paths to the base "
+          "url, so every request would go to the wrong place";
+      return "url-query";
     case subject::unreadable:
       out += "cannot read it: ";
       out += *from.readError;

@@ -9,8 +9,8 @@
 namespace trampoline::checker {
 
 // What a check found, as validators word it: an error where a line is refused, no gateway
-// is usable or the file cannot be read; a warning where a line is skipped or replaced, or
-// only looks right.
+// is usable or the file cannot be read; a warning where a line is skipped or replaced, only
+// looks right, or sends requests where they do not belong.
 enum class severity : uint8_t { error, warning };
 
 enum class subject : uint8_t {
@@ -18,6 +18,7 @@ enum class subject : uint8_t {
   hint,        // one of the line's hints
   cut,         // a base_url value longer than the trampoline keeps
   gateway,     // no usable gateway
+  query,       // a usable gateway URL with a query or fragment
   unreadable,  // the file cannot be read
 };
 
@@ -41,7 +42,8 @@ struct findingList {
 // The findings of a check of the text (from.readError: of a file that could not be read).
 findingList findingsOf(const source& from, const report& r);
 
-// Told of each finding in turn, the lines' in their order, then the file's. A finding points
+// Told of each finding in turn: one of the file as a whole first, then the lines' in their
+// order, what the gateway URL gives with the line it comes from. A finding points
 // into the report, and lives only for the call.
 class findingVisitor {
  public:

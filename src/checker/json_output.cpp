@@ -152,6 +152,7 @@ void appendJsonFile(std::string& out, const source& from, const report& r, const
   text(out, ",\"run\":", routeCode(run));
   if (!from.readError && r.outcome == route::routed) {
     names(out, ",\"headers\":", r.headerNames);
+    if (r.inheritedHeaders != 0) number(out, ",\"inherited_headers\":", r.inheritedHeaders);
     names(out, ",\"env\":", r.envNames);
   }
   number(out, ",\"status\":", static_cast<size_t>(status));

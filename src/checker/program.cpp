@@ -6,6 +6,7 @@
 #include "checker/status.h"
 #include "config/config_file.h"
 #include "config/config_path.h"
+#include "config/variables.h"
 
 namespace trampoline::checker {
 namespace {
@@ -182,7 +183,9 @@ checked checkOne(programSystem& sys, const std::optional<std::string>& path, for
   // The report points into the text, which therefore lives as long as it.
   report r;
   if (text.ok()) {
-    r = checkText(text.value(), from.choice);
+    // A run merges the headers its environment inherits: those of this one are counted.
+    r = checkText(text.value(), from.choice,
+                  sys.environment().get(customHeadersVariable).value_or(std::string()));
   } else {
     from.readError = text.failure().message;
   }

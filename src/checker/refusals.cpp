@@ -10,6 +10,14 @@
 namespace trampoline::checker {
 namespace {
 
+// "3 inherited ANTHROPIC_CUSTOM_HEADERS lines of this environment".
+void appendInherited(std::string& out, uint32_t lines) {
+  appendNumber(out, lines);
+  out += " inherited ";
+  out += customHeadersVariable;
+  out += lines == 1 ? " line of this environment" : " lines of this environment";
+}
+
 void appendByte(std::string& out, const lineFault& f) {
   out += "byte 0x";
   out += hexNumber(static_cast<uint32_t>(f.blamed), 2);
@@ -99,6 +107,12 @@ std::string_view describeHeader(std::string& out, const lineFault& f) {
       return words(out, f, "header-credential",
                    "a credential-bearing name: pass credentials otherwise");
     case headerFaultKind::tooMany:
+      if (f.inheritedLines != 0) {
+        out += headerTooMany;
+        out += ", with the ";
+        appendInherited(out, f.inheritedLines);
+        return "header-too-many";
+      }
       return words(out, f, "header-too-many", headerTooMany);
     case headerFaultKind::none:
       break;
@@ -148,9 +162,15 @@ std::string_view appendReason(std::string& out, const lineFault& fault) {
     appendNumber(out, fault.joinedUnits);
     out += " UTF-16 characters long, more than the ";
     appendNumber(out, longestVariableValue);
-    out += " a Windows variable holds (inherited ";
-    out += customHeadersVariable;
-    out += " lines add to that): ";
+    if (fault.inheritedLines != 0) {
+      out += " a Windows variable holds (with the ";
+      appendInherited(out, fault.inheritedLines);
+      out += "): ";
+    } else {
+      out += " a Windows variable holds (inherited ";
+      out += customHeadersVariable;
+      out += " lines add to that): ";
+    }
     if (fault.failClosed) {
       out += "a run refuses to start (status ";
       appendNumber(out, exitConfig);

@@ -59,6 +59,9 @@ struct lineFault {
   // holds, which the hand-off refuses: their length in UTF-16 code units. 0 otherwise.
   uint32_t joinedUnits = 0;  // at most the 64 KiB of a file's text
   bool failClosed = false;   // with joinedUnits: the run then refuses to start
+  // Of a header line refused for the joined length or for a name too many: how many lines
+  // the environment's inherited ANTHROPIC_CUSTOM_HEADERS gave the merge. 0 without any.
+  uint32_t inheritedLines = 0;
 };
 
 // A reason in words, with the byte of the line or URL it concerns (0 when none).
@@ -97,9 +100,12 @@ struct report {
   route outcome = route::unrouted;
   urlVerdict url;  // of the configured gateway URL; empty when none
   std::string baseURL;
-  bool failClosed = false;                    // the file's own failure_policy
-  bool closedByPolicy = false;                // the FailurePolicy policy value
-  std::vector<std::string_view> headerNames;  // in the order the child receives them
+  bool failClosed = false;      // the file's own failure_policy
+  bool closedByPolicy = false;  // the FailurePolicy policy value
+  // The lines the environment's inherited ANTHROPIC_CUSTOM_HEADERS gave a routed run, which
+  // the child receives before the configured ones.
+  uint32_t inheritedHeaders = 0;
+  std::vector<std::string_view> headerNames;  // configured, in the order the child receives them
   std::vector<std::string_view> envNames;
 };
 

@@ -132,8 +132,14 @@ void outcome(std::string& out, const report& r) {
   switch (r.outcome) {
     case route::routed:
       line(out, "a run would: start Claude Code routed through the gateway");
-      line(out, "headers the child gets: %s (and any inherited %s lines)",
-           {listed(r.headerNames), std::string_view(customHeadersVariable)});
+      if (r.inheritedHeaders == 0) {
+        line(out, "headers the child gets: %s (and any inherited %s lines)",
+             {listed(r.headerNames), std::string_view(customHeadersVariable)});
+      } else {
+        line(out, "headers the child gets: %d inherited %s %s of this environment, then %s",
+             {r.inheritedHeaders, std::string_view(customHeadersVariable),
+              r.inheritedHeaders == 1 ? "line" : "lines", listed(r.headerNames)});
+      }
       line(out, "env the child gets: %q%s%s",
            {std::string_view(baseURLVariable), r.envNames.empty() ? "" : ", ",
             r.envNames.empty() ? "" : listed(r.envNames)});

@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "text/fold_equal.h"
 #include "text/format.h"
+#include "text/properties.h"
 #include "text/quote.h"
 #include "text/utf8.h"
 
@@ -146,8 +147,9 @@ std::string hintText(const hint& h) {
 }
 
 std::string shownGateway(std::string_view url) {
-  const shownURL shown = withHiddenUserinfo(url);
-  return std::string(shown.head) + std::string(shown.stars) + std::string(shown.tail);
+  std::string text;
+  appendShownURL(text, url);
+  return text;
 }
 
 refusal urlProblem(const report& r) {
@@ -170,9 +172,18 @@ refusal urlProblem(const report& r) {
                      at, "url-forbidden-byte"};
     case urlFault::misleadingCharacter: {
       const char32_t c = decodeUtf8(r.baseURL, r.url.at).codepoint;
+      const std::string name = characterName(c);
+      const std::string code = hexNumber(static_cast<uint32_t>(c), c > 0xFFFF ? 5 : 4);
+      if (const char delimiter = lookalikeDelimiter(c)) {
+        const std::string_view typed(&delimiter, 1);
+        return refusal{formatMessage("the url holds U+%s %s, which only looks like \"%s\": type "
+                                     "\"%s\" instead",
+                                     {code, name, typed, typed}),
+                       at, "url-misleading-character"};
+      }
       return refusal{formatMessage("the url holds U+%s %s, which no gateway's url holds: delete "
                                    "it, or type the url again",
-                                   {hexNumber(static_cast<uint32_t>(c), 4), characterName(c)}),
+                                   {code, name.empty() ? std::string("(unassigned)") : name}),
                      at, "url-misleading-character"};
     }
     case urlFault::noHost:
@@ -186,9 +197,10 @@ refusal urlProblem(const report& r) {
       return unplaced("url-plain-http", formatMessage("plain http:// goes only to %s: use https://",
                                                       {listedHosts()}));
     case urlFault::badPort:
-      return unplaced(
-          "url-bad-port",
-          formatMessage("a port of 1 to %d digits must follow the host's colon", {maxPortDigits}));
+      return refusal{formatMessage("a port of 1 to %d digits, at most 65535, must follow the "
+                                   "host's colon",
+                                   {maxPortDigits}),
+                     at, "url-bad-port"};
     case urlFault::afterHost:
       return refusal{"after the loopback host and port, the url must go on with \"/\" or end", at,
                      "url-after-host"};

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace trampoline {
@@ -17,14 +18,13 @@ enum class urlFault : uint8_t {
   empty,
   tooLong,
   forbiddenByte,  // at `at`
-  // A character no gateway's URL holds, which only looks like part of one or hides: a
-  // White_Space character from 0x80 up (the no-break space among them), a zero-width or
-  // bidirectional formatting character, or a typographic quote; its first byte at `at`.
+  // A character no gateway's URL holds, which hides, turns the text's direction or only
+  // looks like part of one (misleadsInURL of text/properties.h); its first byte at `at`.
   misleadingCharacter,
-  noHost,       // "https://" or "http://" with nothing after it
+  noHost,       // no host: nothing after "https://" or "http://", or only userinfo or a port
   notHTTPS,     // neither https:// nor http:// (in lower case)
   notLoopback,  // plain http to a host outside the loopback hosts
-  badPort,      // a colon after the host without 1 to 5 digits
+  badPort,      // a colon after the host without 1 to 5 digits up to 65535; the colon at `at`
   afterHost,    // after the host (and port), neither the end nor "/"; at `at`
 };
 
@@ -38,21 +38,20 @@ struct urlVerdict {
 // misleading character (other bytes from 0x80 up, international host names among them, pass).
 urlVerdict judgeBaseURL(std::string_view url);
 
-// Whether the character is one of those misleadingCharacter names.
-bool misleadsInURL(char32_t c);
-
 // Whether the text is a usable gateway URL.
 inline bool validBaseURL(std::string_view url) {
   return judgeBaseURL(url).fault == urlFault::none;
 }
 
-// The URL as it may be shown, in three pieces to be written one after the other: from where
-// a URL parser finds the authority (after the scheme's colon and any slashes or backslashes)
-// to the last "@", "***" instead; all else stays as written. Without a "@" there, `head` is
-// the whole URL and the others are empty.
-struct shownURL {
-  std::string_view head, stars, tail;  // tail begins with the last "@", or is empty
-};
-shownURL withHiddenUserinfo(std::string_view url);
+// Appends the URL as it may be shown: from where a URL parser finds the authority (after the
+// scheme's colon and any slashes or backslashes) to the last "@", "***" instead; after the
+// first "?" or "#" (the query or fragment), "***" instead; all else as written. A look-alike
+// of "@", "?" or "#" counts as one.
+void appendShownURL(std::string& out, std::string_view url);
+
+// Where the query or fragment of the URL begins (its "?" or "#" after the authority's
+// start); npos when it has none. Claude Code appends its request paths to the base URL, so
+// either sends every request to the wrong place.
+size_t queryOrFragment(std::string_view url);
 
 }  // namespace trampoline

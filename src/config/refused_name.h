@@ -17,7 +17,12 @@ inline constexpr size_t reportedNameBytes = 40;
 // token) does not make a name of what stands before it. A well-formed name that is refused
 // (Authorization, an env name off the allow-list) is still named, and so is an allow-listed
 // env name standing alone: a public name whose value was forgotten.
-std::string_view refusedHeaderName(std::string_view value);
-std::string_view refusedEnvName(std::string_view value);
+std::string_view refusedName(std::string_view value, char separator);
+inline std::string_view refusedHeaderName(std::string_view value) {
+  return refusedName(value, ':');
+}
+inline std::string_view refusedEnvName(std::string_view value) {
+  return refusedName(value, '=');
+}
 
 }  // namespace trampoline

@@ -12,14 +12,6 @@ const char* yesNo(bool value) {
   return value ? "yes" : "no";
 }
 
-// A URL as the report shows it: its userinfo, which may hold a password, as stars.
-void appendShown(std::string& out, std::string_view text) {
-  const shownURL shown = withHiddenUserinfo(text);
-  out += shown.head;
-  out += shown.stars;
-  out += shown.tail;
-}
-
 }  // namespace
 
 void writeDiagnosticsReport(messageSink& out, environmentView& env, const config& cfg,
@@ -29,7 +21,7 @@ void writeDiagnosticsReport(messageSink& out, environmentView& env, const config
 
   warnf(out, "build=%s", buildId);
   std::string url;
-  appendShown(url, cfg.baseURL);
+  appendShownURL(url, cfg.baseURL);
   warnf(out, "base_url=%s header_lines=%d dropped_headers=%d oauth_present=%s oauth_len=%d conf=%s",
         url, merged.lines.size(), merged.dropped, yesNo(token_length != 0), token_length,
         orUnresolved(choice.location));
@@ -41,7 +33,7 @@ void writeDiagnosticsReport(messageSink& out, environmentView& env, const config
     assignments += entry.key;
     assignments.push_back('=');
     // An allow-listed value may be a URL too, and then may hold a password.
-    appendShown(assignments, entry.val);
+    appendShownURL(assignments, entry.val);
   }
   warnf(out, "env=[%s]", assignments);
   warnf(out, "cleared inherited %s; exec %s", firstPartyVariable, realPath);

@@ -17,11 +17,8 @@ bool survives(messageSink& out, bool failClosed, std::string_view format, std::s
 
 bool handOffEnvironment(messageSink& out, environmentView& env, const config& cfg, bool failClosed,
                         headerSet& merged) {
-  const std::string inherited = env.get(customHeadersVariable).value_or(std::string());
-  if (!inherited.empty()) merged.addMultiline(inherited);
-  // Configured lines come after the inherited ones, so they replace same-named inherited
-  // lines in place and are the ones refused when the inherited lines fill the set.
-  for (const std::string& line : cfg.headers.lines) merged.set(line);
+  mergeHeaders(merged, env.get(customHeadersVariable).value_or(std::string()), cfg.headers.lines,
+               [](const headerAnswer&) {});
 
   if (!survives(out, failClosed, "could not set %s: %v", baseURLVariable,
                 env.set(baseURLVariable, cfg.baseURL))) {

@@ -9,6 +9,7 @@
 #include "driver/environment_handoff.h"
 #include "driver/routing.h"
 #include "paths/windows_path.h"
+#include "text/fold_equal.h"
 
 namespace trampoline {
 
@@ -46,6 +47,12 @@ uint32_t runTrampoline(platform& sys) {
   const std::string& own_path = resolved ? *resolved : own.value();
   const std::string real_path = joinPath(directoryPart(own_path), vendorName);
 
+  // A trampoline in the vendor's place is the one beside itself, and would start itself again
+  // without end whatever its size; its own name tells it, with no question to the system.
+  if (foldEqual(lastElement(own_path), vendorName)) {
+    return brokenInstall(sys, "the real Claude Code binary is a copy of this trampoline: %s",
+                         real_path);
+  }
   result<pathStatus> real = sys.statusFollowingLinks(real_path);
   if (!real.ok() || real.value().directory) {
     return brokenInstall(sys, "the real Claude Code binary is missing: %s", real_path);

@@ -120,6 +120,12 @@ std::string directoryPart(std::string_view path) {
   return cleanPath(path.substr(0, end));
 }
 
+std::string_view lastElement(std::string_view path) {
+  size_t start = path.size();
+  while (start > 0 && !isSeparator(path[start - 1]) && path[start - 1] != ':') --start;
+  return {path.data() + start, path.size() - start};
+}
+
 std::string plainFinalPath(std::string_view path) {
   constexpr std::string_view verbatim = "\\\\?\\";
   constexpr std::string_view verbatim_unc = "\\\\?\\UNC\\";

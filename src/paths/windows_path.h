@@ -20,6 +20,10 @@ std::string joinPath(std::string_view base, std::string_view relative);
 // Everything before the last element, cleaned ("C:\a\b.exe" gives "C:\a").
 std::string directoryPart(std::string_view path);
 
+// The last element: what follows the last "\", "/" or ":" (a drive's, "C:x" giving "x"; no
+// file name holds one).
+std::string_view lastElement(std::string_view path);
+
 // "\\?\C:\x" becomes "C:\x" and "\\?\UNC\server\share" becomes "\\server\share", the
 // forms the final-path query of Windows returns; any other path is returned as it is.
 std::string plainFinalPath(std::string_view path);

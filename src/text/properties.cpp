@@ -107,4 +107,15 @@ bool isPrintable(char32_t c) {
   return c <= 0x10FFFF && printableByPlanes(c);
 }
 
+bool misleadsInURL(char32_t c) {
+  if (c < 0x10000) return inRanges(misleadingBmp, c);
+  return countAtOrBelow(misleadingAstral, static_cast<uint32_t>(c)) % 2 == 1;
+}
+
+char lookalikeDelimiter(char32_t c) {
+  // A code point beyond the table's 16 bits is above every entry, and equals none.
+  const size_t at = countAtOrBelow(lookalikePoints, static_cast<uint32_t>(c));
+  return at != 0 && lookalikePoints[at - 1] == c ? lookalikeMarks[at - 1] : '\0';
+}
+
 }  // namespace trampoline

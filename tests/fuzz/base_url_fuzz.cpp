@@ -1,14 +1,15 @@
 // validBaseURL agrees with a second, differently built statement of the same rule: the
-// text is "https://" and at least one more byte, or exactly "http://", a loopback host, an
-// optional colon with 1 to 5 digits, then nothing or a "/" and anything; never longer than
-// 1024 bytes nor holding a forbidden byte or the UTF-8 of a character that only looks like
-// part of a URL or hides (listed here one by one). And the URL as the report shows it hides
-// all from where a URL parser begins the authority to the last "@".
+// text is "https://" with a host after the authority's last "@" and, after a colon outside
+// brackets, a port of 1 to 5 digits up to 65535; or exactly "http://", a loopback host, an
+// optional colon with such a port, then nothing or a "/" and anything; never longer than 1024
+// bytes nor holding a forbidden byte or the UTF-8 of a character that hides or only looks
+// like part of a URL (listed here by hand). And the URL as the report shows it hides all from
+// where a URL parser begins the authority to the last "@", and any query or fragment.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "config/base_url.h"
 
@@ -24,25 +25,47 @@ bool allowedEverywhere(std::string_view text) {
   return true;
 }
 
-// The characters a gateway URL may not hold: White_Space from 0x80 up, the zero-width and
-// bidirectional formatting characters, the typographic quotes.
+// The characters a gateway URL may not hold, listed here by hand: White_Space from 0x80 up,
+// Bidi_Control, Default_Ignorable_Code_Point (Unicode 15), the full-width and small forms of
+// @ / : ? #, the fraction and division slashes, the typographic quotes.
 bool holdsMisleading(std::string_view text) {
-  std::vector<char32_t> refused = {0x85,   0xA0,   0x1680, 0x2028, 0x2029,
-                                   0x202F, 0x205F, 0x3000, 0xFEFF};
-  for (char32_t c = 0x2000; c <= 0x200F; ++c) refused.push_back(c);
-  for (char32_t c = 0x2018; c <= 0x201F; ++c) refused.push_back(c);
-  for (char32_t c = 0x202A; c <= 0x202E; ++c) refused.push_back(c);
-  for (char32_t c = 0x2060; c <= 0x2064; ++c) refused.push_back(c);
-  for (char32_t c : refused) {
-    // Its UTF-8, which a lead byte begins, so that a match is always where a character begins.
-    std::string bytes;
-    if (c < 0x800) {
-      bytes = {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-    } else {
-      bytes = {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-               static_cast<char>(0x80 | (c & 0x3F))};
+  struct range {
+    char32_t first, last;
+  };
+  constexpr range refused[] = {
+      {0x85, 0x85},       {0xA0, 0xA0},       {0xAD, 0xAD},       {0x34F, 0x34F},
+      {0x61C, 0x61C},     {0x115F, 0x1160},   {0x1680, 0x1680},   {0x17B4, 0x17B5},
+      {0x180B, 0x180F},   {0x2000, 0x200F},   {0x2018, 0x201F},   {0x2028, 0x202F},
+      {0x2044, 0x2044},   {0x205F, 0x206F},   {0x2215, 0x2215},   {0x3000, 0x3000},
+      {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFE55, 0xFE56},   {0xFE5F, 0xFE5F},
+      {0xFE6B, 0xFE6B},   {0xFEFF, 0xFEFF},   {0xFF03, 0xFF03},   {0xFF0F, 0xFF0F},
+      {0xFF1A, 0xFF1A},   {0xFF1F, 0xFF20},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},
+      {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+  };
+  // Each well-formed UTF-8 character of the text, read here without the program's decoder.
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead < 0xC2 || lead > 0xF4 || i + length > text.size()) {
+      ++i;
+      continue;
     }
-    if (text.find(bytes) != std::string_view::npos) return true;
+    char32_t c = lead & (0x7F >> length);
+    bool valid = true;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      valid = valid && (next & 0xC0) == 0x80;
+      c = c << 6 | (next & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!valid || c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      ++i;
+      continue;
+    }
+    for (const range& r : refused) {
+      if (c >= r.first && c <= r.last) return true;
+    }
+    i += length;
   }
   return false;
 }
@@ -54,22 +77,10 @@ bool allDigits(std::string_view text) {
   return true;
 }
 
-bool reference(std::string_view text) {
-  if (text.empty() || text.size() > 1024 || !allowedEverywhere(text)) return false;
-  if (holdsMisleading(text)) return false;
-  if (text.size() > 8 && text.substr(0, 8) == "https://") return true;
-  for (std::string_view host : {"localhost", "127.0.0.1", "[::1]"}) {
-    const std::string stem = "http://" + std::string(host);
-    for (size_t digits = 0; digits <= 5; ++digits) {
-      const size_t port = digits == 0 ? 0 : digits + 1;
-      if (text.size() < stem.size() + port || text.substr(0, stem.size()) != stem) continue;
-      const std::string_view port_text = text.substr(stem.size(), port);
-      if (digits > 0 && (port_text[0] != ':' || !allDigits(port_text.substr(1)))) continue;
-      const std::string_view rest = text.substr(stem.size() + port);
-      if (rest.empty() || rest[0] == '/') return true;
-    }
-  }
-  return false;
+// 1 to 5 digits, read as a number no larger than a port's.
+bool portText(std::string_view text) {
+  return !text.empty() && text.size() <= 5 && allDigits(text) &&
+         std::stoul(std::string(text)) <= 65535;
 }
 
 // Where a URL parser begins the authority of a text that starts with a scheme (a letter,
@@ -88,28 +99,98 @@ size_t authorityStart(std::string_view text) {
   return start == std::string_view::npos ? text.size() : start;
 }
 
-// What the report shows: the text itself when no "@" follows the authority's start, else the
-// text with everything from there to the last "@" put as "***"; never a byte of what it hides.
-// A text as long as the parse keeps shows only what stands before the authority.
+// The https authority read as a parser's states read it, one byte at a time: userinfo up to
+// each "@", then a host with an optional port after a colon outside brackets, up to the
+// first "/", "\", "?", "#" or the end.
+bool secureAuthority(std::string_view text) {
+  std::string host, port;
+  bool in_port = false, in_brackets = false;
+  for (size_t i = authorityStart(text); i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '/' || c == '\\' || c == '?' || c == '#') break;
+    if (c == '@') {
+      host.clear();
+      port.clear();
+      in_port = in_brackets = false;
+      continue;
+    }
+    if (in_port) {
+      port += c;
+      continue;
+    }
+    if (c == ':' && !in_brackets) {
+      in_port = true;
+      continue;
+    }
+    if (c == '[') in_brackets = true;
+    if (c == ']') in_brackets = false;
+    host += c;
+  }
+  return !host.empty() && (!in_port || portText(port));
+}
+
+bool reference(std::string_view text) {
+  if (text.empty() || text.size() > 1024 || !allowedEverywhere(text)) return false;
+  if (holdsMisleading(text)) return false;
+  if (text.substr(0, 8) == "https://") return secureAuthority(text);
+  for (std::string_view host : {"localhost", "127.0.0.1", "[::1]"}) {
+    const std::string stem = "http://" + std::string(host);
+    for (size_t digits = 0; digits <= 5; ++digits) {
+      const size_t port = digits == 0 ? 0 : digits + 1;
+      if (text.size() < stem.size() + port || text.substr(0, stem.size()) != stem) continue;
+      const std::string_view port_text = text.substr(stem.size(), port);
+      if (digits > 0 && (port_text[0] != ':' || !portText(port_text.substr(1)))) continue;
+      const std::string_view rest = text.substr(stem.size() + port);
+      if (rest.empty() || rest[0] == '/') return true;
+    }
+  }
+  return false;
+}
+
+// The marks that begin a query or fragment, and the userinfo's end, with their look-alikes
+// (full-width and small forms) by their UTF-8; a look-alike's first byte begins no other
+// character, so a match is always where a character begins.
+size_t markAt(std::string_view text, size_t i, std::initializer_list<std::string_view> marks) {
+  for (std::string_view mark : marks) {
+    if (text.substr(i).starts_with(mark)) return mark.size();
+  }
+  return 0;
+}
+
+// What the report shows: the text with everything from where a parser begins the authority
+// to the last "@" (or a look-alike) put as "***", and everything after the first "?" or "#"
+// (or a look-alike) put as "***"; when that mark stands before the last "@", or the text is as
+// long as the parse keeps, all after the authority's start is "***". Never a byte of what it
+// hides.
 void checkShown(std::string_view text) {
-  const shownURL shown = withHiddenUserinfo(text);
+  std::string whole;
+  appendShownURL(whole, text);
   const size_t start = authorityStart(text);
-  if (text.size() >= maxBaseURLBytes) {
-    if (start < text.size() &&
-        (shown.head != text.substr(0, start) || shown.stars != "***" || !shown.tail.empty()))
-      abort();
-    return;
+  std::string expected;
+  if (start == text.size()) {
+    expected = text;
+  } else if (text.size() >= maxBaseURLBytes) {
+    expected = std::string(text.substr(0, start)) + "***";
+  } else {
+    size_t last_at = std::string_view::npos, query_end = std::string_view::npos;
+    for (size_t i = start; i < text.size(); ++i) {
+      if (markAt(text, i, {"@", "\xEF\xBC\xA0", "\xEF\xB9\xAB"})) last_at = i;
+      const size_t mark = markAt(
+          text, i, {"?", "#", "\xEF\xBC\x9F", "\xEF\xB9\x96", "\xEF\xBC\x83", "\xEF\xB9\x9F"});
+      if (mark && query_end == std::string_view::npos) query_end = i + mark;
+    }
+    const size_t shown_end = std::min(query_end, text.size());
+    const std::string stars = shown_end < text.size() ? "***" : "";
+    if (last_at == std::string_view::npos) {
+      expected = std::string(text.substr(0, shown_end)) + stars;
+    } else if (query_end != std::string_view::npos && query_end <= last_at) {
+      expected = std::string(text.substr(0, start)) + "***";
+    } else {
+      expected = std::string(text.substr(0, start)) + "***" +
+                 std::string(text.substr(last_at, shown_end - last_at)) + stars;
+    }
   }
-  size_t last_at = std::string_view::npos;
-  for (size_t i = start; i < text.size(); ++i) {
-    if (text[i] == '@') last_at = i;
-  }
-  if (last_at == std::string_view::npos) {
-    if (shown.head != text || !shown.stars.empty() || !shown.tail.empty()) abort();
-    return;
-  }
-  if (shown.head != text.substr(0, start) || shown.stars != "***") abort();
-  if (shown.tail != text.substr(last_at)) abort();
+  if (whole != expected) abort();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 set -u
 checker=$1
 cd "$2" || exit 1
+# The reports name the headers a run inherits; the fixtures' are those of a bare environment.
+unset ANTHROPIC_CUSTOM_HEADERS
 failed=0
 for conf in *.conf; do
   name=${conf%.conf}
@@ -35,6 +37,21 @@ for form in "" --json; do
   case $errors in
     *"could not write the report: write: "*) ;;
     *) echo "$form with standard output closed: standard error says: $errors"; failed=1 ;;
+  esac
+done
+# A standard output whose reader has gone is a report that could not be written: 74 and the
+# reason, not death by SIGPIPE. The pipe's reading end is closed before the checker starts.
+for form in "" --json; do
+  status=$(python3 -c '
+import os, subprocess, sys
+read, write = os.pipe()
+os.close(read)
+done = subprocess.run(sys.argv[1:], stdout=write, stderr=subprocess.PIPE)
+print(done.returncode, done.stderr.decode(errors="replace").strip())
+' "$checker" $form routed.conf)
+  case $status in
+    "74 "*"could not write the report: write: Broken pipe"*) ;;
+    *) echo "$form into a closed pipe: $status"; failed=1 ;;
   esac
 done
 exit $failed

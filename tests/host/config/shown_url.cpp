@@ -1,5 +1,6 @@
-// Writes each line of standard input as withHiddenUserinfo shows it, one line each, for the
-// comparison with a URL parser's reading in shown_url_whatwg_test.mjs.
+// Writes, for each line of standard input, whether the URL rule accepts it (1 or 0), a tab,
+// and the URL as appendShownURL shows it, for the comparison with a URL parser's reading
+// in shown_url_whatwg_test.mjs.
 #include <iostream>
 #include <string>
 
@@ -7,8 +8,9 @@
 
 int main() {
   for (std::string url; std::getline(std::cin, url);) {
-    const trampoline::shownURL shown = trampoline::withHiddenUserinfo(url);
-    std::cout << shown.head << shown.stars << shown.tail << '\n';
+    std::string shown;
+    trampoline::appendShownURL(shown, url);
+    std::cout << trampoline::validBaseURL(url) << '\t' << shown << '\n';
   }
   return 0;
 }

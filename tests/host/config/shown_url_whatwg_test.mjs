@@ -1,6 +1,7 @@
-// Holds the hiding of a gateway URL's userinfo to what a WHATWG URL parser (Node's, as Claude
-// Code's runtime has it) reads as user name and password: neither may show. Forms the parser
-// refuses are held to the secret the administrator meant, which stands in their names.
+// Holds the hiding of a gateway URL's userinfo, query and fragment to what a WHATWG URL parser
+// (Node's, as Claude Code's runtime has it) reads as user name, password, query and fragment:
+// none may show. Forms the parser refuses are held to the secret the administrator meant,
+// which stands in their names. And a URL the rule accepts is one the parser reads.
 //   node shown_url_whatwg_test.mjs SHOWN_URL_TOOL
 import { execFileSync } from "node:child_process";
 
@@ -25,11 +26,28 @@ const urls = [
   "https:\t//user:SECRET18@gw.example/",
   "https://gw.example/v1",
   "https://gw.example/users/a@b",
+  "https://gw.example/v1?key=SECRET19",
+  "https://gw.example/v1#SECRET20",
+  "https://u:SECRET21@gw.example/v1?k=SECRET22#SECRET23",
+  "https://gw.example?to=a@SECRET24",
+  "https://user:SECRET25\uFF20gw.example/v1",
+  "https://gw.example:99999/v1",
+  "https://gw.example:65535/v1",
+  "https://gw.example:abc/v1",
+  "https://gw.example:/v1",
+  "https://:443/v1",
+  "https://user@/v1",
+  "https:///gw.example/v1",
+  "https://[::1]:8443/v1",
+  "http://localhost:65536/v1",
+  "http://localhost:8080/v1?k=SECRET26",
 ];
 
-const shown = execFileSync(process.argv[2], { input: urls.join("\n") + "\n" })
+const rows = execFileSync(process.argv[2], { input: urls.join("\n") + "\n" })
   .toString()
   .split("\n");
+const accepted = rows.map((row) => row.split("\t")[0] === "1");
+const shown = rows.map((row) => row.slice(row.indexOf("\t") + 1));
 let failures = 0;
 urls.forEach((url, i) => {
   const secrets = [...url.matchAll(/(SECRET|USER)\d\d/g)].map((m) => m[0]);
@@ -43,6 +61,12 @@ urls.forEach((url, i) => {
     for (const part of [parsed.username, parsed.password]) {
       if (part) secrets.push(part, decodeURIComponent(part));
     }
+    for (const part of [parsed.search.slice(1), parsed.hash.slice(1)]) {
+      if (part) secrets.push(part);
+    }
+  } else if (accepted[i]) {
+    console.log(`FAIL ${JSON.stringify(url)} is accepted, but a URL parser cannot read it`);
+    failures++;
   }
   for (const secret of secrets) {
     if (shown[i].includes(secret)) {

@@ -97,6 +97,49 @@ TEST(RunTrampoline, ARealExecutableThatIsACopyOfTheTrampolineGives72AndStartsNot
   }
 }
 
+// One in claude.vendor.exe's own place is the one beside itself, at any size: its own name
+// stops it before it asks the system anything. A link of that name to a trampoline elsewhere
+// is no such place.
+TEST(RunTrampoline, ATrampolineNamedAsTheRealExecutableGives72AndAsksNothing) {
+  const struct {
+    const char* own;
+    const char* resolved;  // nullptr: links cannot be resolved
+    const char* real;      // where its real executable is looked for
+    bool refused;
+  } cases[] = {
+      {"C:\\Claude\\app-1.0\\claude.vendor.exe", nullptr, realPath, true},
+      {"C:\\Claude\\app-1.0\\CLAUDE.Vendor.EXE", nullptr, realPath, true},
+      {"C:claude.vendor.exe", nullptr, "C:claude.vendor.exe", true},
+      {ownPath, realPath, realPath, true},
+      {"C:\\Links\\claude.vendor.exe", ownPath, realPath, false},
+      {"C:\\Claude\\app-1.0\\claude.vendor.exe.exe", nullptr, realPath, false},
+      {"C:\\Claude\\claude.vendor.exe\\claude.exe", nullptr,
+       "C:\\Claude\\claude.vendor.exe\\claude.vendor.exe", false},
+  };
+  for (const auto& c : cases) {
+    fakePlatform sys;
+    sys.ownPathResult = std::string(c.own);
+    if (c.resolved) sys.resolvedPath = std::string(c.resolved);
+    sys.addRealExecutable(c.real);
+    const uint32_t status = runTrampoline(sys);
+    if (!c.refused) {
+      EXPECT_TRUE(sys.saw(std::string("startInJob ") + c.real)) << c.own;
+      continue;
+    }
+    EXPECT_EQ(status, 72u) << c.own;
+    ASSERT_EQ(sys.lines.size(), 2u) << c.own;
+    EXPECT_EQ(sys.lines[0], std::string("murvo-desktop-trampoline: the real Claude Code binary is "
+                                        "a copy of this trampoline: ") +
+                                c.real + "\n")
+        << c.own;
+    EXPECT_EQ(sys.lines[1], repairHint);
+    EXPECT_EQ(sys.events,
+              (std::vector<std::string>{"ownPath", std::string("resolveLinks ") + c.own,
+                                        "line: " + sys.lines[0], "line: " + sys.lines[1]}))
+        << c.own;
+  }
+}
+
 TEST(RunTrampoline, StatusFailureOtherThanMissingAlsoGives72) {
   fakePlatform sys;
   sys.statuses.insert_or_assign(realPath, result<pathStatus>(error{"Access is denied."}));

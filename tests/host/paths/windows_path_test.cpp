@@ -116,6 +116,22 @@ TEST(DirectoryPart, DropsTheLastElement) {
   EXPECT_EQ(directoryPart("claude.exe"), ".");
 }
 
+TEST(LastElement, IsWhatFollowsTheLastSeparatorOrTheDrive) {
+  const struct {
+    const char* path;
+    const char* last;
+  } cases[] = {
+      {"C:\\v\\1.2\\claude.exe", "claude.exe"},
+      {"C:/v/claude.exe", "claude.exe"},
+      {"C:claude.exe", "claude.exe"},
+      {"claude.exe", "claude.exe"},
+      {"\\\\srv\\share", "share"},
+      {"C:\\v\\", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lastElement(c.path), c.last) << c.path;
+}
+
 TEST(PlainFinalPath, StripsTheVerbatimPrefixes) {
   EXPECT_EQ(plainFinalPath("\\\\?\\C:\\v\\claude.exe"), "C:\\v\\claude.exe");
   EXPECT_EQ(plainFinalPath("\\\\?\\UNC\\srv\\share\\c.exe"), "\\\\srv\\share\\c.exe");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -123,6 +125,56 @@ TEST_F(AgainstTheData, PrintableAndWhiteSpaceOfEveryCodePoint) {
     ASSERT_EQ(isPrintable(c), printable[c]) << std::hex << static_cast<uint32_t>(c);
     ASSERT_EQ(isWhiteSpace(c), white[c]) << std::hex << static_cast<uint32_t>(c);
   }
+}
+
+// The characters a URL never holds, against the same files: Bidi_Control, White_Space from
+// U+0080, Default_Ignorable_Code_Point, and the look-alikes (the <wide> and <small> forms of
+// @ / : ? #, the fraction and division slashes, the typographic quotes).
+TEST_F(AgainstTheData, MisleadingInAURLOfEveryCodePoint) {
+  std::vector<std::vector<std::string>> data, props, derived;
+  ASSERT_TRUE(readLines("UnicodeData.txt", data)) << dir << "UnicodeData.txt";
+  ASSERT_TRUE(readLines("PropList.txt", props)) << dir << "PropList.txt";
+  ASSERT_TRUE(readLines("DerivedCoreProperties.txt", derived))
+      << dir << "DerivedCoreProperties.txt";
+  std::vector<bool> misleading(0x110000);
+  std::map<char32_t, char> delimiters{{0x2044, '/'}, {0x2215, '/'}};
+  const auto mark = [&](const std::vector<std::vector<std::string>>& rows, const char* property,
+                        char32_t from) {
+    for (const auto& row : rows) {
+      if (row[1] != property) continue;
+      const size_t dots = row[0].find("..");
+      const char32_t first = hex(row[0].substr(0, dots));
+      const char32_t last = dots == std::string::npos ? first : hex(row[0].substr(dots + 2));
+      for (char32_t c = std::max(first, from); c <= last; ++c) misleading[c] = true;
+    }
+  };
+  mark(props, "Bidi_Control", 0);
+  mark(props, "White_Space", 0x80);
+  mark(derived, "Default_Ignorable_Code_Point", 0);
+  for (const auto& row : data) {
+    for (const char* form : {"<wide> ", "<small> "}) {
+      if (row[5].rfind(form, 0) != 0 || row[5].find(' ', strlen(form)) != std::string::npos)
+        continue;
+      const char target = static_cast<char>(hex(row[5].substr(strlen(form))));
+      if (std::string_view("@/:?#").find(target) != std::string_view::npos)
+        delimiters[hex(row[0])] = target;
+    }
+  }
+  ASSERT_EQ(delimiters.size(), 11u);
+  for (const auto& [c, delimiter] : delimiters) misleading[c] = true;
+  for (char32_t c = 0x2018; c <= 0x201F; ++c) misleading[c] = true;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    ASSERT_EQ(misleadsInURL(c), misleading[c]) << std::hex << static_cast<uint32_t>(c);
+    const auto found = delimiters.find(c);
+    ASSERT_EQ(lookalikeDelimiter(c), found == delimiters.end() ? '\0' : found->second)
+        << std::hex << static_cast<uint32_t>(c);
+  }
+  // The characters of the attacks that reorder source text, and invisible ones a hand list
+  // missed, are among them; letters of international host names are not.
+  for (char32_t c : {0x2066, 0x2067, 0x2068, 0x2069, 0x061C, 0x00AD, 0x034F, 0x180E, 0xE0001})
+    EXPECT_TRUE(misleadsInURL(c)) << std::hex << static_cast<uint32_t>(c);
+  for (char32_t c : {0xE9, 0xFC, 0x4E2D, 0x0430, 0x3002, 0xFF0E, 0x110000})
+    EXPECT_FALSE(misleadsInURL(c)) << std::hex << static_cast<uint32_t>(c);
 }
 
 }  // namespace

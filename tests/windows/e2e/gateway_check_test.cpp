@@ -212,6 +212,42 @@ void expectAgreement(versionDirectory& version, const std::string& name, const s
   }
 }
 
+// Lines inherited in ANTHROPIC_CUSTOM_HEADERS go before the configured ones: given the same
+// environment, the checker counts them as the hand-off merges them, and says so, where the
+// configured lines alone would route.
+TEST(GatewayCheckE2E, CountsInheritedHeaderLinesAsTheTrampolineMergesThem) {
+  versionDirectory version;
+  std::string conf = "base_url = https://gateway.example/v1\nfailure_policy = closed\n";
+  for (int i = 1; i <= 6; ++i) {
+    conf += "header = X-Conf-" + std::to_string(i) + ": " + std::string(4000, 'v') + "\n";
+  }
+  std::wstring inherited;
+  for (int i = 1; i <= 3; ++i) {
+    inherited += L"X-Inherited-" + std::to_wstring(i) + L": " + std::wstring(4000, L'v') + L"\n";
+  }
+  version.writeConfig(conf);
+
+  launch alone = version.trampoline({L"--print"});
+  alone.environment[L"STAND_IN_EXIT"] = std::to_wstring(childStatus);
+  EXPECT_EQ(version.run(alone).exitCode, childStatus);
+  launch merged = alone;
+  merged.environment[L"ANTHROPIC_CUSTOM_HEADERS"] = inherited;
+  const outcome run = version.run(merged);
+  EXPECT_EQ(run.exitCode, 78u) << run.errors;
+
+  launch check;
+  check.program = besideTestProgram(L"murvo-desktop-gateway-check.exe");
+  check.commandLine = commandLineOf({check.program, version.configPath()});
+  EXPECT_EQ(version.run(check).exitCode, 0u);
+  check.environment[L"ANTHROPIC_CUSTOM_HEADERS"] = inherited;
+  const outcome said = version.run(check);
+  EXPECT_EQ(said.exitCode, 78u) << said.output;
+  EXPECT_NE(said.output.find("(with the 3 inherited ANTHROPIC_CUSTOM_HEADERS lines of this "
+                             "environment): a run refuses to start (status 78)"),
+            std::string::npos)
+      << said.output;
+}
+
 // What the checker says a run does is what the trampoline does with the same file: the
 // route, and the headers and variables the child receives.
 TEST(GatewayCheckE2E, TheTrampolineDoesWhatTheCheckerSaysForEveryFixture) {

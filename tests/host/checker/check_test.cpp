@@ -1,0 +1,134 @@
+#include "checker/check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "checker/findings.h"
+#include "checker/output.h"
+
+namespace trampoline::checker {
+namespace {
+
+std::string headerLines(const std::string& prefix, int count, size_t value_bytes) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    text += prefix + std::to_string(i) + ": " + std::string(value_bytes, 'v') + "\n";
+  }
+  return text;
+}
+
+std::string configured(int count, size_t value_bytes, bool closed = true) {
+  std::string text = "base_url = https://gw.example/v1\n";
+  if (closed) text += "failure_policy = closed\n";
+  std::string lines = headerLines("header = X-Conf-", count, value_bytes);
+  return text + lines;
+}
+
+// A routed run merges the lines its environment inherits before the configured ones; the
+// check counts them the same way, whatever the configured lines alone would give.
+TEST(CheckText, CountsInheritedHeaderLinesAsTheHandOffMergesThem) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string inherited;
+    route outcome;
+    uint32_t inherited_lines;
+    std::vector<std::string_view> names;
+  } cases[] = {
+      {"none inherited", configured(2, 10), "", route::routed, 0, {"X-Conf-1", "X-Conf-2"}},
+      {"inherited, short",
+       configured(2, 10),
+       "X-Inh: 1\r\nAuthorization: x\n",
+       route::routed,
+       1,
+       {"X-Conf-1", "X-Conf-2"}},
+      // Alone the configured lines fit in a variable; with the inherited ones they do not.
+      {"too long with them, closed",
+       configured(6, 4000),
+       headerLines("X-Inh-", 3, 4000),
+       route::refused,
+       3,
+       {}},
+      {"too long with them, open",
+       configured(6, 4000, false),
+       headerLines("X-Inh-", 3, 4000),
+       route::routed,
+       3,
+       {}},
+      // Inherited lines that fill the set leave no room for a new configured name; one of
+      // the same name replaces the inherited line in place.
+      {"a full set",
+       "base_url = https://gw.example\nheader = X-New: 1\nheader = X-Inh-7: 2\n",
+       headerLines("X-Inh-", 32, 1),
+       route::routed,
+       32,
+       {"X-Inh-7"}},
+  };
+  for (const auto& c : cases) {
+    const report r = checkText(c.text, configChoice(), c.inherited);
+    EXPECT_EQ(r.outcome, c.outcome) << c.name;
+    EXPECT_EQ(r.inheritedHeaders, c.inherited_lines) << c.name;
+    EXPECT_EQ(r.headerNames, c.names) << c.name;
+  }
+  // Without the inherited lines the same configured ones route.
+  EXPECT_EQ(checkText(configured(6, 4000)).outcome, route::routed);
+}
+
+// What each refusal says of the inherited lines it counted.
+TEST(CheckText, SaysWhichInheritedLinesItCounted) {
+  const std::string too_long = configured(6, 4000);
+  const report joined = checkText(too_long, configChoice(), headerLines("X-Inh-", 3, 4000));
+  source from;
+  from.path = "gateway.conf";
+  const std::string text = textReport(from, joined, findingsOf(from, joined), 78);
+  EXPECT_NE(text.find("gateway.conf:8:1: error: header \"X-Conf-6\" refused: the header lines "
+                      "joined are 36095 UTF-16 characters long, more than the 32766 a Windows "
+                      "variable holds (with the 3 inherited ANTHROPIC_CUSTOM_HEADERS lines of "
+                      "this environment): a run refuses to start (status 78)"),
+            std::string::npos)
+      << text;
+
+  const std::string full = "base_url = https://gw.example\nheader = X-New: 1\n";
+  const report crowded = checkText(full, configChoice(), headerLines("X-Inh-", 32, 1));
+  const std::string said = textReport(from, crowded, findingsOf(from, crowded), 1);
+  EXPECT_NE(said.find("gateway.conf:2:1: error: header \"X-New\" refused: a 33rd name: the "
+                      "trampoline keeps 32, with the 32 inherited ANTHROPIC_CUSTOM_HEADERS lines "
+                      "of this environment"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("headers the child gets: 32 inherited ANTHROPIC_CUSTOM_HEADERS lines of "
+                      "this environment, then none"),
+            std::string::npos)
+      << said;
+}
+
+// Findings come in the order of their lines, one of the file as a whole first; what the
+// gateway URL gives stands with the line it comes from.
+TEST(CheckText, FindingsComeInLineOrder) {
+  class lines final : public findingVisitor {
+   public:
+    void seen(const finding& f) override { numbers.push_back(f.line ? f.line->number : 0); }
+    std::vector<uint32_t> numbers;
+  };
+  const struct {
+    const char* text;
+    std::vector<uint32_t> numbers;
+  } cases[] = {
+      {"header = X\nbase_url = https://gw:99999\nfoo = 1\n", {1, 2, 3}},
+      {"header = X\nbase_url = https://gw/v1?x\nfoo = 1\n", {1, 2, 3}},
+      {"foo = 1\nheader = X\n", {0, 1, 2}},  // no gateway url at all: the file's finding
+      {"base_url = https://a\nfoo = 1\nbase_url = ftp://b\n", {2, 3, 3}},
+  };
+  for (const auto& c : cases) {
+    const report r = checkText(c.text);
+    const source from;
+    lines seen;
+    eachFinding(from, r, findingsOf(from, r), seen);
+    EXPECT_EQ(seen.numbers, c.numbers) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace trampoline::checker
