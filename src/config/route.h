@@ -24,10 +24,10 @@ inline route routeFor(const config& cfg) {
   return cfg.failClosed ? route::refused : route::unrouted;
 }
 
-// What the hand-off of a routed run does with the configured header lines joined: sets them,
-// or, when they are longer than a variable holds, fails; the run then ends with 78 under a
-// closed policy and goes on without them under an open one. Inherited lines only add to the
-// length, and the view refuses by the same rule.
+// What the hand-off of a routed run does with its header lines joined (those mergeHeaders
+// gives, the inherited ones first): sets them, or, when they are longer than a variable holds,
+// fails; the run then ends with 78 under a closed policy and goes on without them under an
+// open one. The environment view refuses by the same rule.
 struct headerHandOff {
   size_t units = 0;  // the joined lines' length in UTF-16 code units
   bool fits = true;
