@@ -4,6 +4,7 @@
 
 #include "base/blank.h"
 #include "base/build_info.h"
+#include "base/exit_status.h"
 #include "base/identification.h"
 #include "config/variables.h"
 #include "config/verdict.h"
@@ -23,10 +24,6 @@ namespace trampoline::installer {
 namespace {
 
 constexpr int exitAllDone = 0;
-constexpr int exitUsage = 64;     // EX_USAGE
-constexpr int exitNoInput = 66;   // EX_NOINPUT
-constexpr int exitSoftware = 70;  // EX_SOFTWARE
-constexpr int exitIoError = 74;   // EX_IOERR
 
 constexpr std::string_view usage =
     "usage: murvo-desktop-install [status|install|repair|uninstall] [--dry-run]\n"

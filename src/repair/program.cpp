@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/build_info.h"
+#include "base/exit_status.h"
 #include "base/version_directory.h"
 #include "config/variables.h"
 #include "config/verdict.h"
@@ -18,9 +19,6 @@
 
 namespace trampoline::repair {
 namespace {
-
-constexpr int exitUsage = 64;    // EX_USAGE
-constexpr int exitIoError = 74;  // EX_IOERR
 
 // Lines for the log, each stamped with the time; a log that cannot be written is said on
 // standard error, which a start at logon does not have.
