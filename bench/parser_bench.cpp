@@ -87,7 +87,8 @@ BENCHMARK(parseWorstCase)->Unit(benchmark::kMicrosecond);
 void checkWorstCase(benchmark::State& state) {
   const worstcase::config input;
   for (auto _ : state) {
-    const size_t output = checkedText(input.text);
+    // Not const: newer Google Benchmark deprecates DoNotOptimize on a const value.
+    size_t output = checkedText(input.text);
     benchmark::DoNotOptimize(output);
   }
   const checker::report r = checker::checkText(input.text);
@@ -128,7 +129,7 @@ BENCHMARK(parseReplacements)->Unit(benchmark::kMicrosecond);
 void checkReplacements(benchmark::State& state) {
   const std::string text = replacementLines();
   for (auto _ : state) {
-    const size_t output = checkedText(text);
+    size_t output = checkedText(text);
     benchmark::DoNotOptimize(output);
   }
   describeReplacements(state, text);
