@@ -11,7 +11,7 @@ REPAIR      := murvo-desktop-repair.exe
 POLICY_TEMPLATE := policy/murvo-desktop.admx policy/en-US/murvo-desktop.adml
 JOBS        ?= $(shell nproc)
 
-.PHONY: all help tools host windows linux windows-bundle dist sign reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch bench-repair fuzz format clean
+.PHONY: all help tools host windows linux windows-bundle dist sign reproducible test test-debian13 demo demo-real test-real real-tools bench bench-parser bench-launch bench-repair fuzz format clean
 
 # A line starting with "## " describes the target on the next line; `make help` lists those,
 # so a new target shows up there once it has its line (tests/ci holds every .PHONY target to it).
@@ -21,7 +21,7 @@ all: dist
 ## this list
 help:
 	@awk '/^## / { text = substr($$0, 4); next } \
-	  text != "" && match($$0, /^[a-z][a-z-]*:/) { printf "make %-16s %s\n", substr($$0, 1, RLENGTH - 1), text } \
+	  text != "" && match($$0, /^[a-z][a-z0-9-]*:/) { printf "make %-16s %s\n", substr($$0, 1, RLENGTH - 1), text } \
 	  { text = "" }' $(firstword $(MAKEFILE_LIST))
 
 ## install what this machine lacks from Debian's packages (needs root, once)
@@ -93,6 +93,12 @@ reproducible: tools
 test: tools
 	@bash scripts/quiet-build.sh build/test-build.log $(MAKE) --no-print-directory linux host windows-bundle
 	@bash scripts/run-tests.sh $(HOST_DIR) $(WINDOWS_DIR) dist/murvo-desktop-trampoline-windows-tests.zip
+
+# Debian 13's toolchain and Wine on this checkout, in a tree made once by debootstrap and kept
+# outside the checkout (scripts/test-debian13.sh); not part of CI.
+## make test on a copy of this checkout in a Debian 13 tree (made once; needs root)
+test-debian13:
+	@bash scripts/test-debian13.sh test
 
 ## build the release binaries quietly and show a plain and a routed run under Wine
 demo: tools
