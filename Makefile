@@ -51,6 +51,7 @@ linux: tools
 	  -DTRAMPOLINE_SANITIZE=OFF -DTRAMPOLINE_CHECKER_ONLY=ON >/dev/null
 	@cmake --build $(LINUX_DIR) -j $(JOBS) --target $(CHECKER)
 
+# Their sizes also go into docs/DEVELOPING.md (Figures), which make test holds to the build.
 ## the release binaries, the installer, the repair program, its npm package, the MSI and SHA256SUMS in dist/
 dist: windows linux
 	@mkdir -p dist
@@ -65,6 +66,9 @@ dist: windows linux
 	@rm -rf dist/policy && python3 tools/gen_policy_template.py dist/policy
 	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi $(POLICY_TEMPLATE) >SHA256SUMS
 	@cd dist && for f in $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi $(POLICY_TEMPLATE); do echo "dist/$$f: $$(stat -c %s $$f) bytes, sha256 $$(grep " $$f$$" SHA256SUMS | cut -d' ' -f1)"; done
+	@python3 scripts/doc-figures.py sizes docs/DEVELOPING.md \
+	  "$$(sed -n 's/^set(CMAKE_CXX_COMPILER  *\([^ )]*\).*/\1/p' cmake/mingw-w64.cmake)" \
+	  dist/$(PRODUCT) dist/$(CHECKER).exe dist/$(INSTALLER) dist/$(REPAIR) dist/murvo-claude-*.tgz dist/murvo-desktop-*.msi
 
 # Authenticode signatures on the Windows binaries of dist/, with the organisation's own
 # certificate (docs/RELEASES.md: Signing):
@@ -108,21 +112,25 @@ demo: tools
 
 # Every bench runs to its end, whatever an earlier one measured; then each figure that missed
 # its aim, or whose confidence interval holds it, is listed again, and the whole fails only on
-# a miss or a bench that did not finish (scripts/bench.sh).
+# a miss or a bench that did not finish (scripts/bench.sh). Each bench builds what it needs
+# quietly, so that what it prints is its figures, which make bench writes into
+# docs/DEVELOPING.md. A new bench: its target here, and its name in the list below.
 ## every figure, measured side by side (not a test); fails only on a MISSED aim
 bench: tools
-	@bash scripts/bench.sh "$(MAKE) --no-print-directory" bench-parser bench-launch bench-repair
+	@bash scripts/bench.sh docs/DEVELOPING.md "$(MAKE) --no-print-directory" bench-parser bench-launch bench-repair
 
 ## the parse and the check of gateway.conf, natively
 bench-parser: tools
 	@bash scripts/bench-parser.sh
 
 ## launches of the trampoline beside minimal launchers, under Wine
-bench-launch: dist
+bench-launch: tools
+	@bash scripts/quiet-build.sh build/bench-build.log $(MAKE) --no-print-directory dist
 	@bash scripts/bench-launch.sh $(WINDOWS_DIR)
 
 ## the watcher's lag, idle cost and kill sweep, and the MSI's size and tables, under Wine
-bench-repair: dist
+bench-repair: tools
+	@bash scripts/quiet-build.sh build/bench-build.log $(MAKE) --no-print-directory dist
 	@bash scripts/bench-repair.sh $(WINDOWS_DIR)
 
 ## every fuzz target for FUZZ_SECONDS (default 60) on all cores

@@ -163,8 +163,8 @@ bool printRatio(const char* what, const std::vector<double>& parse,
   const bench::medianInterval p = bench::medianWithInterval(parse);
   const bench::medianInterval c = bench::medianWithInterval(check);
   const bench::medianInterval r = bench::medianWithInterval(ratios);
-  std::printf("%s: parse %s us, check %s us of processor time\n", what,
-              bench::describe(p, 1).c_str(), bench::describe(c, 1).c_str());
+  std::printf("%s: processor time of a parse %s, of a check %s\n", what,
+              bench::describe(p, 1, "us").c_str(), bench::describe(c, 1, "us").c_str());
   std::printf("  check / parse %s  %s\n", bench::describe(r, 2).c_str(),
               bench::describeAim(r, 2).c_str());
   return bench::judge(r, 2) != bench::verdict::missed;

@@ -90,5 +90,5 @@ chroot "$tree" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LAN
     echo "Debian $(cat /etc/debian_version): $(x86_64-w64-mingw32-g++-posix --version | head -n 1), $(clang++ --version | head -n 1), $(/usr/lib/wine/wine64 --version)"
     make --no-print-directory '"$target"'
   ' </dev/null || status=$?
-echo "debian 13: make $target ended with status $status after $(($(date +%s) - started)) s"
+echo "debian 13: make $target ended with status $status after $(($(date +%s) - started)) s; its logs are in $tree/checkout/build/"
 exit "$status"
