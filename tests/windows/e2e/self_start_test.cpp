@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <string>
 
 #include "e2e/harness.h"
@@ -61,13 +60,10 @@ jobRun runInOwnJob(const versionDirectory& version, launch how) {
   return run;
 }
 
-struct selfStart {
-  const char* name;  // the test's own name
-  // Lays out the version directory (the trampoline as claude.exe, nothing beside it yet) and
-  // the one linked to it; gives why it could not, which skips the row.
-  std::function<std::string(const versionDirectory& version, const versionDirectory& other)> layout;
-  bool startedAsTheRealExecutable = false;  // else started as claude.exe
-};
+// Lays out the version directory (the trampoline as claude.exe, nothing beside it yet) and
+// the one linked to it; gives why it could not, which skips the test.
+using layoutOf =
+    std::function<std::string(const versionDirectory& version, const versionDirectory& other)>;
 
 std::string padTrampolines(std::initializer_list<const versionDirectory*> versions) {
   for (const versionDirectory* each : versions) {
@@ -77,8 +73,7 @@ std::string padTrampolines(std::initializer_list<const versionDirectory*> versio
   return "";
 }
 
-std::function<std::string(const versionDirectory&, const versionDirectory&)> copyPadded(
-    size_t padding) {
+layoutOf copyPadded(size_t padding) {
   return [padding](const versionDirectory& version, const versionDirectory&) {
     return testsupport::writeFile(version.realPath(), paddedTrampoline(padding))
                ? std::string()
@@ -86,47 +81,14 @@ std::function<std::string(const versionDirectory&, const versionDirectory&)> cop
   };
 }
 
-const selfStart rows[] = {
-    {"ACopy", copyPadded(0)},
-    {"ACopyPaddedTo600KiB", copyPadded(600 * 1024)},
-    {"ACopyPaddedTo5MiB", copyPadded(5 << 20)},
-    {"ACopyPaddedTo40MiB", copyPadded(40 << 20)},
-    {"ACopyPaddedTo600KiBStartedByItsOwnName", copyPadded(600 * 1024), true},
-    {"AHardLinkToItselfPaddedTo600KiB",
-     [](const versionDirectory& version, const versionDirectory&) {
-       const std::string why = padTrampolines({&version});
-       return why.empty() ? testsupport::makeHardLink(version.realPath(), version.trampolinePath())
-                          : why;
-     }},
-    {"ASymbolicLinkToItselfPaddedTo600KiB",
-     [](const versionDirectory& version, const versionDirectory&) {
-       const std::string why = padTrampolines({&version});
-       return why.empty() ? symbolicLink(version.realPath(), version.trampolinePath()) : why;
-     }},
-    {"TwoDirectoriesLinkedCrosswisePaddedTo600KiB",
-     [](const versionDirectory& version, const versionDirectory& other) {
-       std::string why = padTrampolines({&version, &other});
-       if (why.empty()) why = symbolicLink(version.realPath(), other.trampolinePath());
-       if (why.empty()) why = symbolicLink(other.realPath(), version.trampolinePath());
-       return why;
-     }},
-};
-
-// A row shows as its name where the test's name is printed.
-void PrintTo(const selfStart& row, std::ostream* out) {
-  *out << row.name;
-}
-
-class SelfStart : public ::testing::TestWithParam<selfStart> {};
-
-TEST_P(SelfStart, EndsWith72AndStartsNothing) {
-  const selfStart& row = GetParam();
+// Started as claude.exe, or by the real executable's own name.
+void expectNoSelfStart(const layoutOf& layout, bool by_its_own_name = false) {
   versionDirectory version(false);
   versionDirectory other(false);
-  if (const std::string why = row.layout(version, other); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = layout(version, other); !why.empty()) GTEST_SKIP() << why;
   version.writeConfig(routedConfig);
   launch how = version.trampoline({L"--version"});
-  if (row.startedAsTheRealExecutable) {
+  if (by_its_own_name) {
     how.program = version.realPath();
     how.commandLine = quoteArgument(version.realPath()) + L" --version";
   }
@@ -141,10 +103,49 @@ TEST_P(SelfStart, EndsWith72AndStartsNothing) {
                 "directory to let Claude Desktop download it again\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, SelfStart, ::testing::ValuesIn(rows),
-                         [](const ::testing::TestParamInfo<selfStart>& info) {
-                           return std::string(info.param.name);
-                         });
+TEST(SelfStart, ACopy) {
+  expectNoSelfStart(copyPadded(0));
+}
+
+TEST(SelfStart, ACopyPaddedTo600KiB) {
+  expectNoSelfStart(copyPadded(600 * 1024));
+}
+
+TEST(SelfStart, ACopyPaddedTo5MiB) {
+  expectNoSelfStart(copyPadded(5 << 20));
+}
+
+TEST(SelfStart, ACopyPaddedTo40MiB) {
+  expectNoSelfStart(copyPadded(40 << 20));
+}
+
+TEST(SelfStart, ACopyPaddedTo600KiBStartedByItsOwnName) {
+  expectNoSelfStart(copyPadded(600 * 1024), true);
+}
+
+TEST(SelfStart, AHardLinkToItselfPaddedTo600KiB) {
+  expectNoSelfStart([](const versionDirectory& version, const versionDirectory&) {
+    const std::string why = padTrampolines({&version});
+    return why.empty() ? testsupport::makeHardLink(version.realPath(), version.trampolinePath())
+                       : why;
+  });
+}
+
+TEST(SelfStart, ASymbolicLinkToItselfPaddedTo600KiB) {
+  expectNoSelfStart([](const versionDirectory& version, const versionDirectory&) {
+    const std::string why = padTrampolines({&version});
+    return why.empty() ? symbolicLink(version.realPath(), version.trampolinePath()) : why;
+  });
+}
+
+TEST(SelfStart, TwoDirectoriesLinkedCrosswisePaddedTo600KiB) {
+  expectNoSelfStart([](const versionDirectory& version, const versionDirectory& other) {
+    std::string why = padTrampolines({&version, &other});
+    if (why.empty()) why = symbolicLink(version.realPath(), other.trampolinePath());
+    if (why.empty()) why = symbolicLink(other.realPath(), version.trampolinePath());
+    return why;
+  });
+}
 
 }  // namespace
 }  // namespace e2e
