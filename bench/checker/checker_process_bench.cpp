@@ -76,8 +76,11 @@ int main(int argc, char** argv) {
     std::vector<double> cpu, peak;
   } files[] = {
       {"the worst case", std::string(dir) + "/worst.conf", worstcase::config().text, {}, {}},
-      {"65,536 empty lines", std::string(dir) + "/empty-lines.conf",
-       std::string(worstcase::textBytes, '\n'), {}, {}},
+      {"65,536 empty lines",
+       std::string(dir) + "/empty-lines.conf",
+       std::string(worstcase::textBytes, '\n'),
+       {},
+       {}},
       {"32,768 one-letter lines", std::string(dir) + "/letters.conf", letters, {}, {}},
       {"an empty file", std::string(dir) + "/empty.conf", "", {}, {}},
   };
