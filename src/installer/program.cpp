@@ -7,8 +7,8 @@
 #include "base/identification.h"
 #include "config/variables.h"
 #include "config/verdict.h"
+#include "image/pe.h"
 #include "installer/apply.h"
-#include "installer/file_version.h"
 #include "installer/folders.h"
 #include "installer/inspect.h"
 #include "installer/plan.h"
@@ -271,10 +271,11 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
                  const std::vector<std::string>& arguments) {
   commandLine command = parseArguments(arguments);
   // The build this installer carries is the tree's own, whose numbers its resource gives.
-  const installerParts run{sys, changes, trampoline,
-                           buildRule{fileVersion{{TRAMPOLINE_BUILD_MAJOR, TRAMPOLINE_BUILD_MINOR,
-                                                  TRAMPOLINE_BUILD_PATCH, 0}},
-                                     command.allowDowngrade}};
+  const installerParts run{
+      sys, changes, trampoline,
+      buildRule{image::fileVersion{
+                    {TRAMPOLINE_BUILD_MAJOR, TRAMPOLINE_BUILD_MINOR, TRAMPOLINE_BUILD_PATCH, 0}},
+                command.allowDowngrade}};
   if (command.help || command.version) {
     if (const maybeError unwritten =
             sys.writeOutput(command.help ? std::string(usage) : versionLine(programName))) {
