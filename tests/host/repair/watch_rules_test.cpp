@@ -56,7 +56,7 @@ void play(const char* name, const std::vector<step>& steps) {
     EXPECT_EQ(said.what, s.expected) << name << ", at " << s.at;
     if (said.what == move::wait) EXPECT_EQ(said.lookAt, s.lookAt) << name << ", at " << s.at;
     EXPECT_EQ(said.tell, s.tell) << name << ", at " << s.at;
-    if (said.what == move::repair) repaired(memory, s.after, s.at, timing);
+    if (said.what == move::repair) repaired(memory, s.after, false, s.at, timing);
   }
 }
 
@@ -119,9 +119,10 @@ TEST(Judge, WhatOnlyArrivingExplainsIsNeverSettled) {
   } cases[] = {
       {"foreign while a writer keeps looks out", arriving(whole, 1, true, foreign), true},
       {"foreign while shorter than its headers say", arriving(whole - 1, 1, false, foreign), true},
-      {"not installed, whole", arriving(whole, 1), true},
       {"broken while a writer holds claude.exe", arriving(whole, 1, true, versionState::broken),
        true},
+      {"not installed while a writer keeps looks out", arriving(whole, 1, true), true},
+      {"not installed, whole", arriving(whole, 1), true},
       {"foreign and whole: a GUI program, say", arriving(whole, 1, false, foreign), false},
       {"foreign, no headers at all",
        {foreign, downloadLook{10, 1, false, std::nullopt, false}},
@@ -130,17 +131,15 @@ TEST(Judge, WhatOnlyArrivingExplainsIsNeverSettled) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(mayBeArriving(c.look), c.arriving) << c.name;
-    if (!c.arriving) continue;
-    // Settled foreign before, quiet for ever after: still never handed to the installer.
+    const bool incomplete = c.look.claude && (c.look.claude->writerKeepsOut ||
+                                              c.look.claude->size < *c.look.claude->wholeSize);
+    if (!incomplete) continue;
+    // Settled foreign before, and quiet for ever after: still never handed to the installer.
     directoryMemory memory;
     memory.settledAt = foreign;
     for (const uint64_t at : {0, 400, 800, 60'000}) {
-      const verdict said = judge(memory, c.look, at, watchTiming{});
-      EXPECT_NE(said.what, c.look.state == versionState::notInstalled ? move::prove : move::repair)
-          << c.name << ", at " << at;
-      if (c.look.claude->writerKeepsOut || c.look.state != versionState::notInstalled) {
-        EXPECT_NE(said.what, move::repair) << c.name << ", at " << at;
-      }
+      const move said = judge(memory, c.look, at, watchTiming{}).what;
+      EXPECT_TRUE(said == move::wait || said == move::none) << c.name << ", at " << at;
     }
   }
 }
@@ -215,12 +214,48 @@ TEST(Repaired, RetriesDoubleUpToTheLastDelay) {
   directoryMemory memory;
   std::vector<uint64_t> delays;
   for (int i = 0; i < 5; ++i) {
-    repaired(memory, versionState::notInstalled, 0, timing);
+    repaired(memory, versionState::notInstalled, true, 0, timing);
     delays.push_back(memory.retryAt);
   }
   EXPECT_EQ(delays, (std::vector<uint64_t>{1000, 2000, 4000, 5000, 5000}));
-  repaired(memory, versionState::routed, 0, timing);
+  repaired(memory, versionState::routed, false, 0, timing);
   EXPECT_EQ(memory.retryAt, 0u) << "a success forgets the failures";
+}
+
+// Every state a run of the installer can leave, and whether the watcher then leaves it alone
+// until it changes (settled) or tries again later. A state retried when it should settle is
+// a directory tried, and logged, every 15 minutes for ever.
+TEST(Repaired, SettlesExactlyWhereTheInstallerLeftTheDirectoryByRule) {
+  const watchTiming timing;
+  const struct {
+    const char* name;
+    versionState after;
+    bool writeFailed;
+    bool settled;
+  } cases[] = {
+      {"routed", versionState::routed, false, true},
+      {"broken", versionState::broken, false, true},
+      {"broken, a write failed", versionState::broken, true, true},
+      {"foreign", versionState::foreign, false, true},
+      {"foreign, a write failed", versionState::foreign, true, true},
+      {"a newer build kept", versionState::otherBuild, false, true},
+      {"another build, its replace failed", versionState::otherBuild, true, false},
+      {"not installed, a write failed", versionState::notInstalled, true, false},
+      {"not installed, a lock nobody holds in the way", versionState::notInstalled, false, false},
+      {"interrupted, a write failed", versionState::interrupted, true, false},
+  };
+  for (const auto& c : cases) {
+    directoryMemory memory;
+    repaired(memory, c.after, c.writeFailed, 100, timing);
+    const std::string name = c.name;
+    EXPECT_EQ(settles(c.after, c.writeFailed), c.settled) << name;
+    EXPECT_EQ(memory.settledAt == c.after, c.settled) << name;
+    EXPECT_EQ(memory.retryAt, c.settled ? 0 : 100 + timing.firstRetryMs) << name;
+    // Looked at again in the same state: left alone when settled, else only at the retry.
+    const verdict again = judge(memory, inState(c.after), 200, timing);
+    EXPECT_EQ(again.what, c.settled || c.after == versionState::routed ? move::none : move::wait)
+        << name;
+  }
 }
 
 TEST(WatchPlan, AFolderThatIsMissingIsAwaitedFromTheNearestFolderAbove) {
