@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define TRAMPOLINE_SHA_INSTRUCTIONS 1
+#endif
+
 namespace trampoline::image {
 namespace {
 
@@ -72,9 +78,63 @@ std::array<uint8_t, size> bigEndianBytes(const std::array<uint32_t, words>& stat
   return out;
 }
 
+#ifdef TRAMPOLINE_SHA_INSTRUCTIONS
+// One block by the SHA extensions: the state kept as ABEF and CDGH, four rounds of the
+// message schedule at a time, as the instructions take them.
+__attribute__((target("sha,sse4.1,ssse3"))) void sha256Instructions(uint32_t* state,
+                                                                    const uint8_t* bytes) {
+  const __m128i byte_order = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  const __m128i dcba = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<__m128i*>(state)), 0xB1);
+  __m128i state1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<__m128i*>(state + 4)), 0x1B);
+  __m128i state0 = _mm_alignr_epi8(dcba, state1, 8);
+  state1 = _mm_blend_epi16(state1, dcba, 0xF0);
+  const __m128i abef = state0, cdgh = state1;
+  __m128i w[4];
+  for (int g = 0; g < 4; ++g) {
+    w[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * g)),
+                            byte_order);
+  }
+  for (int g = 0; g < 16; ++g) {
+    const __m128i message = _mm_add_epi32(
+        w[g & 3], _mm_loadu_si128(reinterpret_cast<const __m128i*>(sha256Rounds + 4 * g)));
+    state1 = _mm_sha256rnds2_epu32(state1, state0, message);
+    state0 = _mm_sha256rnds2_epu32(state0, state1, _mm_shuffle_epi32(message, 0x0E));
+    // The words four groups on, in the place of the ones just used.
+    if (g < 12) {
+      const __m128i sum = _mm_add_epi32(_mm_sha256msg1_epu32(w[g & 3], w[(g + 1) & 3]),
+                                        _mm_alignr_epi8(w[(g + 3) & 3], w[(g + 2) & 3], 4));
+      w[g & 3] = _mm_sha256msg2_epu32(sum, w[(g + 3) & 3]);
+    }
+  }
+  state0 = _mm_add_epi32(state0, abef);
+  state1 = _mm_add_epi32(state1, cdgh);
+  const __m128i feba = _mm_shuffle_epi32(state0, 0x1B);
+  state1 = _mm_shuffle_epi32(state1, 0xB1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, state1, 0xF0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(state1, feba, 8));
+}
+#endif
+
 }  // namespace
 
+bool processorHasSha256() {
+#ifdef TRAMPOLINE_SHA_INSTRUCTIONS
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  constexpr unsigned ssse3 = 1u << 9, sse41 = 1u << 19, sha = 1u << 29;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || (c & ssse3) == 0 || (c & sse41) == 0) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & sha) != 0;
+#else
+  return false;
+#endif
+}
+
 void sha256::block(const uint8_t* bytes) {
+#ifdef TRAMPOLINE_SHA_INSTRUCTIONS
+  if (processorInstructions_) {
+    sha256Instructions(state_.data(), bytes);
+    return;
+  }
+#endif
   uint32_t w[64];
   for (int i = 0; i < 16; ++i) w[i] = bigEndian32(bytes + 4 * i);
   for (int i = 16; i < 64; ++i) {

@@ -44,9 +44,12 @@ TEST(Sha, GivesThePublishedDigests) {
        "0098ba824b5c16427bd7a1122a5a442a25ec644d"},
   };
   for (const auto& c : cases) {
-    sha256 a;
-    a.add(c.message);
-    EXPECT_EQ(hex(a.finish()), c.sha256) << c.message.size() << " bytes";
+    // Both ways of SHA-256, where the processor has its instructions.
+    for (const bool instructions : {false, processorHasSha256()}) {
+      sha256 a(instructions);
+      a.add(c.message);
+      EXPECT_EQ(hex(a.finish()), c.sha256) << c.message.size() << " bytes, " << instructions;
+    }
     sha1 b;
     b.add(c.message);
     EXPECT_EQ(hex(b.finish()), c.sha1) << c.message.size() << " bytes";
