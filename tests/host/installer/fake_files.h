@@ -40,6 +40,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
   // are let in too, which the installer never does.
   std::set<std::string> writing;
   std::vector<std::string> changes;  // each change made, in order
+  std::map<std::string, int> opens;  // how many times each path was opened for reading
   // Each change refused because the path was not the file named, or a link: the installer
   // should never have asked for it.
   std::vector<std::string> refused;
@@ -87,6 +88,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
     return std::optional<fileStatus>(status);
   }
   result<std::unique_ptr<openFile>> openForReading(const std::string& path) override {
+    ++opens[path];
     const entry* found = reached(path);
     if (!found) return error{"The system cannot find the file specified."};
     if (found->unreadable) return error{"Access is denied."};
