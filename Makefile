@@ -101,8 +101,9 @@ demo: tools
 	@bash scripts/demo.sh $(WINDOWS_DIR)
 
 # Every bench runs to its end, whatever an earlier one measured; then each figure that missed
-# its target is listed again and the whole fails (scripts/bench.sh).
-## every figure, measured side by side (not a test); lists what MISSED, then fails
+# its aim, or whose confidence interval holds it, is listed again, and the whole fails only on
+# a miss or a bench that did not finish (scripts/bench.sh).
+## every figure, measured side by side (not a test); fails only on a MISSED aim
 bench: tools
 	@bash scripts/bench.sh "$(MAKE) --no-print-directory" bench-parser bench-launch bench-repair
 

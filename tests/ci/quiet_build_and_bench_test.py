@@ -50,6 +50,7 @@ with tempfile.TemporaryDirectory() as scratch:
                     "case $1 in\n"
                     "  first) echo 'ratio 2.40 (aim <= 2: MISSED)'; echo 'ratio 1.10 (aim <= 2: met)'; exit 1 ;;\n"
                     "  second) echo 'working set -660 KiB (target <= 1024 KiB: met)' ;;\n"
+                    "  noisy) echo 'ratio 1.07 (95% CI 0.89 to 1.27, n=400)  aim <= 1.02: not shown' ;;\n"
                     "  missing) echo 'cmake: error' >&2; exit 2 ;;\n"
                     "esac\n")
     make.chmod(0o755)
@@ -63,7 +64,13 @@ with tempfile.TemporaryDirectory() as scratch:
           out)
 
     status, out, err = run("bash", bench, str(make), "second")
-    check("benches that all met: status 0", status == 0 and "every figure met its target" in out, out)
+    check("benches that all met: status 0", status == 0 and "no figure MISSED" in out, out)
+
+    # A figure whose interval holds its aim is listed as such, and fails nothing.
+    status, out, err = run("bash", bench, str(make), "second", "noisy")
+    check("a figure not shown either way: listed after the summary line, status 0",
+          status == 0 and "noisy: ratio 1.07 (95% CI 0.89 to 1.27, n=400)  aim <= 1.02: not shown"
+          in out.split("== summary")[1] and "1 figure(s) not shown" in out, out)
 
 for failure in failures:
     print(failure)
