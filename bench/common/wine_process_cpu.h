@@ -41,8 +41,8 @@ inline std::vector<std::string_view> entries(std::string_view bytes) {
   return found;
 }
 
-inline std::string wineprefixOf(const std::string& environ) {
-  for (std::string_view entry : entries(environ))
+inline std::string wineprefixOf(const std::string& environment) {
+  for (std::string_view entry : entries(environment))
     if (entry.rfind("WINEPREFIX=", 0) == 0) return std::string(entry);
   return "";
 }
