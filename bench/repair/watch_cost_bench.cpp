@@ -207,7 +207,9 @@ int wmain(int argc, wchar_t** argv) {
     if (!w.start(repair, folder, work + L"\\download-local")) return 1;
     constexpr uint64_t total = 300ull << 20, piece = 64 << 10;
     constexpr double bytesPerMs = 15.0 * (1 << 20) / 1000;
+    // Whole pieces from the first: the head padded to a piece, the rest zeros.
     std::string head = stretchedHead(claude, total);
+    head.resize((head.size() + piece - 1) / piece * piece, '\0');
     const std::wstring dir = folder + L"\\2.1.351";
     CreateDirectoryW(dir.c_str(), nullptr);
     HANDLE file = CreateFileW((dir + L"\\claude.exe").c_str(), GENERIC_WRITE,
@@ -255,17 +257,18 @@ int wmain(int argc, wchar_t** argv) {
     std::string cut = stretchedHead(claude, 300ull << 20);
     cut.resize(100u << 20, '\0');
     writeAll(dir + L"\\claude.exe", cut);
-    constexpr DWORD backOffMs = 30000, measuredMs = 1000;
+    constexpr DWORD backOffMs = 30000, windowMs = 2000;
     Sleep(backOffMs);
-    std::vector<double> perSecond;
-    for (int second = 0; second < 10; ++second) {
-      const double before = w.cpuMs(), at = nowMs();
-      Sleep(measuredMs);
-      perSecond.push_back(100.0 * (w.cpuMs() - before) / (nowMs() - at));
+    // Linux counts processor time in ticks of 10 ms: one tick in a window is its resolution.
+    std::vector<double> perWindow;
+    for (int window = 0; window < 10; ++window) {
+      const double before = w.cpuMs();
+      Sleep(windowMs);
+      perWindow.push_back(w.cpuMs() - before);
     }
     std::printf("== an aborted download (100 of 300 MB), %lu s after its last write\n",
                 backOffMs / 1000);
-    printFigure("  % of a core in each second", perSecond, 0.0, 2);
+    printFigure("  processor time (ms) in each 2 s", perWindow, 10.0, 0);
   }
 
   // Updates among 5 and among 200 version directories, side by side.
@@ -294,14 +297,21 @@ int wmain(int argc, wchar_t** argv) {
                   bench::describe(bench::medianWithInterval(lag[i]), 0).c_str(),
                   bench::describe(bench::medianWithInterval(cpu[i]), 0).c_str());
     }
-    // Each update among 200 beside the update of the same round among 5.
-    std::vector<double> lagRatio, cpuRatio;
+    // Each update among 200 beside the update of the same round among 5. An update costs
+    // less than the 10 ms Linux counts in, so its processor time is compared in total.
+    std::vector<double> lagRatio;
     for (size_t r = 0; r < std::min(lag[0].size(), lag[1].size()); ++r) {
       lagRatio.push_back(lag[1][r] / std::max(lag[0][r], 1.0));
-      cpuRatio.push_back(cpu[1][r] / std::max(cpu[0][r], 10.0));
     }
     printFigure("  lag among 200 / among 5", lagRatio, 1.25, 2);
-    printFigure("  processor time among 200 / among 5", cpuRatio, 1.25, 2);
+    double total[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+      for (const double each : cpu[i]) total[i] += each;
+    }
+    std::printf(
+        "  processor time for all of them: %.0f ms among 5, %.0f ms among 200 (%.2f "
+        "times; aim: the same within a tick a round)\n",
+        total[0], total[1], total[1] / std::max(total[0], 10.0));
   }
 
   // An update behind 50,000 unrelated directories.
