@@ -91,7 +91,8 @@ BENCHMARK(parseWorstCase)->Unit(benchmark::kMicrosecond);
 void checkWorstCase(benchmark::State& state) {
   const worstcase::config input;
   for (auto _ : state) {
-    const size_t output = checkedText(input.text);
+    // Not const: newer Google Benchmark deprecates DoNotOptimize on a const value.
+    size_t output = checkedText(input.text);
     benchmark::DoNotOptimize(output);
   }
   const checker::report r = checker::checkText(input.text);
@@ -132,7 +133,7 @@ BENCHMARK(parseReplacements)->Unit(benchmark::kMicrosecond);
 void checkReplacements(benchmark::State& state) {
   const std::string text = replacementLines();
   for (auto _ : state) {
-    const size_t output = checkedText(text);
+    size_t output = checkedText(text);
     benchmark::DoNotOptimize(output);
   }
   describeReplacements(state, text);
@@ -162,8 +163,8 @@ bool printRatio(const char* what, const std::vector<double>& parse,
   const bench::medianInterval p = bench::medianWithInterval(parse);
   const bench::medianInterval c = bench::medianWithInterval(check);
   const bench::medianInterval r = bench::medianWithInterval(ratios);
-  std::printf("%s: parse %s us, check %s us of processor time\n", what,
-              bench::describe(p, 1).c_str(), bench::describe(c, 1).c_str());
+  std::printf("%s: processor time of a parse %s, of a check %s\n", what,
+              bench::describe(p, 1, "us").c_str(), bench::describe(c, 1, "us").c_str());
   std::printf("  check / parse %s  %s\n", bench::describe(r, 2).c_str(),
               bench::describeAim(r, 2).c_str());
   return bench::judge(r, 2) != bench::verdict::missed;

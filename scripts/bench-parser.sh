@@ -11,7 +11,8 @@ build=$root/build/bench
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DTRAMPOLINE_SANITIZE=OFF -DTRAMPOLINE_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target parser_bench
+bash "$root/scripts/quiet-build.sh" "$build/build.log" \
+  cmake --build "$build" -j "$(nproc)" --target parser_bench
 
 # The repetitions of all four interleaved at random, so that each meets the same load of a
 # shared machine; the program prints each ratio with its interval and verdict.

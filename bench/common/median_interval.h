@@ -79,15 +79,18 @@ inline const char* wordFor(verdict v) {
   return "MISSED";
 }
 
-// "1.013 (95% CI 0.982 to 1.051, n=400)", each number with `decimals` decimals.
-inline std::string describe(const medianInterval& figure, int decimals = 3) {
+// "1.013 (95% CI 0.982 to 1.051, n=400)", each number with `decimals` decimals; with a unit,
+// "496 ms (95% CI 464 to 743, n=25)".
+inline std::string describe(const medianInterval& figure, int decimals = 3, const char* unit = "") {
   char text[160];
+  const char* space = *unit ? " " : "";
   if (figure.samples > 0 && std::isfinite(figure.low)) {
-    std::snprintf(text, sizeof text, "%.*f (95%% CI %.*f to %.*f, n=%zu)", decimals, figure.median,
-                  decimals, figure.low, decimals, figure.high, figure.samples);
-  } else {
-    std::snprintf(text, sizeof text, "%.*f (n=%zu: too few for a 95%% CI)", decimals, figure.median,
+    std::snprintf(text, sizeof text, "%.*f%s%s (95%% CI %.*f to %.*f, n=%zu)", decimals,
+                  figure.median, space, unit, decimals, figure.low, decimals, figure.high,
                   figure.samples);
+  } else {
+    std::snprintf(text, sizeof text, "%.*f%s%s (n=%zu: too few for a 95%% CI)", decimals,
+                  figure.median, space, unit, figure.samples);
   }
   return text;
 }

@@ -142,9 +142,9 @@ int wmain(int argc, wchar_t** argv) {
   const double best = *std::min_element(lags.begin(), lags.end());
   const double worst = *std::max_element(lags.begin(), lags.end());
   std::printf(
-      "lag from the last write of claude.exe to routed, %d updates: median %s ms, "
+      "lag from the last write of claude.exe to routed, %d updates: median %s, "
       "best %.0f ms, worst %.0f ms\n",
-      rounds, bench::describe(lag, 0).c_str(), best, worst);
+      rounds, bench::describe(lag, 0, "ms").c_str(), best, worst);
   std::printf("  median: %s\n", bench::describeAim(lag, 1000, 0).c_str());
   std::printf("  bar under Wine: worst within 5000 ms: %s\n", worst <= 5000 ? "met" : "MISSED");
   std::printf("processor time for the %d updates: %.0f ms (%.1f ms each)\n", rounds, busyCpu,

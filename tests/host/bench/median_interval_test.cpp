@@ -68,6 +68,7 @@ TEST(MedianInterval, DescribedWithItsIntervalOrWithoutOne) {
   std::vector<double> samples = {1.0, 1.1, 0.9, 1.2, 0.8, 1.05};
   EXPECT_EQ(describe(medianWithInterval(samples)), "1.025 (95% CI 0.800 to 1.200, n=6)");
   EXPECT_EQ(describeAim(medianWithInterval(samples), 1.5), "aim <= 1.50: met");
+  EXPECT_EQ(describe(medianWithInterval(samples), 0, "ms"), "1 ms (95% CI 1 to 1, n=6)");
   EXPECT_EQ(describe(medianWithInterval({2.0, 4.0}), 1), "3.0 (n=2: too few for a 95% CI)");
   EXPECT_EQ(describe(medianWithInterval({}), 1), "0.0 (n=0: too few for a 95% CI)");
 }
