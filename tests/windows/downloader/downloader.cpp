@@ -37,10 +37,10 @@ const struct {
   const wchar_t* name;
   way what;
 } ways[] = {
-    {L"one-handle", way::oneHandle},         {L"append-and-close", way::appendAndClose},
-    {L"rename-file", way::renameFile},       {L"rename-folder", way::renameFolder},
-    {L"header-last", way::headerLast},       {L"stall", way::stall},
-    {L"preallocate", way::preallocate},      {L"preallocate-stall", way::preallocateStall},
+    {L"one-handle", way::oneHandle},    {L"append-and-close", way::appendAndClose},
+    {L"rename-file", way::renameFile},  {L"rename-folder", way::renameFolder},
+    {L"header-last", way::headerLast},  {L"stall", way::stall},
+    {L"preallocate", way::preallocate}, {L"preallocate-stall", way::preallocateStall},
 };
 
 double counterMs() {
@@ -51,7 +51,8 @@ double counterMs() {
 }
 
 std::string readAll(const wchar_t* path) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   std::string bytes;
   if (file == INVALID_HANDLE_VALUE) return bytes;
   char buffer[65536];
@@ -98,8 +99,8 @@ class download {
     if (what == way::renameFile) {
       ok = retried(L"MoveFileExW", [&] { return MoveFileExW(target.c_str(), exe.c_str(), 0); });
     } else if (what == way::renameFolder) {
-      ok = retried(L"MoveFileExW",
-                   [&] { return MoveFileExW(partial_.c_str(), final_.c_str(), 0); });
+      ok =
+          retried(L"MoveFileExW", [&] { return MoveFileExW(partial_.c_str(), final_.c_str(), 0); });
     }
     if (ok) std::printf("done %.3f\n", counterMs());
     return ok;

@@ -29,9 +29,9 @@ const std::string& claudeCode(bool signed_file) {
 }
 
 // The ways of downloader.exe.
-const wchar_t* const ways[] = {L"one-handle",  L"append-and-close", L"rename-file",
-                               L"rename-folder", L"header-last",    L"stall",
-                               L"preallocate", L"preallocate-stall"};
+const wchar_t* const ways[] = {L"one-handle",    L"append-and-close", L"rename-file",
+                               L"rename-folder", L"header-last",      L"stall",
+                               L"preallocate",   L"preallocate-stall"};
 
 struct writer {
   std::wstring way;
@@ -40,9 +40,7 @@ struct writer {
   // than the quiet period is whole by every measure short of a signature: how often it is
   // routed early is said, not held against the watcher.
   bool onlyASignatureTells() const { return !signedFile && way == L"preallocate-stall"; }
-  std::string name() const {
-    return e2e::utf8(way) + (signedFile ? ", signed" : ", unsigned");
-  }
+  std::string name() const { return e2e::utf8(way) + (signedFile ? ", signed" : ", unsigned"); }
 };
 
 std::vector<writer> writers() {
@@ -55,12 +53,12 @@ std::vector<writer> writers() {
 
 struct oneRun {
   bool early = false;
-  int failures = 0;      // the downloader's calls that failed
-  std::string failed;    // which, with their codes
-  bool finished = false; // the downloader wrote the whole file
-  bool whole = false;    // Claude Code byte for byte as claude.exe or claude.vendor.exe
+  int failures = 0;       // the downloader's calls that failed
+  std::string failed;     // which, with their codes
+  bool finished = false;  // the downloader wrote the whole file
+  bool whole = false;     // Claude Code byte for byte as claude.exe or claude.vendor.exe
   bool routed = false;
-  double lagMs = 0;      // from the downloader's last byte to routed
+  double lagMs = 0;  // from the downloader's last byte to routed
 };
 
 bool sizeIs(const std::wstring& path, uint64_t size) {
@@ -86,11 +84,9 @@ std::vector<oneRun> runTogether(const desktop& d, const std::vector<writer>& gro
     started[i].output = d.root() + L"\\" + name + L".out";
     e2e::launch how;
     how.program = e2e::besideTestProgram(L"downloader.exe");
-    const std::wstring source = e2e::besideTestProgram(group[i].signedFile
-                                                           ? L"claude-code-signed.exe"
-                                                           : L"claude-code-unsigned.exe");
-    how.commandLine =
-        e2e::commandLineOf({how.program, group[i].way, source, d.versions(), name});
+    const std::wstring source = e2e::besideTestProgram(
+        group[i].signedFile ? L"claude-code-signed.exe" : L"claude-code-unsigned.exe");
+    how.commandLine = e2e::commandLineOf({how.program, group[i].way, source, d.versions(), name});
     started[i].process = e2e::startProcess(how, {started[i].output, started[i].output + L"2"});
   }
   for (const LARGE_INTEGER begin = counterNow();;) {
@@ -186,10 +182,10 @@ TEST(Repair, EveryKindOfDownloaderIsRoutedOnlyWhenCompleteAndNeverHindered) {
     }
   }
 
-  std::printf("%s, %d run(s) each:\n", soak ? "one downloader at a time" : "every downloader at once",
-              rounds);
-  std::printf("  %-30s %5s %6s %9s %7s %9s %11s %9s\n", "downloader", "runs", "early",
-              "failures", "broken", "unrouted", "lag median", "worst");
+  std::printf("%s, %d run(s) each:\n",
+              soak ? "one downloader at a time" : "every downloader at once", rounds);
+  std::printf("  %-30s %5s %6s %9s %7s %9s %11s %9s\n", "downloader", "runs", "early", "failures",
+              "broken", "unrouted", "lag median", "worst");
   for (size_t row = 0; row < table.size(); ++row) {
     tally& t = tallies[row];
     std::sort(t.lags.begin(), t.lags.end());
