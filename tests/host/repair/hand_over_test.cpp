@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "child/command_line.h"
+
 namespace {
 
 using namespace trampoline;
@@ -78,7 +80,17 @@ TEST(HandOver, TheCommandLineGivesBackEachArgumentAsItWas) {
       {{"r.exe", "a\\\\b c"}, "r.exe \"a\\\\b c\""},        // and elsewhere, as they are
       {{"r.exe", "tab\there"}, "r.exe \"tab\there\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(commandLineOf(c.arguments), c.line) << c.line;
+  for (const auto& c : cases) {
+    const std::string line = commandLineOf(c.arguments);
+    EXPECT_EQ(line, c.line);
+    // Read back by the system's rules (all of these are ASCII).
+    std::vector<std::string> back;
+    for (const std::u16string& argument :
+         splitCommandLine(std::u16string(line.begin(), line.end()))) {
+      back.emplace_back(argument.begin(), argument.end());
+    }
+    EXPECT_EQ(back, c.arguments) << line;
+  }
 }
 
 }  // namespace
