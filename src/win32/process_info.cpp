@@ -21,10 +21,6 @@ handle openForQuery(const std::string& path) {
 }  // namespace
 
 result<std::string> windowsPlatform::ownPath() {
-  return ownProgramPath();
-}
-
-result<std::string> ownProgramPath() {
   // A path that fills the whole buffer may have been cut short: the answer is then the size.
   const std::optional<std::wstring> path = readGrowing(MAX_PATH, [](wchar_t* buffer, DWORD size) {
     return GetModuleFileNameW(nullptr, buffer, size);

@@ -166,7 +166,7 @@ result<std::unique_ptr<sessionClaim>> windowsWatchSystem::claimSessionName(std::
 }
 
 result<std::string> windowsWatchSystem::programPath() {
-  return ownProgramPath();
+  return windowsPlatform().ownPath();
 }
 
 result<std::unique_ptr<startedProgram>> windowsWatchSystem::startProgram(

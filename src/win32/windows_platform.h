@@ -5,9 +5,6 @@
 
 namespace trampoline::win32 {
 
-// The path this program was started from (process_info.cpp).
-result<std::string> ownProgramPath();
-
 // The real operating system. Each group of methods lives in the file named above it.
 class windowsPlatform final : public platform {
  public:
