@@ -30,8 +30,8 @@ enum class way {
   renameFolder,      // written in NAME.partial beside, then the folder renamed to NAME
   headerLast,        // everything after the first 4 KiB, then those
   stall,             // one handle, stopping for 2 s halfway
-  preallocate,       // the full size set first, then filled from the start
-  preallocateStall,  // the same, stopping for 2 s halfway
+  preallocate,       // the full size set first, then filled from the start, a handle per piece
+  preallocateStall,  // the same, stopping for 2 s halfway with no handle open
 };
 const struct {
   const wchar_t* name;
@@ -81,18 +81,17 @@ class download {
         ok = appendEach(target);
         break;
       case way::headerLast:
-        ok = oneHandle(target, headerBytes, bytes_.size(), false) &&
-             oneHandle(target, 0, headerBytes, false);
+        ok = oneHandle(target, headerBytes, bytes_.size()) && oneHandle(target, 0, headerBytes);
         break;
       case way::stall:
-        ok = oneHandle(target, 0, bytes_.size(), false, true);
+        ok = oneHandle(target, 0, bytes_.size(), true);
         break;
       case way::preallocate:
       case way::preallocateStall:
-        ok = oneHandle(target, 0, bytes_.size(), true, what == way::preallocateStall);
+        ok = preallocate(target) && fillEach(target, what == way::preallocateStall);
         break;
       default:
-        ok = oneHandle(target, 0, bytes_.size(), false);
+        ok = oneHandle(target, 0, bytes_.size());
         break;
     }
     if (!ok) return false;
@@ -154,53 +153,73 @@ class download {
     return true;
   }
 
-  // Bytes [from, to) through one handle, in `pieces` writes; with `preallocate` the file is
-  // given its whole size first; with `stall` the writer stops halfway.
-  bool oneHandle(const std::wstring& path, size_t from, size_t to, bool preallocate,
-                 bool stall = false) {
+  HANDLE open(const std::wstring& path, DWORD access) {
     HANDLE file = INVALID_HANDLE_VALUE;
-    if (!retried(L"CreateFileW", [&] {
-          file = CreateFileW(path.c_str(), GENERIC_WRITE, shareEverything, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-          return file != INVALID_HANDLE_VALUE;
-        })) {
-      return false;
-    }
+    retried(L"CreateFileW", [&] {
+      file = CreateFileW(path.c_str(), access, shareEverything, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      return file != INVALID_HANDLE_VALUE;
+    });
+    return file;
+  }
+
+  bool seek(HANDLE file, size_t to) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(to);
+    return retried(L"SetFilePointerEx",
+                   [&] { return SetFilePointerEx(file, at, nullptr, FILE_BEGIN); });
+  }
+
+  // Bytes [from, to) through one handle, in `pieces` writes; with `stall` the writer stops
+  // halfway, holding the handle.
+  bool oneHandle(const std::wstring& path, size_t from, size_t to, bool stall = false) {
+    HANDLE file = open(path, GENERIC_WRITE);
+    if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
-    if (preallocate) {
-      LARGE_INTEGER size;
-      size.QuadPart = static_cast<LONGLONG>(bytes_.size());
-      ok = retried(L"SetFilePointerEx",
-                   [&] { return SetFilePointerEx(file, size, nullptr, FILE_BEGIN); }) &&
-           retried(L"SetEndOfFile", [&] { return SetEndOfFile(file); });
-    }
     for (int index = 0; ok && index < pieces; ++index) {
       if (stall && index == pieces / 2) Sleep(stallMs);
       lookForRouting(index);
       const auto [begin, end] = piece(from, to, index);
-      LARGE_INTEGER at;
-      at.QuadPart = static_cast<LONGLONG>(begin);
-      ok = retried(L"SetFilePointerEx",
-                   [&] { return SetFilePointerEx(file, at, nullptr, FILE_BEGIN); }) &&
-           writeAll(file, begin, end);
+      ok = seek(file, begin) && writeAll(file, begin, end);
       Sleep(pauseMs);
     }
     CloseHandle(file);
     return ok;
   }
 
+  // The file given its whole size at once, as a download that knows its length does.
+  bool preallocate(const std::wstring& path) {
+    HANDLE file = open(path, GENERIC_WRITE);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool ok =
+        seek(file, bytes_.size()) && retried(L"SetEndOfFile", [&] { return SetEndOfFile(file); });
+    CloseHandle(file);
+    return ok;
+  }
+
+  // Each piece written in place through a handle of its own; with `stall` the writer stops
+  // halfway, with no handle open.
+  bool fillEach(const std::wstring& path, bool stall) {
+    for (int index = 0; index < pieces; ++index) {
+      if (stall && index == pieces / 2) Sleep(stallMs);
+      lookForRouting(index);
+      HANDLE file = open(path, GENERIC_WRITE);
+      if (file == INVALID_HANDLE_VALUE) return false;
+      const auto [begin, end] = piece(0, bytes_.size(), index);
+      const bool ok = seek(file, begin) && writeAll(file, begin, end);
+      CloseHandle(file);
+      if (!ok) return false;
+      Sleep(pauseMs);
+    }
+    return true;
+  }
+
   // A handle of its own for each piece, appending; none is open between two pieces.
   bool appendEach(const std::wstring& path) {
     for (int index = 0; index < pieces; ++index) {
       lookForRouting(index);
-      HANDLE file = INVALID_HANDLE_VALUE;
-      if (!retried(L"CreateFileW", [&] {
-            file = CreateFileW(path.c_str(), FILE_APPEND_DATA, shareEverything, nullptr,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-            return file != INVALID_HANDLE_VALUE;
-          })) {
-        return false;
-      }
+      HANDLE file = open(path, FILE_APPEND_DATA);
+      if (file == INVALID_HANDLE_VALUE) return false;
       const auto [begin, end] = piece(0, bytes_.size(), index);
       const bool ok = writeAll(file, begin, end);
       CloseHandle(file);
