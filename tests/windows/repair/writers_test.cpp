@@ -36,9 +36,10 @@ const wchar_t* const ways[] = {L"one-handle",    L"append-and-close", L"rename-f
 struct writer {
   std::wstring way;
   bool signedFile = true;
-  // A file with no signature whose full size is set first and that then pauses for longer
-  // than the quiet period is whole by every measure short of a signature: how often it is
-  // routed early is said, not held against the watcher.
+  // A file with no signature whose full size is set first and whose writer then pauses for
+  // longer than the quiet period, holding no handle, is whole by every measure short of a
+  // signature: how often it is routed early (and the writer's later pieces then go into the
+  // trampoline) is said, not held against the watcher.
   bool onlyASignatureTells() const { return !signedFile && way == L"preallocate-stall"; }
   std::string name() const { return e2e::utf8(way) + (signedFile ? ", signed" : ", unsigned"); }
 };
@@ -191,8 +192,8 @@ TEST(Repair, EveryKindOfDownloaderIsRoutedOnlyWhenCompleteAndNeverHindered) {
     std::sort(t.lags.begin(), t.lags.end());
     const double median = t.lags.empty() ? 0 : t.lags[t.lags.size() / 2];
     const double worst = t.lags.empty() ? 0 : t.lags.back();
-    const bool faulty = t.failures > 0 || t.broken > 0 || t.unrouted > 0 ||
-                        (t.early > 0 && !table[row].onlyASignatureTells());
+    const bool faulty = t.failures > 0 || (!table[row].onlyASignatureTells() &&
+                                           (t.early > 0 || t.broken > 0 || t.unrouted > 0));
     std::printf("  %-30s %5d %6d %9d %7d %9d %8.0f ms %6.0f ms%s\n", table[row].name().c_str(),
                 t.runs, t.early, t.failures, t.broken, t.unrouted, median, worst,
                 faulty                             ? "  MISSED"
@@ -202,10 +203,9 @@ TEST(Repair, EveryKindOfDownloaderIsRoutedOnlyWhenCompleteAndNeverHindered) {
   for (size_t row = 0; row < table.size(); ++row) {
     const tally& t = tallies[row];
     const std::string name = table[row].name();
-    if (!table[row].onlyASignatureTells()) {
-      EXPECT_EQ(t.early, 0) << name << ": routed before its last byte";
-    }
     EXPECT_EQ(t.failures, 0) << name << ": the downloader's writes failed: " << t.failed;
+    if (table[row].onlyASignatureTells()) continue;
+    EXPECT_EQ(t.early, 0) << name << ": routed before its last byte";
     EXPECT_EQ(t.broken, 0) << name << ": Claude Code is under neither of its names";
     EXPECT_EQ(t.unrouted, 0) << name << ": not routed within 20 s of its last byte";
   }
