@@ -119,7 +119,8 @@ std::vector<oneRun> runTogether(const desktop& d, const std::vector<writer>& gro
           at = end + 1;
         }
       }
-      if (!run.finished || run.routed) continue;
+      // Routed before its last byte: there is no routing left to wait for.
+      if (!run.finished || run.routed || run.early) continue;
       const std::string& bytes = claudeCode(group[i].signedFile);
       if (sizeIs(one.dir + L"\\claude.exe", trampolineBytes().size()) &&
           sizeIs(one.dir + L"\\claude.vendor.exe", bytes.size())) {
