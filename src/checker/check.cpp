@@ -1,13 +1,10 @@
 #include "checker/check.h"
 
-#include <algorithm>
-
 #include "checker/hints.h"
 #include "checker/refusals.h"
 #include "checker/wording.h"
-#include "config/config.h"
-#include "config/policy.h"
 #include "config/refused_name.h"
+#include "config/start_judgement.h"
 
 namespace trampoline::checker {
 namespace {
@@ -155,69 +152,81 @@ class recorder final : public lineObserver {
 
 }  // namespace
 
-route runOf(const source& from, const report& r) {
-  return from.readError ? routeUnder(from.choice, config()) : r.outcome;
+namespace {
+
+// Fills in the report what the start was judged to do; lines recorded its parse.
+void fillIn(report& out, const startJudgement& judged, const recorder& lines) {
+  out.outcome = judged.outcome;
+  out.baseURL = judged.record.baseURL;
+  if (!out.baseURL.empty()) out.url = judgeBaseURL(out.baseURL);
+  out.failClosed = judged.record.failClosed;
+  out.closedByPolicy = judged.choice.closedByPolicy;
+  out.closed = judged.closed;
+  for (uint32_t number : lines.envLines()) out.envNames.push_back(out.lines[number - 1].name);
+  const bool routed = judged.byRules == route::routed;
+  if (routed) out.inheritedHeaders = static_cast<uint32_t>(judged.inheritedLines);
+
+  // What the merge and the join leave out of the configured lines, each told at the line
+  // that set it; the join at the last of them, which took the joined lines past the bound.
+  lineReport* last_joined = nullptr;
+  for (const lostLine& lost : judged.lost) {
+    if (lost.why == lineLoss::refused) continue;
+    lineReport& line = out.lines[lost.number - 1];
+    if (lost.why == lineLoss::joinTooLong) {
+      last_joined = &line;
+      continue;
+    }
+    // Only a new name beyond those the inherited lines hold: the line itself was admitted.
+    line.what = verdict::refused;
+    line.refused = lineFault{};
+    line.refused->header = headerFaultKind::tooMany;
+    line.refused->noRoom = true;
+    line.refused->inheritedLines = out.inheritedHeaders;
+  }
+  const bool fits = !routed || judged.joined.fits;
+  if (!fits) {
+    lineFault joined;
+    joined.joinedUnits = static_cast<uint32_t>(judged.joined.units);
+    joined.failClosed = judged.closed;
+    joined.inheritedLines = out.inheritedHeaders;
+    if (last_joined) {
+      last_joined->what = verdict::refused;
+      last_joined->refused = joined;
+    } else {
+      // The inherited lines alone are too long: no line of the file is to blame.
+      out.joinedWithoutLine = joined;
+    }
+  }
+  if (judged.leavesInheritedAsItIs()) {
+    out.inheritedAsItIs = fits ? inheritedKept::noLineAdmitted : inheritedKept::joinTooLong;
+    out.inheritedRefused = static_cast<uint32_t>(judged.inheritedRefused);
+  }
+  if (!fits) return;
+  // The configured names in the record's order, but those the merge leaves out.
+  for (uint32_t number : lines.headerLines()) {
+    const lineReport& line = out.lines[number - 1];
+    if (!routed || !line.refused) out.headerNames.push_back(line.name);
+  }
 }
+
+}  // namespace
 
 report checkText(std::string_view text, const configChoice& choice, std::string_view inherited) {
   report out;
   out.text = text;
   out.lines.reserve(lineCount(text));
-  config cfg;
   recorder lines(out);
-  cfg.parse(text, lines);
+  const startJudgement judged = judgeRead(choice, nullptr, text, inherited, &lines);
   // After a final line feed the parser sees one more, empty line, which no editor shows.
   if (text.ends_with('\n')) out.lines.pop_back();
+  fillIn(out, judged, lines);
+  return out;
+}
 
-  out.outcome = routeUnder(choice, cfg);
-  out.baseURL = cfg.baseURL;
-  if (!cfg.baseURL.empty()) out.url = judgeBaseURL(cfg.baseURL);
-  out.failClosed = cfg.failClosed;
-  out.closedByPolicy = choice.closedByPolicy;
-  const bool closed = cfg.failClosed || choice.closedByPolicy;
-  for (uint32_t number : lines.envLines()) out.envNames.push_back(out.lines[number - 1].name);
-  if (out.outcome != route::routed) {
-    for (uint32_t number : lines.headerLines()) {
-      out.headerNames.push_back(out.lines[number - 1].name);
-    }
-    return out;
-  }
-
-  // The configured lines merged with the inherited ones as the hand-off merges them; each is
-  // named by the line that set it, which the report's views point into.
-  headerSet merged;
-  size_t slot = 0;
-  std::vector<lineReport*> crowded_out;
-  out.inheritedHeaders = static_cast<uint32_t>(
-      mergeHeaders(merged, inherited, cfg.headers.lines, [&](const headerAnswer& answer) {
-        lineReport& line = out.lines[lines.headerLines()[slot++] - 1];
-        if (answer.refused()) {
-          crowded_out.push_back(&line);
-        } else {
-          out.headerNames.push_back(line.name);
-        }
-      }));
-  // Only a new name beyond those the inherited lines hold: the line itself was admitted.
-  for (lineReport* line : crowded_out) {
-    line->what = verdict::refused;
-    line->refused = lineFault{};
-    line->refused->header = headerFaultKind::tooMany;
-    line->refused->inheritedLines = out.inheritedHeaders;
-  }
-  const headerHandOff headers = handOffOfHeaders(merged);
-  if (!headers.fits) {
-    // Told at the last line that set a header, which took the joined lines past the bound:
-    // the inherited lines alone fit, since they came in a variable.
-    lineReport& last =
-        out.lines[*std::max_element(lines.headerLines().begin(), lines.headerLines().end()) - 1];
-    last.what = verdict::refused;
-    last.refused = lineFault{};
-    last.refused->joinedUnits = static_cast<uint32_t>(headers.units);
-    last.refused->failClosed = closed;
-    last.refused->inheritedLines = out.inheritedHeaders;
-    if (closed) out.outcome = route::refused;
-    out.headerNames.clear();
-  }
+report checkUnread(const configChoice& choice, const std::string& readError) {
+  report out;
+  recorder lines(out);
+  fillIn(out, judgeRead(choice, &readError, {}, {}), lines);
   return out;
 }
 

@@ -6,7 +6,7 @@
 #include "base/build_info.h"
 #include "base/identification.h"
 #include "config/variables.h"
-#include "config/verdict.h"
+#include "config/start_judgement.h"
 #include "installer/apply.h"
 #include "installer/file_version.h"
 #include "installer/folders.h"
@@ -330,7 +330,7 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
   report.what = command.what;
   report.dryRun = command.dryRun;
   // Located and judged once, as every start of the trampoline does it.
-  report.runs = judgeConfiguration(sys.files(), env, sys.policyValues());
+  report.runs = judgeStart(sys.files(), env, sys.policyValues());
   report.repairLog = repairLogPath(env);
   std::vector<outcome>& outcomes = report.outcomes;
   std::vector<unreadable>& failures = report.failures;
