@@ -26,10 +26,10 @@ enum class subject : uint8_t {
 struct finding {
   severity level;
   subject about;
-  const lineReport* line = nullptr;   // nothing: the file as a whole
-  const hint* note = nullptr;         // of a hint
-  uint32_t byte = 0;                  // of the line, from 0
-  const lineFault* joined = nullptr;  // of the inherited lines joined, told of no line
+  const lineReport* line = nullptr;  // nothing: the file as a whole
+  const hint* note = nullptr;        // of a hint
+  uint32_t byte = 0;                 // of the line, from 0
+  const lineFault* fault = nullptr;  // of a refused line, or of the inherited lines joined
 };
 
 // What a check found, counted; the findings themselves are gone through when they are
