@@ -43,7 +43,7 @@ struct runReport {
   bool dryRun = false;
   // Where, by whom and when, for a fleet's reports to be merged.
   std::string host, user;
-  int64_t time = 0;    // seconds since 1970-01-01 UTC
+  int64_t time = 0;     // seconds since 1970-01-01 UTC
   startJudgement runs;  // what every start makes of this user's gateway.conf
   std::vector<folderLooked> folders;
   std::vector<outcome> outcomes;
