@@ -70,20 +70,23 @@ class placesChecked final : public checker::findingVisitor {
   std::string_view text_;
 };
 
-// After this mark the input gives the run's inherited ANTHROPIC_CUSTOM_HEADERS: a count, then
-// a piece that the value holds that many times, each copy after a name part of its own (once,
-// as it is, for a count of 0), so that a short input can make lines of distinct names that are
-// longer together than a variable holds.
+// After this mark the input gives the run's inherited ANTHROPIC_CUSTOM_HEADERS: a count, a
+// length, then a piece that the value holds that many times, each copy after a name part of
+// its own and before 16 bytes of value for each unit of the length (the piece once, as it is,
+// for a count of 0). So two bytes make lines of distinct names that are longer together than
+// a variable holds, which a fuzzer would not grow an input to for a long time.
 constexpr std::string_view inheritedMark = "\n\xFF\xFFinherited\xFF\xFF";
 
 std::string inheritedOf(std::string_view given) {
-  if (given.empty()) return {};
-  const auto copies = static_cast<uint8_t>(given.front());
-  const std::string_view piece = given.substr(1);
+  if (given.size() < 2) return std::string(given);
+  const auto copies = static_cast<uint8_t>(given[0]);
+  const std::string padding(static_cast<uint8_t>(given[1]) * size_t{16}, 'v');
+  const std::string_view piece = given.substr(2);
   if (copies == 0) return std::string(piece);
   std::string value;
-  for (unsigned i = 0; i < copies; ++i)
-    value += "X-" + std::to_string(i) + std::string(piece) + "\n";
+  for (unsigned i = 0; i < copies; ++i) {
+    value += "X-" + std::to_string(i) + std::string(piece) + padding + "\n";
+  }
   return value;
 }
 
