@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "base/build_info.h"
+#include "image/pe_image.h"
 #include "installer/fake_files.h"
-#include "pe_image.h"
 
 namespace {
 
@@ -19,11 +22,12 @@ using installertest::program;
 const std::string trampolineBytes = program(console, 4096, identificationMarker);
 // Claude Code as it lies whole on disk: its one section ends where the file does.
 const std::string claudeCode = [] {
-  std::string bytes = repairtest::imageHead({{{0x400, 600 * 1024 - 0x400}}});
+  std::string bytes = imagetest::imageHead({{{0x400, 600 * 1024 - 0x400}}});
   bytes.resize(600 * 1024, 'c');
   return bytes;
 }();
 
+constexpr const char* programFile = "C:\\Program Files\\Murvo Desktop\\murvo-desktop-repair.exe";
 constexpr const char* localAppData = "C:\\Users\\u\\AppData\\Local";
 constexpr const char* logFile = "C:\\Users\\u\\AppData\\Local\\Murvo\\Desktop\\repair.log";
 
@@ -38,6 +42,12 @@ class fakeWatch final : public watchSystem, public logFiles {
   std::vector<std::optional<uint64_t>> timeouts;
   std::vector<std::string> running;
   bool nameHeld = false;
+  std::vector<bool> claims;  // whether each claim of the name waited for its holder
+  // The programs started to take the watcher's place, as "PROGRAM|COMMAND LINE", and how the
+  // next one fares: it runs on, ends at once with this status, or cannot be started.
+  std::vector<std::string> started;
+  std::optional<uint32_t> successorEnds;
+  bool successorFails = false;
   uint64_t clock = 0;
   std::string log;
   std::vector<std::string> logLines() const {
@@ -71,10 +81,25 @@ class fakeWatch final : public watchSystem, public logFiles {
   result<std::vector<std::string>> runningProgramsNamed(std::string_view) override {
     return running;
   }
-  result<std::unique_ptr<sessionClaim>> claimSessionName(std::string_view name) override {
+  result<std::unique_ptr<sessionClaim>> claimSessionName(std::string_view name,
+                                                         bool awaitHolder) override {
     EXPECT_EQ(name, repair::watcherName);
+    claims.push_back(awaitHolder);
     if (nameHeld) return std::unique_ptr<sessionClaim>();
     return std::unique_ptr<sessionClaim>(new sessionClaim);
+  }
+  result<std::string> programPath() override { return std::string(programFile); }
+  result<std::unique_ptr<startedProgram>> startProgram(const std::string& path,
+                                                       const std::string& line) override {
+    started.push_back(path + "|" + line);
+    if (successorFails) return error{"CreateProcessW: the file is in use"};
+    struct successor final : startedProgram {
+      std::optional<uint32_t> ends;
+      std::optional<uint32_t> awaitEnd(uint64_t) override { return ends; }
+    };
+    auto one = std::make_unique<successor>();
+    one->ends = successorEnds;
+    return std::unique_ptr<startedProgram>(std::move(one));
   }
   logFiles& logs() override { return *this; }
 
@@ -117,6 +142,7 @@ struct desktop {
     sys.disk.file("C:\\cc\\1.0\\claude.exe", trampolineBytes);
     sys.disk.file("C:\\cc\\1.0\\claude.vendor.exe", claudeCode);
     sys.disk.directory("C:\\pkg");
+    sys.disk.file(programFile, "the watcher's own program");
   }
   bool routed(const std::string& dir) const {
     return sys.disk.bytesAt(dir + "\\claude.exe") == trampolineBytes &&
@@ -185,6 +211,8 @@ TEST(RunRepair, TheWatcherRoutesAVersionOnlyOnceItsClaudeExeIsCompleteAndAFolder
                 "watching " + packages + " for a packaged install",
                 "watching " + later,
                 dir + ": claude.exe is still being written; routed once it is complete",
+                dir + ": claude.exe carries no signature: complete judged by its headers and "
+                      "quiet alone",
                 "installed: " + dir + " (not installed, now routed)",
             }));
   EXPECT_FALSE(d.watch.timeouts.back()) << "once routed, it waits for a change alone again";
@@ -206,8 +234,8 @@ TEST(RunRepair, TheWatcherTakesTheFoldersItIsGivenAndLeavesARoutedOneAlone) {
   EXPECT_EQ(d.watch.armed.front(),
             (std::vector<watchedFolder>{{"C:\\cc", true}, {"C:\\pkg", false}}));
   const std::vector<std::string> lines = d.watch.logLines();
-  ASSERT_EQ(lines.size(), 4u) << d.watch.log;
-  EXPECT_EQ(lines[3], "installed: C:\\pkg\\later\\3.0 (not installed, now routed)");
+  ASSERT_EQ(lines.size(), 5u) << d.watch.log;
+  EXPECT_EQ(lines[4], "installed: C:\\pkg\\later\\3.0 (not installed, now routed)");
   for (const std::string& line : lines) {
     EXPECT_EQ(line.find("C:\\cc\\1.0"), std::string::npos) << "the routed one is not touched";
   }
@@ -222,10 +250,48 @@ TEST(RunRepair, AClaudeExeAlreadyStartedIsRoutedForItsNextStartAndTheLogSaysSo) 
   ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
   EXPECT_TRUE(d.routed("C:\\cc\\2.1"));
   const std::vector<std::string> lines = d.watch.logLines();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2],
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3],
             "C:\\cc\\2.1: Claude Desktop had started this claude.exe before it was routed: that "
             "session runs unrouted; its next start is routed");
+}
+
+// A signed claude.exe whose whole size is set first, then filled: waited for while it is not
+// the file its signature states, routed once it is, the signer named.
+TEST(RunRepair, ASignedClaudeExeIsRoutedOnlyOnceItIsTheFileItsSignatureStates) {
+  std::ifstream in(std::string(SIGNED_FIXTURES_DIR) + "/signed-sha256.exe", std::ios::binary);
+  const std::string signed_code{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(signed_code.empty());
+  desktop d;
+  auto& files = d.sys.disk;
+  const std::string dir = "C:\\cc\\2.2", exe = dir + "\\claude.exe";
+  files.directory(dir);
+  // Its headers and most of its bytes, the rest still zeros.
+  files.file(exe, signed_code.substr(0, 0x500) + std::string(signed_code.size() - 0x500, '\0'));
+  files.entries[exe].lastWrite = 1;
+  auto& script = d.watch.script;
+  script.push_back(timePasses);  // the quiet period: read, not the file signed
+  script.push_back([&](fakeWatch& w, std::optional<uint64_t> timeout) {
+    EXPECT_FALSE(timeout) << "a file that is not the one signed is not looked at until it changes";
+    EXPECT_FALSE(files.bytesAt(dir + "\\claude.vendor.exe")) << "routed before it was filled";
+    files.file(exe, signed_code);
+    files.entries[exe].lastWrite = 2;
+    w.clock += 50;
+    return wake::changed;
+  });
+  script.push_back(timePasses);
+  ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
+  EXPECT_EQ(files.bytesAt(dir + "\\claude.exe"), trampolineBytes);
+  EXPECT_EQ(files.bytesAt(dir + "\\claude.vendor.exe"), signed_code);
+  EXPECT_EQ(d.watch.logLines(),
+            (std::vector<std::string>{
+                "watching C:\\cc",
+                dir + ": claude.exe is not the file its signature states (cut short, not yet "
+                      "filled or changed); looked at again once it changes",
+                dir + ": claude.exe is complete: its signature's SHA-256 digest is the file's; "
+                      "signed by \"CN=Throwaway Test Signer, O=Murvo Test Signers, C=XX\"",
+                "installed: " + dir + " (not installed, now routed)",
+            }));
 }
 
 TEST(RunRepair, AWriteThatFailsIsTriedAgainLaterAndSaidEachTime) {
@@ -244,9 +310,9 @@ TEST(RunRepair, AWriteThatFailsIsTriedAgainLaterAndSaidEachTime) {
   ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
   EXPECT_TRUE(d.routed("C:\\cc\\2.1"));
   const std::vector<std::string> lines = d.watch.logLines();
-  ASSERT_EQ(lines.size(), 3u) << d.watch.log;
-  EXPECT_TRUE(lines[1].starts_with("failed: C:\\cc\\2.1 (not installed)")) << lines[1];
-  EXPECT_EQ(lines[2], "installed: C:\\cc\\2.1 (not installed, now routed)");
+  ASSERT_EQ(lines.size(), 5u) << d.watch.log;
+  EXPECT_TRUE(lines[2].starts_with("failed: C:\\cc\\2.1 (not installed)")) << lines[2];
+  EXPECT_EQ(lines[4], "installed: C:\\cc\\2.1 (not installed, now routed)");
 }
 
 TEST(RunRepair, TheVersionGoesToStandardOutputAndNothingElseHappens) {
@@ -312,7 +378,13 @@ TEST(RunRepair, OnceItRepairsEndsWithTheInstallersStatusAndLogsEachLine) {
        {"--wacth"},
        {},
        64,
-       {"unknown option \"--wacth\": usage: murvo-desktop-repair [--watch] [--version] [DIR...]"}},
+       {"unknown option \"--wacth\": usage: murvo-desktop-repair [--watch [--take-over]] "
+        "[--version] [DIR...]"}},
+      {"a take-over of no watcher",
+       {"--take-over", "C:\\cc"},
+       {},
+       64,
+       {"--take-over goes with --watch"}},
   };
   for (const auto& c : cases) {
     desktop d;
@@ -324,6 +396,67 @@ TEST(RunRepair, OnceItRepairsEndsWithTheInstallersStatusAndLogsEachLine) {
     EXPECT_TRUE(d.watch.armed.empty()) << c.name;
     EXPECT_TRUE(d.sys.output.empty()) << c.name << ": nothing goes to a console";
   }
+}
+
+// An upgrade puts a new program at the watcher's path, the running one set aside: at its next
+// wake the watcher starts the new one, which waits for the session's name, and ends before it
+// acts on anything.
+TEST(RunRepair, AWatcherWhoseProgramIsReplacedHandsOverToTheNewOneBeforeItActs) {
+  const std::string handOver =
+      std::string(programFile) + "|\"" + programFile + "\" --watch --take-over -- C:\\cc";
+  const std::string replaced = std::string(programFile) + " was replaced";
+  const struct {
+    const char* name;
+    std::optional<uint32_t> successorEnds;
+    bool successorFails;
+    int starts;            // of the new program
+    bool routedByThisOne;  // the directory that arrives with the upgrade
+    std::string said;      // the last line of the log, from its start
+  } cases[] = {
+      {"the new program runs: this one ends", std::nullopt, false, 1, false,
+       replaced + " (an upgrade): the new program takes over"},
+      {"the new program ends at once: this one watches on and never starts it again", 3, false, 1,
+       true, "installed: C:\\cc\\2.1"},
+      {"the new program cannot be started: tried again after the first retry delay", std::nullopt,
+       true, 2, true, replaced + ", but the new program could not be started"},
+  };
+  for (const auto& c : cases) {
+    desktop d;
+    d.watch.successorEnds = c.successorEnds;
+    d.watch.successorFails = c.successorFails;
+    d.watch.script.push_back([&](fakeWatch& w, std::optional<uint64_t> timeout) {
+      EXPECT_FALSE(timeout) << c.name << ": idle, the watcher waits for a change alone";
+      d.sys.disk.file(programFile, "the next build");  // renamed aside, the new one in place
+      d.sys.disk.directory("C:\\cc\\2.1");
+      d.sys.disk.file("C:\\cc\\2.1\\claude.exe", claudeCode);
+      w.clock += 10;
+      return wake::changed;
+    });
+    for (int wait = 0; wait < 2; ++wait) {  // the quiet period, the retry
+      d.watch.script.push_back([](fakeWatch& w, std::optional<uint64_t> timeout) {
+        w.clock += timeout.value_or(0);
+        return wake::timedOut;
+      });
+    }
+    ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0) << c.name;
+    EXPECT_EQ(d.watch.claims, std::vector<bool>{false}) << c.name;
+    EXPECT_EQ(d.watch.started, std::vector<std::string>(c.starts, handOver)) << c.name;
+    EXPECT_EQ(d.routed("C:\\cc\\2.1"), c.routedByThisOne) << c.name;
+    const std::vector<std::string> lines = d.watch.logLines();
+    const bool said = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with(c.said);
+    });
+    EXPECT_TRUE(said) << c.name << "\n" << d.watch.log;
+  }
+}
+
+TEST(RunRepair, TheNewProgramWaitsForTheSessionsNameAndSaysItTookOver) {
+  desktop d;
+  ASSERT_EQ(runRepair(d, {"--watch", "--take-over", "--", "C:\\cc"}), 0);
+  EXPECT_EQ(d.watch.claims, std::vector<bool>{true});
+  EXPECT_EQ(d.watch.logLines().front(),
+            "took over from the watcher before this one, whose program was replaced");
+  EXPECT_TRUE(d.watch.started.empty()) << "its own file is the one it started from";
 }
 
 }  // namespace
