@@ -48,6 +48,7 @@ entryFacts factsOf(fileReader& files, installFileSystem& names, const std::strin
     return facts;
   }
   if (!opened.value()) {
+    facts.held = true;
     facts.problem = "another program is writing it";
     return facts;
   }
@@ -63,6 +64,7 @@ entryFacts factsOf(fileReader& files, installFileSystem& names, const std::strin
   facts.marker = small && carriesIdentificationMarker(read);
   facts.thisBuild = facts.marker && read == trampoline;
   facts.startOfThisBuild = small && trampoline.substr(0, read.size()) == read;
+  facts.ownLock = read == lockContent;
   if (facts.marker) facts.build = fileVersionOf(read);
   return facts;
 }
@@ -77,6 +79,7 @@ inspection inspect(fileReader& files, installFileSystem& names, const std::strin
   found.state = stateOf(found.claude, found.vendor);
   found.build = claude.build;
   found.identities = {claude.identity, vendor.identity};
+  found.versionFileLinked = claude.otherNames || vendor.otherNames;
   found.problem = claude.problem.empty() ? vendor.problem : claude.problem;
   for (const ownFileRule& own : ownFiles) {
     const entryFacts there = factsOf(files, names, joinPath(directory, own.name), trampoline);

@@ -45,34 +45,41 @@ constexpr std::string_view usage =
     "  status     one line per version directory: routed (the trampoline is in place and\n"
     "             the gateway.conf this user's runs read routes them), unrouted or refused\n"
     "             (in place, but every start is unrouted, or refused with 78, and why),\n"
-    "             other trampoline build (which), not installed, interrupted, broken or\n"
-    "             foreign; it writes nothing\n"
-    "  install    puts the trampoline in place in every version directory; repair is the\n"
-    "             same, and so is no command at all; a newer trampoline build is left as\n"
-    "             it is\n"
-    "  uninstall  puts Claude Code back as claude.exe where the trampoline is\n"
-    "  --dry-run  says what install or uninstall would do, and writes nothing\n"
-    "  --allow-downgrade  lets install replace a newer trampoline build\n"
+    "             other trampoline build (which), not installed, interrupted, broken,\n"
+    "             foreign or removed; it writes nothing\n"
+    "  install    puts the trampoline in place in every version directory, and removes a\n"
+    "             trampoline left without Claude Code (with its directory, once empty); a\n"
+    "             newer trampoline build is left as it is\n"
+    "  repair     the same, ending as a remediation does (below); so does no command\n"
+    "  uninstall  puts Claude Code back as claude.exe where the trampoline is, and removes\n"
+    "             every file of this project\n"
+    "  --dry-run  says what install, repair or uninstall would do, and writes nothing\n"
+    "  --allow-downgrade  lets install or repair replace a newer trampoline build\n"
     "  --json     the report as one JSON document (\"format\": \"murvo-desktop-install\",\n"
     "             \"version\": 2), with the host, the user and the time\n"
     "  --version  the version and build of the installer\n"
     "  --help     this text\n"
     "\n"
     "Exit status:\n"
-    "   0  status: every version directory is routed; install: the trampoline is in place\n"
-    "      in every one; uninstall: in none\n"
-    "   1  one is not: unrouted, refused, broken, foreign, a newer build, or a write failed\n"
-    "      (nothing is lost; status says where it stopped, and install or uninstall\n"
-    "      finishes it)\n"
+    "   0  status: every version directory is routed, or the search found none (nothing to\n"
+    "      route for this user); install: the trampoline is in place in every one; repair:\n"
+    "      nothing is left that it could fix; uninstall: no file of this project is left\n"
+    "   1  status: repair would make them so; install, repair, uninstall: a write failed or\n"
+    "      was cut short (nothing is lost; status says where it stopped, and the next run\n"
+    "      finishes it); install: also one left as it is; uninstall: also a trampoline\n"
+    "      set aside that still runs\n"
     "  64  a bad command line, or a MURVO_DESKTOP_VERSIONS that lists no folder\n"
-    "  66  a DIR cannot be read, is no folder or holds no version directory; or no version\n"
-    "      directory was found at all (the message says where it looked)\n"
+    "  66  a DIR cannot be read, is no folder or holds no version directory; or the folders\n"
+    "      of MURVO_DESKTOP_VERSIONS hold none (the message says where it looked)\n"
     "  70  this installer is damaged: it carries no trampoline\n"
     "  74  the report could not be written to standard output (the directories were\n"
-    "      handled; status says how)\n";
+    "      handled; status says how)\n"
+    "  78  status: only an administrator can make one routed: no usable gateway.conf, runs\n"
+    "      refused, a broken or foreign directory, a newer build kept, or something at the\n"
+    "      installer's own names\n";
 
 struct commandLine {
-  command what = command::install;
+  command what = command::repair;
   bool json = false;
   bool dryRun = false;
   bool allowDowngrade = false;
@@ -124,6 +131,7 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
       parsed.commandGiven = true;
       parsed.what = argument == "status"      ? command::status
                     : argument == "uninstall" ? command::uninstall
+                    : argument == "repair"    ? command::repair
                                               : command::install;
     } else if (options && isCommandWord(argument)) {
       refuse(formatMessage("%q stands where a DIR goes: the command comes first, and only once",
@@ -135,10 +143,11 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
     }
   }
   if (parsed.error.empty() && parsed.dryRun && parsed.what == command::status) {
-    parsed.error = "--dry-run goes with install or uninstall";
+    parsed.error = "--dry-run goes with install, repair or uninstall";
   }
-  if (parsed.error.empty() && parsed.allowDowngrade && parsed.what != command::install) {
-    parsed.error = "--allow-downgrade goes with install";
+  if (parsed.error.empty() && parsed.allowDowngrade && parsed.what != command::install &&
+      parsed.what != command::repair) {
+    parsed.error = "--allow-downgrade goes with install or repair";
   }
   return parsed;
 }
@@ -214,6 +223,7 @@ struct installerParts {
   installFileSystem& changes;
   std::string_view trampoline;
   buildRule builds;
+  configVerdict runs;  // what every start makes of this user's gateway.conf
 };
 
 outcome handle(const installerParts& run, const commandLine& command, const std::string& dir) {
@@ -226,11 +236,21 @@ outcome handle(const installerParts& run, const commandLine& command, const std:
     out.detail = planned.why;
     out.done = planned.what;
     out.after = command.dryRun ? planned.expected : found.state;
+    out.found = remedyFor(found, run.runs.outcome, run.builds);
+    // Of a dry run, what a write would put right is taken for done.
+    out.left = command.dryRun && out.found == remedy::repair && planned.lock ? remedy::none
+                                                                             : out.found;
+    out.ownFilesLeft = holdsOwnFiles(found) && (!command.dryRun || planned.what == action::refuse);
     return planned;
   };
-  plan planned = decide(inspect(run.sys.files(), run.changes, dir, run.trampoline));
+  const inspection found = inspect(run.sys.files(), run.changes, dir, run.trampoline);
+  plan planned = decide(found);
   if (command.dryRun || !planned.lock) return out;
-  result<lockOutcome> taken = run.changes.lockDirectory(joinPath(dir, lockName));
+  // A lock that outlived its holder is in the way of the new one: it goes first.
+  for (const leftoverFound& leftover : planned.tidy) {
+    if (leftover.file == ownFile::lock) run.changes.remove(joinPath(dir, lockName), leftover.identity);
+  }
+  result<lockOutcome> taken = run.changes.lockDirectory(joinPath(dir, lockName), lockContent);
   if (!taken.ok() || !taken.value().lock) {
     out.done = action::refuse;
     out.result.ok = false;
@@ -244,12 +264,31 @@ outcome handle(const installerParts& run, const commandLine& command, const std:
                                    "is; remove it, then run the installer again";
     return out;
   }
-  const std::unique_ptr<directoryLock> lock = std::move(taken.value().lock);
-  planned = decide(inspect(run.sys.files(), run.changes, dir, run.trampoline));
+  std::unique_ptr<directoryLock> lock = std::move(taken.value().lock);
+  const inspection locked = inspect(run.sys.files(), run.changes, dir, run.trampoline);
+  planned = decide(locked);
   if (planned.what == action::refuse) return out;
+  // The directory as it was looked at under the lock, for its removal once empty.
+  const result<std::optional<identifiedEntry>> directory =
+      planned.what == action::clear ? run.changes.identify(dir)
+                                    : result<std::optional<identifiedEntry>>(std::nullopt);
   out.result = apply(run.changes, run.sys.files(), dir, planned, run.trampoline);
+  lock.reset();
+  // Emptied of this project's files, a directory that holds nothing else goes, as the
+  // trampoline asks a user to do, so that Claude Desktop downloads the version again; one
+  // that holds anything else, or that someone writes in meanwhile, stays.
+  if (out.result.ok && directory.ok() && directory.value() && !directory.value()->link &&
+      run.changes.remove(dir, directory.value()->identity).ok()) {
+    const result<std::optional<identifiedEntry>> still = run.changes.identify(dir);
+    if (still.ok() && !still.value()) {
+      out.result.note = "the version directory held nothing else and is removed";
+    }
+  }
   // What is there now, looked at again: after a failure it is where the writes stopped.
-  out.after = inspect(run.sys.files(), run.changes, dir, run.trampoline).state;
+  const inspection after = inspect(run.sys.files(), run.changes, dir, run.trampoline);
+  out.after = after.state;
+  out.left = remedyFor(after, run.runs.outcome, run.builds);
+  out.ownFilesLeft = holdsOwnFiles(after);
   return out;
 }
 
@@ -270,11 +309,6 @@ void complain(programSystem& sys, std::string_view text) {
 int runInstaller(programSystem& sys, installFileSystem& changes, std::string_view trampoline,
                  const std::vector<std::string>& arguments) {
   commandLine command = parseArguments(arguments);
-  // The build this installer carries is the tree's own, whose numbers its resource gives.
-  const installerParts run{sys, changes, trampoline,
-                           buildRule{fileVersion{{TRAMPOLINE_BUILD_MAJOR, TRAMPOLINE_BUILD_MINOR,
-                                                  TRAMPOLINE_BUILD_PATCH, 0}},
-                                     command.allowDowngrade}};
   if (command.help || command.version) {
     if (const maybeError unwritten =
             sys.writeOutput(command.help ? std::string(usage) : versionLine(programName))) {
@@ -331,6 +365,12 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
   report.dryRun = command.dryRun;
   // Located and judged once, as every start of the trampoline does it.
   report.runs = judgeConfiguration(sys.files(), env, sys.policyValues());
+  // The build this installer carries is the tree's own, whose numbers its resource gives.
+  const installerParts run{sys, changes, trampoline,
+                           buildRule{fileVersion{{TRAMPOLINE_BUILD_MAJOR, TRAMPOLINE_BUILD_MINOR,
+                                                  TRAMPOLINE_BUILD_PATCH, 0}},
+                                     command.allowDowngrade},
+                           report.runs};
   report.repairLog = repairLogPath(env);
   std::vector<outcome>& outcomes = report.outcomes;
   std::vector<unreadable>& failures = report.failures;
@@ -363,7 +403,9 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
       outcomes.push_back(handle(run, command, version));
     }
   }
-  // Nothing at all to look at is no success: a detection rule must not take it for one.
+  // Nothing at all to look at: where the search of Claude Desktop's own folders found none,
+  // there is nothing to route for this user, which is said; a folder named or listed, or a
+  // search with nowhere to look, is no success that a detection rule may take for one.
   if (outcomes.empty() && failures.empty()) {
     std::vector<std::string> where;
     if (searched) {
@@ -380,7 +422,11 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
         said += (i == 0 ? "" : i + 1 == where.size() ? " and " : ", ") + shownPath(where[i]);
       }
     }
-    failures.push_back({"", said + "; pass the folder that holds the version directories"});
+    if (searched && !where.empty()) {
+      notes.push_back(said + "; nothing to route for this user");
+    } else {
+      failures.push_back({"", said + "; pass the folder that holds the version directories"});
+    }
   }
 
   const int status = failures.empty() ? statusOfRun(report) : exitNoInput;

@@ -1,6 +1,7 @@
 #include "installer/report.h"
 
 #include "base/build_info.h"
+#include "base/exit_status.h"
 #include "text/format.h"
 #include "text/json_string.h"
 #include "text/quote.h"
@@ -68,18 +69,29 @@ statusState statusAfter(const runReport& run, const outcome& out) {
 }
 
 bool succeeded(command what, const outcome& out) {
-  if (!out.result.ok) return false;
-  if (what == command::uninstall) return out.after == versionState::notInstalled;
-  return out.after == versionState::routed;
+  switch (what) {
+    case command::status:
+      return out.found == remedy::none;
+    case command::install:
+      return out.result.ok &&
+             (out.after == versionState::routed || out.after == versionState::removed);
+    case command::repair:
+      return out.left != remedy::repair;
+    case command::uninstall:
+      break;
+  }
+  return out.result.ok && !out.ownFilesLeft;
 }
 
 int statusOfRun(const runReport& run) {
+  int status = exitSuccess;
   for (const outcome& one : run.outcomes) {
-    const bool done = run.what == command::status ? statusBefore(run, one) == statusState::routed
-                                                  : succeeded(run.what, one);
-    if (!done) return 1;
+    if (run.what == command::status && one.found == remedy::administrator) {
+      return exitForAdministrator;
+    }
+    if (!succeeded(run.what, one)) status = exitRepairable;
   }
-  return 0;
+  return status;
 }
 
 std::string textLine(const runReport& run, const outcome& out) {

@@ -129,12 +129,16 @@ class fakeFiles final : public fileReader, public installFileSystem {
                             (at->second.attributes & fileFacts::attributeReparsePoint) != 0,
                         names > 1});
   }
-  result<lockOutcome> lockDirectory(const std::string& path) override {
-    if (lockHeld) return lockOutcome{nullptr, true, false};
+  // The lock stands in the directory while it is held, with what it was given, and a look at
+  // it finds it held; it goes when its holder lets it go.
+  result<lockOutcome> lockDirectory(const std::string& path, std::string_view content) override {
+    if (lockHeld || writing.count(path)) return lockOutcome{nullptr, true, false};
     if (entries.count(path)) return lockOutcome{nullptr, false, true};
     ++locksTaken;
+    file(path, std::string(content));
+    writing.insert(path);
     if (whenLocked) whenLocked();
-    return lockOutcome{std::make_unique<lock>()};
+    return lockOutcome{std::make_unique<lock>(*this, path)};
   }
   writtenFile writeFlushed(const std::string& path, std::string_view bytes) override {
     if (entries.count(path)) return {{writeFault::exists, error{"The file exists."}}, {}};
@@ -163,6 +167,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
   writeOutcome remove(const std::string& path, const fileIdentity& removing) override {
     if (!entries.count(path)) return {};
     if (!isThe(path, removing)) return refuse("remove " + path);
+    if (holdsEntries(path)) return {writeFault::other, error{"The directory is not empty."}};
     if (running.count(path) || held.count(path)) {
       return {writeFault::inUse, error{"Access is denied."}};
     }
@@ -191,7 +196,23 @@ class fakeFiles final : public fileReader, public installFileSystem {
     std::string bytes_;
     fileIdentity identity_;
   };
-  class lock final : public directoryLock {};
+  class lock final : public directoryLock {
+   public:
+    lock(fakeFiles& files, std::string path) : files_(files), path_(std::move(path)) {}
+    ~lock() override {
+      files_.entries.erase(path_);
+      files_.writing.erase(path_);
+    }
+
+   private:
+    fakeFiles& files_;
+    std::string path_;
+  };
+
+  bool holdsEntries(const std::string& path) const {
+    auto next = entries.upper_bound(path + "\\");
+    return next != entries.end() && next->first.rfind(path + "\\", 0) == 0;
+  }
 
   uint64_t lastId = 0;
 

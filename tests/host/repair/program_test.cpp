@@ -294,7 +294,7 @@ TEST(RunRepair, OnceItRepairsEndsWithTheInstallersStatusAndLogsEachLine) {
        {},
        66,
        {"murvo-desktop-install: cannot read C:\\nowhere: the folder does not exist"}},
-      {"no folder at all: neither named nor listed, nor any of Claude Desktop's", {}, {}, 66, {}},
+      {"no folder at all: neither named nor listed, nor any of Claude Desktop's", {}, {}, 0, {}},
       {"an option it does not know",
        {"--wacth"},
        {},
