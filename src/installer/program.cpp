@@ -5,6 +5,7 @@
 #include "base/blank.h"
 #include "base/build_info.h"
 #include "base/identification.h"
+#include "config/policy.h"
 #include "config/variables.h"
 #include "config/verdict.h"
 #include "installer/apply.h"
@@ -159,6 +160,9 @@ bool holdsVersionFiles(const std::vector<directoryEntry>& entries) {
   return false;
 }
 
+// More than the repair program's file holds: its version resource lies near its end.
+constexpr size_t largestProgramRead = 16 * 1024 * 1024;
+
 constexpr std::string_view noVersions =
     "holds no version directory (neither it nor a folder in it holds claude.exe or "
     "claude.vendor.exe)";
@@ -300,6 +304,33 @@ std::string userOf(envLookup& env) {
   return domain.empty() || name.empty() ? name : domain + "\\" + name;
 }
 
+// Whether a watcher holds its name in this session, and the build of the first of the
+// session's repair programs whose file says it.
+watcherSeen lookForWatcher(programSystem& sys) {
+  watcherSeen seen;
+  const result<bool> held = sys.sessionHoldsName(watcherName);
+  if (!held.ok()) {
+    seen.problem = held.failure().message;
+    return seen;
+  }
+  seen.running = held.value();
+  if (!held.value()) return seen;
+  const result<std::vector<std::string>> programs = sys.sessionProgramsNamed(repairProgramFile);
+  if (!programs.ok()) {
+    seen.problem = programs.failure().message;
+    return seen;
+  }
+  for (const std::string& path : programs.value()) {
+    result<std::unique_ptr<openFile>> opened = sys.files().openForReading(path);
+    if (!opened.ok() || !opened.value()) continue;
+    const result<std::string> bytes = opened.value()->read(largestProgramRead);
+    if (!bytes.ok()) continue;
+    seen.build = fileVersionOf(bytes.value());
+    if (seen.build) break;
+  }
+  return seen;
+}
+
 void complain(programSystem& sys, std::string_view text) {
   sys.writeError(std::string(programName) + ": " + std::string(text) + "\n");
 }
@@ -364,7 +395,9 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
   report.what = command.what;
   report.dryRun = command.dryRun;
   // Located and judged once, as every start of the trampoline does it.
-  report.runs = judgeConfiguration(sys.files(), env, sys.policyValues());
+  const policyReading policy = sys.policyValues();
+  report.runs = judgeConfiguration(sys.files(), env, policy);
+  report.policy = chooseConfig(env, policy);
   // The build this installer carries is the tree's own, whose numbers its resource gives.
   const installerParts run{sys, changes, trampoline,
                            buildRule{fileVersion{{TRAMPOLINE_BUILD_MAJOR, TRAMPOLINE_BUILD_MINOR,
@@ -434,6 +467,7 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
   // The text report goes line by line; the first line that fails ends it.
   maybeError unwritten;
   if (command.json) {
+    report.watcher = lookForWatcher(sys);
     report.host = sys.hostName();
     report.user = userOf(env);
     report.time = sys.secondsSinceEpoch();

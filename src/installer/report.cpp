@@ -58,6 +58,49 @@ void appendJsonOrNull(std::string& out, const std::optional<std::string>& text) 
   }
 }
 
+// Where a trampoline stands in front of Claude Code, which is where the configuration's
+// verdict means anything.
+bool trampolineInPlace(versionState state) {
+  return state == versionState::routed || state == versionState::otherBuild;
+}
+
+// Each policy value: whether it is set, in which key, and whether every start takes it or
+// ignores it, and why; never its text.
+void appendPolicy(std::string& out, const configChoice& policy) {
+  out += "{";
+  for (size_t name = 0; name < policyValueCount; ++name) {
+    const policyScope from = policy.from[name];
+    const policyProblem problem = policy.problem[name];
+    if (name > 0) out += ",";
+    appendJsonString(out, policyValueNames[name]);
+    out += std::string(":{\"present\":") + (from != policyScope::none ? "true" : "false");
+    out += ",\"from\":";
+    appendJsonOrNull(out, from != policyScope::none
+                              ? std::optional<std::string>(policyScopeNames[static_cast<size_t>(from)])
+                              : std::nullopt);
+    out += std::string(",\"in_effect\":") + (policy.inEffect(name) ? "true" : "false");
+    out += ",\"ignored\":";
+    appendJsonOrNull(out, problem != policyProblem::none
+                              ? std::optional<std::string>(
+                                    policyProblemText[static_cast<size_t>(problem)])
+                              : std::nullopt);
+    out += "}";
+  }
+  out += "}";
+}
+
+void appendWatcher(std::string& out, const watcherSeen& watcher) {
+  out += "{\"running\":";
+  out += !watcher.running ? "null" : *watcher.running ? "true" : "false";
+  out += ",\"build\":";
+  appendJsonOrNull(out, watcher.build ? std::optional<std::string>(versionText(*watcher.build))
+                                      : std::nullopt);
+  out += ",\"error\":";
+  appendJsonOrNull(out, watcher.problem.empty() ? std::nullopt
+                                                : std::optional<std::string>(watcher.problem));
+  out += "}";
+}
+
 }  // namespace
 
 statusState statusBefore(const runReport& run, const outcome& out) {
@@ -172,7 +215,10 @@ std::string jsonReport(const runReport& run, int status) {
     out += ",\"build\":";
     appendJsonOrNull(
         out, one.build ? std::optional<std::string>(versionText(*one.build)) : std::nullopt);
-    out += ",\"config\":" + verdict;
+    if (trampolineInPlace(one.before) ||
+        (run.what != command::status && trampolineInPlace(one.after))) {
+      out += ",\"config\":" + verdict;
+    }
     if (run.what != command::status) {
       out += ",\"action\":";
       appendJsonString(out, actionKey(one.done));
@@ -200,6 +246,10 @@ std::string jsonReport(const runReport& run, int status) {
   }
   out += "],\"repair_log\":";
   appendJsonOrNull(out, run.repairLog);
+  out += ",\"policy\":";
+  appendPolicy(out, run.policy);
+  out += ",\"watcher\":";
+  appendWatcher(out, run.watcher);
   out += ",\"status\":" + formatMessage("%d", {status}) + "}\n";
   return out;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/policy.h"
 #include "config/verdict.h"
 #include "installer/apply.h"
 #include "installer/file_version.h"
@@ -42,6 +43,14 @@ struct unreadable {
   std::string reason;
 };
 
+// Whether the repair program watches in this user's session, and its build, as far as the
+// system tells.
+struct watcherSeen {
+  std::optional<bool> running;  // nothing when the system could not tell
+  std::optional<fileVersion> build;
+  std::string problem;  // why it could not tell
+};
+
 // Everything one run says, in either form.
 struct runReport {
   command what = command::status;
@@ -49,7 +58,9 @@ struct runReport {
   // Where, by whom and when, for a fleet's reports to be merged.
   std::string host, user;
   int64_t time = 0;    // seconds since 1970-01-01 UTC
-  configVerdict runs;  // what every start makes of this user's gateway.conf
+  configVerdict runs;    // what every start makes of this user's gateway.conf
+  configChoice policy;   // the policy values as every start takes them
+  watcherSeen watcher;   // looked for only for the JSON report
   std::vector<folderLooked> folders;
   std::vector<outcome> outcomes;
   std::vector<unreadable> failures;

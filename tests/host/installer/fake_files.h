@@ -345,6 +345,18 @@ class fakeSystem final : public programSystem, envLookup {
   void writeError(std::string_view text) override { errors += text; }
   std::string hostName() override { return "host-1"; }
   int64_t secondsSinceEpoch() override { return 1797629405; }  // 2026-12-18T21:30:05Z
+  // This session's named objects and programs: none by default.
+  std::set<std::string> sessionNames;
+  std::vector<std::string> sessionPrograms;
+  std::optional<std::string> sessionFailure;  // each question fails with it
+  result<bool> sessionHoldsName(std::string_view name) override {
+    if (sessionFailure) return error{*sessionFailure};
+    return sessionNames.count(std::string(name)) > 0;
+  }
+  result<std::vector<std::string>> sessionProgramsNamed(std::string_view) override {
+    if (sessionFailure) return error{*sessionFailure};
+    return sessionPrograms;
+  }
 
   // One run of the installer over these files, carrying this trampoline.
   int run(const std::vector<std::string>& arguments) {
