@@ -65,14 +65,14 @@ TEST(InstallerReports, EachAsItsExpectedFile) {
       {"status-no-config",
        [](fakeSystem& sys) { everyState(sys); },
        {"status", "--json", "C:\\cc\\2.1.100"},
-       1},
+       78},
       {"status-closed-policy",
        [](fakeSystem& sys) {
          everyState(sys);
          sys.disk.file(confPath, "failure_policy = closed\nbase_url = http://gw.example\n");
        },
        {"status", "--json", "C:\\cc\\2.1.100"},
-       1},
+       78},
       {"install-dry-run",
        [](fakeSystem& sys) {
          everyState(sys);
