@@ -110,12 +110,11 @@ void location(std::string& out, const source& from) {
     if (scope == policyScope::none) continue;
     const policyProblem problem = from.choice.problem[name];
     if (problem == policyProblem::none) {
-      line(out, "policy: %s from %s",
-           {policyValueNames[name], policyScopeNames[static_cast<size_t>(scope)]});
+      line(out, "policy: %s from %s", {policyValueNames[name], policyScopeName(scope)});
     } else {
       line(out, "policy: %s from %s ignored: %s (%q)",
-           {policyValueNames[name], policyScopeNames[static_cast<size_t>(scope)],
-            policyProblemText[static_cast<size_t>(problem)], from.policyText[name]});
+           {policyValueNames[name], policyScopeName(scope), policyProblemText(problem),
+            from.policyText[name]});
     }
   }
 }

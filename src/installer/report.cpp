@@ -76,13 +76,13 @@ void appendPolicy(std::string& out, const configChoice& policy) {
     out += std::string(":{\"present\":") + (from != policyScope::none ? "true" : "false");
     out += ",\"from\":";
     appendJsonOrNull(out, from != policyScope::none
-                              ? std::optional<std::string>(policyScopeNames[static_cast<size_t>(from)])
+                              ? std::optional<std::string>(policyScopeName(from))
                               : std::nullopt);
     out += std::string(",\"in_effect\":") + (policy.inEffect(name) ? "true" : "false");
     out += ",\"ignored\":";
     appendJsonOrNull(out, problem != policyProblem::none
                               ? std::optional<std::string>(
-                                    policyProblemText[static_cast<size_t>(problem)])
+                                    policyProblemText(problem))
                               : std::nullopt);
     out += "}";
   }

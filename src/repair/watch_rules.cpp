@@ -48,12 +48,29 @@ verdict judge(directoryMemory& memory, const directoryLook& look, uint64_t now,
   return {move::repair, now, false};
 }
 
-void repaired(directoryMemory& memory, versionState after, uint64_t now,
+bool settles(versionState after, bool writeFailed) {
+  switch (after) {
+    case versionState::routed:
+    case versionState::foreign:
+    case versionState::removed:
+      return true;
+    case versionState::otherBuild:
+    case versionState::broken:
+      // Kept by rule: a newer build, a broken directory with more in it than this project's
+      // trampolines. A replace or a removal that failed is tried again.
+      return !writeFailed;
+    case versionState::notInstalled:
+    case versionState::interrupted:
+      return false;
+  }
+  return false;
+}
+
+void repaired(directoryMemory& memory, versionState after, bool writeFailed, uint64_t now,
               const watchTiming& timing) {
   memory.lastSeen.reset();
   memory.waitTold = false;
-  if (after == versionState::routed || after == versionState::broken ||
-      after == versionState::foreign) {
+  if (settles(after, writeFailed)) {
     memory.settledAt = after;
     memory.retryAt = 0;
     memory.retryDelay = 0;
