@@ -31,7 +31,8 @@ struct paths {
 };
 
 // A step that failed: it could not rename `from` to `to` (or write `from`, when `to` is
-// nothing; or remove it, when `removing`). When the system says the file is in use, `from` is the one another program holds.
+// nothing; or remove it, when `removing`). When the system says the file is in use, `from`
+// is the one another program holds.
 applied failed(const paths& at, role from, std::optional<role> to, const writeOutcome& outcome,
                bool removing = false) {
   applied result;

@@ -53,10 +53,10 @@ leftoverVerdict judgeLeftover(const entryFacts& there, leftoverRule rule,
     return leftoverVerdict::versionFile;
   }
   if (there.otherNames) return leftoverVerdict::hardLink;
-  const bool ours = rule == leftoverRule::ownLock
-                        ? there.ownLock
-                        : there.marker ||
-                              (rule == leftoverRule::startOfThisBuild && there.startOfThisBuild);
+  const bool ours =
+      rule == leftoverRule::ownLock
+          ? there.ownLock
+          : there.marker || (rule == leftoverRule::startOfThisBuild && there.startOfThisBuild);
   return ours ? leftoverVerdict::removable : leftoverVerdict::notOurs;
 }
 
@@ -78,7 +78,7 @@ versionState stateOf(fileKind claude, fileKind vendor) {
     case fileKind::claudeCode:
       return vendor == fileKind::absent ? versionState::notInstalled : versionState::broken;
     case fileKind::absent:
-      return real_beside            ? versionState::interrupted
+      return real_beside                  ? versionState::interrupted
              : vendor == fileKind::absent ? versionState::removed
                                           : versionState::broken;
     default:

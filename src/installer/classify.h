@@ -33,9 +33,9 @@ struct entryFacts {
   std::optional<fileIdentity> identity;
   std::optional<fileVersion> build;  // of a trampoline: its version resource's, when it has one
   bool otherNames = false;           // it has another name as well: a hard link
-  bool held = false;       // a program holds it open without sharing reading: a live lock
-  bool ownLock = false;    // it holds exactly what an installer writes into its lock
-  std::string problem;     // why it could not be read
+  bool held = false;                 // a program holds it open without sharing reading: a live lock
+  bool ownLock = false;              // it holds exactly what an installer writes into its lock
+  std::string problem;               // why it could not be read
 };
 
 enum class fileKind {

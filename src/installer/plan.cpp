@@ -125,7 +125,9 @@ bool isTrampoline(fileKind kind) {
 // each under its one name: nothing in it can be routed, and nothing but this project's own
 // goes when they are removed.
 bool clearable(const inspection& found) {
-  const auto ownOrAbsent = [](fileKind kind) { return kind == fileKind::absent || isTrampoline(kind); };
+  const auto ownOrAbsent = [](fileKind kind) {
+    return kind == fileKind::absent || isTrampoline(kind);
+  };
   return found.state == versionState::broken && !found.versionFileLinked &&
          ownOrAbsent(found.claude) && ownOrAbsent(found.vendor);
 }

@@ -81,8 +81,7 @@ void appendPolicy(std::string& out, const configChoice& policy) {
     out += std::string(",\"in_effect\":") + (policy.inEffect(name) ? "true" : "false");
     out += ",\"ignored\":";
     appendJsonOrNull(out, problem != policyProblem::none
-                              ? std::optional<std::string>(
-                                    policyProblemText(problem))
+                              ? std::optional<std::string>(policyProblemText(problem))
                               : std::nullopt);
     out += "}";
   }
@@ -93,11 +92,11 @@ void appendWatcher(std::string& out, const watcherSeen& watcher) {
   out += "{\"running\":";
   out += !watcher.running ? "null" : *watcher.running ? "true" : "false";
   out += ",\"build\":";
-  appendJsonOrNull(out, watcher.build ? std::optional<std::string>(versionText(*watcher.build))
-                                      : std::nullopt);
+  appendJsonOrNull(
+      out, watcher.build ? std::optional<std::string>(versionText(*watcher.build)) : std::nullopt);
   out += ",\"error\":";
-  appendJsonOrNull(out, watcher.problem.empty() ? std::nullopt
-                                                : std::optional<std::string>(watcher.problem));
+  appendJsonOrNull(
+      out, watcher.problem.empty() ? std::nullopt : std::optional<std::string>(watcher.problem));
   out += "}";
 }
 

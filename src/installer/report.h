@@ -57,10 +57,10 @@ struct runReport {
   bool dryRun = false;
   // Where, by whom and when, for a fleet's reports to be merged.
   std::string host, user;
-  int64_t time = 0;    // seconds since 1970-01-01 UTC
-  configVerdict runs;    // what every start makes of this user's gateway.conf
-  configChoice policy;   // the policy values as every start takes them
-  watcherSeen watcher;   // looked for only for the JSON report
+  int64_t time = 0;     // seconds since 1970-01-01 UTC
+  configVerdict runs;   // what every start makes of this user's gateway.conf
+  configChoice policy;  // the policy values as every start takes them
+  watcherSeen watcher;  // looked for only for the JSON report
   std::vector<folderLooked> folders;
   std::vector<outcome> outcomes;
   std::vector<unreadable> failures;

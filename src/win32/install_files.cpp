@@ -166,7 +166,7 @@ result<std::optional<identifiedEntry>> windowsInstallFiles::identify(const std::
 }
 
 result<lockOutcome> windowsInstallFiles::lockDirectory(const std::string& path,
-                                                      std::string_view content) {
+                                                       std::string_view content) {
   // New, shared with no one, and deleted by the system when the last handle closes, also
   // when its holder is ended from outside. Opening what is already there would delete it
   // on closing, or what a link at the name leads to.

@@ -23,8 +23,8 @@ result<std::vector<std::string>> runningPrograms(std::string_view name,
       continue;
     }
     DWORD its_session = 0;
-    if (session && (!ProcessIdToSessionId(entry.th32ProcessID, &its_session) ||
-                    its_session != *session)) {
+    if (session &&
+        (!ProcessIdToSessionId(entry.th32ProcessID, &its_session) || its_session != *session)) {
       continue;
     }
     handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));

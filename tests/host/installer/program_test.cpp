@@ -517,7 +517,9 @@ TEST(Remediation, WhereStatusSaysOneRepairMakesItSayZero) {
       {"something at the new trampoline's name",
        [](fakeSystem& sys) { sys.disk.file(dir + "\\claude.exe.murvo-new", "notes"); }},
       {"a lock that outlived its holder",
-       [](fakeSystem& sys) { sys.disk.file(dir + "\\murvo-install.lock", std::string(lockContent)); }},
+       [](fakeSystem& sys) {
+         sys.disk.file(dir + "\\murvo-install.lock", std::string(lockContent));
+       }},
   };
   for (int c = 0; c <= static_cast<int>(fileKind::otherFile); ++c) {
     for (int v = 0; v <= static_cast<int>(fileKind::otherFile); ++v) {

@@ -99,10 +99,10 @@ TEST(InstallerReports, EachAsItsExpectedFile) {
          everyState(sys);
          const std::string machineConf = "C:\\ProgramData\\Murvo\\gateway.conf";
          sys.disk.file(machineConf, "base_url = https://gw.example\n");
-         sys.policy.setText(policyScope::machine, policyName::configFile,
-                            registryValue::kind::text, machineConf);
-         sys.policy.setText(policyScope::user, policyName::failurePolicy,
-                            registryValue::kind::text, "sometimes");
+         sys.policy.setText(policyScope::machine, policyName::configFile, registryValue::kind::text,
+                            machineConf);
+         sys.policy.setText(policyScope::user, policyName::failurePolicy, registryValue::kind::text,
+                            "sometimes");
          const std::string watcher = "C:\\Program Files\\Murvo Desktop\\murvo-desktop-repair.exe";
          sys.disk.file(watcher, installertest::programWithVersion(0x00020000, 0x00040000));
          sys.sessionNames.insert("MurvoDesktopRepair");

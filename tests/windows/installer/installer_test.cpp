@@ -142,16 +142,42 @@ TEST(Installer, StatesTableWithEachCommandOnEach) {
        l::routed, l::notInstalled},
       {L"interrupted", onlyVendor, nullptr, "interrupted", "interrupted", 1, 0, 0, 0, l::routed,
        l::notInstalled},
-      {L"no-real", onlyTrampoline, nullptr, "broken", "broken", 1, 0, 0, 0, l::nothing,
-       l::nothing},
+      {L"no-real", onlyTrampoline, nullptr, "broken", "broken", 1, 0, 0, 0, l::nothing, l::nothing},
       {L"self-copy", twice, nullptr, "broken", "broken", 1, 0, 0, 0, l::nothing, l::nothing},
       {L"vendor-folder", onlyTrampoline, L"claude.vendor.exe", "broken", "broken", 78, 1, 0, 1,
        l::asItWas, l::asItWas},
-      {L"gui", {{L"claude.exe", gui}}, nullptr, "foreign", "foreign", 78, 1, 0, 0, l::asItWas,
+      {L"gui",
+       {{L"claude.exe", gui}},
+       nullptr,
+       "foreign",
+       "foreign",
+       78,
+       1,
+       0,
+       0,
+       l::asItWas,
        l::asItWas},
-      {L"text", {{L"claude.exe", "@echo off\r\n"}}, nullptr, "foreign", "foreign", 78, 1, 0, 0,
-       l::asItWas, l::asItWas},
-      {L"claude-folder", {}, L"claude.exe", "foreign", "foreign", 78, 1, 0, 0, l::asItWas,
+      {L"text",
+       {{L"claude.exe", "@echo off\r\n"}},
+       nullptr,
+       "foreign",
+       "foreign",
+       78,
+       1,
+       0,
+       0,
+       l::asItWas,
+       l::asItWas},
+      {L"claude-folder",
+       {},
+       L"claude.exe",
+       "foreign",
+       "foreign",
+       78,
+       1,
+       0,
+       0,
+       l::asItWas,
        l::asItWas},
   };
   for (const auto& c : cases) {
@@ -841,8 +867,8 @@ TEST(Installer, EndedAtAnyMomentItLosesNothingAndTheNextRunFinishes) {
         auto found = left.find(name);
         return found == left.end() ? std::string() : found->second;
       };
-      const std::string where = e2e::utf8(command) + " ended " + std::to_string(delay_ms) +
-                                " ms after its lock";
+      const std::string where =
+          e2e::utf8(command) + " ended " + std::to_string(delay_ms) + " ms after its lock";
       if (!clearing && at(L"claude.exe") != claudeCodeBytes() &&
           at(L"claude.vendor.exe") != claudeCodeBytes()) {
         faults += where + ": Claude Code lost; ";
