@@ -39,6 +39,8 @@ def find_block(text, name):
 
 def write(doc, name, target, content, insert_before=None):
     text = doc.read_text()
+    # Programs under Wine end their lines with CR LF; the document's lines end with LF.
+    content = "\n".join(line.rstrip("\r") for line in content.split("\n"))
     content = content if content.endswith("\n") else content + "\n"
     span = find_block(text, name)
     if span:

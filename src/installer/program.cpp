@@ -9,8 +9,8 @@
 #include "config/policy.h"
 #include "config/variables.h"
 #include "config/verdict.h"
+#include "image/pe.h"
 #include "installer/carry_out.h"
-#include "installer/file_version.h"
 #include "installer/folders.h"
 #include "installer/inspect.h"
 #include "installer/plan.h"
@@ -247,7 +247,7 @@ watcherSeen lookForWatcher(programSystem& sys) {
     if (!opened.ok() || !opened.value()) continue;
     const result<std::string> bytes = opened.value()->read(largestProgramRead);
     if (!bytes.ok()) continue;
-    seen.build = fileVersionOf(bytes.value());
+    seen.build = image::versionOf(bytes.value());
     if (seen.build) break;
   }
   return seen;

@@ -92,8 +92,9 @@ void appendWatcher(std::string& out, const watcherSeen& watcher) {
   out += "{\"running\":";
   out += !watcher.running ? "null" : *watcher.running ? "true" : "false";
   out += ",\"build\":";
-  appendJsonOrNull(
-      out, watcher.build ? std::optional<std::string>(versionText(*watcher.build)) : std::nullopt);
+  appendJsonOrNull(out, watcher.build
+                            ? std::optional<std::string>(image::versionText(*watcher.build))
+                            : std::nullopt);
   out += ",\"error\":";
   appendJsonOrNull(
       out, watcher.problem.empty() ? std::nullopt : std::optional<std::string>(watcher.problem));
@@ -213,7 +214,7 @@ std::string jsonReport(const runReport& run, int status) {
     appendJsonString(out, detailOf(run, before, one));
     out += ",\"build\":";
     appendJsonOrNull(
-        out, one.build ? std::optional<std::string>(versionText(*one.build)) : std::nullopt);
+        out, one.build ? std::optional<std::string>(image::versionText(*one.build)) : std::nullopt);
     if (trampolineInPlace(one.before) ||
         (run.what != command::status && trampolineInPlace(one.after))) {
       out += ",\"config\":" + verdict;

@@ -7,8 +7,8 @@
 
 #include "config/policy.h"
 #include "config/verdict.h"
+#include "image/pe.h"
 #include "installer/apply.h"
-#include "installer/file_version.h"
 #include "installer/folders.h"
 #include "installer/plan.h"
 
@@ -18,7 +18,7 @@ namespace trampoline::installer {
 struct outcome {
   std::string path;
   versionState before = versionState::foreign;
-  std::optional<fileVersion> build;  // of the trampoline at claude.exe, as found
+  std::optional<image::fileVersion> build;  // of the trampoline at claude.exe, as found
   std::string detail;  // the plan's words on what it holds, what to do, what is in the way
   action done = action::none;
   versionState after = versionState::foreign;
@@ -47,7 +47,7 @@ struct unreadable {
 // system tells.
 struct watcherSeen {
   std::optional<bool> running;  // nothing when the system could not tell
-  std::optional<fileVersion> build;
+  std::optional<image::fileVersion> build;
   std::string problem;  // why it could not tell
 };
 

@@ -45,11 +45,12 @@ with tempfile.TemporaryDirectory() as scratch:
                    "<!-- begin bench-a: written by make bench -->\nold\n<!-- end bench-a -->\n"
                    "<!-- end of the benches -->\nafter\n")
 
-    status, out = run("write", str(doc), "bench-a", "bench", stdin="a: 1.01 met\n")
-    text = doc.read_text()
+    status, out = run("write", str(doc), "bench-a", "bench", stdin="a: 1.01 met\r\n")
+    text = doc.read_bytes().decode()
     check("a block written again: its lines replaced, the rest as it was",
           status == 0 and "<!-- begin bench-a: written by make bench -->\na: 1.01 met\n<!-- end bench-a -->" in text
-          and "old" not in text and text.endswith("<!-- end of the benches -->\nafter\n"), out + text)
+          and "old" not in text and "\r" not in text and text.endswith("<!-- end of the benches -->\nafter\n"),
+          out + text)
     status, out = run("write", str(doc), "bench-b", "bench", "--insert-before", "<!-- end of the benches -->",
                       stdin="b: 2.00 MISSED\n")
     text = doc.read_text()
