@@ -5,6 +5,7 @@ a stand-in toolchain.
     doc_figures_test.py ROOT"""
 
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -57,6 +58,13 @@ with tempfile.TemporaryDirectory() as scratch:
     check("a new block goes before the line named for it",
           status == 0 and text.index("<!-- end bench-a -->") < text.index("b: 2.00 MISSED")
           < text.index("<!-- end of the benches -->"), out + text)
+    status, out = run("measured", str(doc), "bench-a", "bench", stdin="a: 1.00 met\r\n")
+    text = doc.read_text()
+    block = text[text.index("<!-- begin bench-a"):text.index("<!-- end bench-a -->")]
+    check("a measuring target's output under the line of when and on what, as it printed it",
+          status == 0 and re.search(r"\n`make bench` on \d{4}-\d\d-\d\d \d\d:\d\d UTC: \d+ cores, "
+                                    r"load average [\d.]+ [\d.]+ [\d.]+ as it ended; Debian ", block)
+          and block.endswith("\n```\na: 1.00 met\n```\n"), out + block)
     status, out = run("write", str(doc), "bench-c", "bench", stdin="c\n")
     check("a block that is not there, and nowhere named to go, is refused",
           status != 0 and "has no block bench-c" in out and "\nc\n" not in doc.read_text(), out)
