@@ -150,13 +150,6 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-bool holdsVersionFiles(const std::vector<directoryEntry>& entries) {
-  for (const directoryEntry& entry : entries) {
-    if (foldEqual(entry.name, claudeName) || foldEqual(entry.name, vendorName)) return true;
-  }
-  return false;
-}
-
 // More than the repair program's file holds: its version resource lies near its end.
 constexpr size_t largestProgramRead = 16 * 1024 * 1024;
 
@@ -170,6 +163,17 @@ std::string cannotRead(const std::string& path, const error& why) {
 }
 
 }  // namespace
+
+bool isVersionFileName(std::string_view name) {
+  return foldEqual(name, claudeName) || foldEqual(name, vendorName);
+}
+
+bool holdsVersionFiles(const std::vector<directoryEntry>& entries) {
+  for (const directoryEntry& entry : entries) {
+    if (isVersionFileName(entry.name)) return true;
+  }
+  return false;
+}
 
 result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, const std::string& dir,
                                                       std::vector<unreadable>& failures) {
