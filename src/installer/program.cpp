@@ -6,9 +6,8 @@
 #include "base/build_info.h"
 #include "base/exit_status.h"
 #include "base/identification.h"
-#include "config/policy.h"
+#include "config/start_judgement.h"
 #include "config/variables.h"
-#include "config/verdict.h"
 #include "image/pe.h"
 #include "installer/carry_out.h"
 #include "installer/folders.h"
@@ -312,9 +311,7 @@ int carryOutRun(programSystem& sys, const installerParts& run, const commandLine
   report.what = command.what;
   report.dryRun = command.dryRun;
   // Located and judged once, as every start of the trampoline does it.
-  const policyReading policy = sys.policyValues();
-  report.runs = judgeConfiguration(sys.files(), env, policy);
-  report.policy = chooseConfig(env, policy);
+  report.runs = judgeStart(sys.files(), env, sys.policyValues());
   // Who can put a directory right depends on what the runs make of the configuration.
   installerParts judged = run;
   judged.runs = report.runs.outcome;

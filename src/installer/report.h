@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/policy.h"
-#include "config/verdict.h"
+#include "config/start_judgement.h"
 #include "image/pe.h"
 #include "installer/apply.h"
 #include "installer/folders.h"
@@ -58,8 +57,7 @@ struct runReport {
   // Where, by whom and when, for a fleet's reports to be merged.
   std::string host, user;
   int64_t time = 0;     // seconds since 1970-01-01 UTC
-  configVerdict runs;   // what every start makes of this user's gateway.conf
-  configChoice policy;  // the policy values as every start takes them
+  startJudgement runs;  // what every start makes of this user's gateway.conf, and the policy
   watcherSeen watcher;  // looked for only for the JSON report
   std::vector<folderLooked> folders;
   std::vector<outcome> outcomes;
