@@ -16,7 +16,8 @@ bool survives(messageSink& out, bool failClosed, std::string_view format, std::s
 }  // namespace
 
 bool handOffEnvironment(messageSink& out, environmentView& env, const config& cfg, bool failClosed,
-                        headerSet& merged) {
+                        handedOver& done) {
+  headerSet& merged = done.merged;
   mergeHeaders(merged, env.get(customHeadersVariable).value_or(std::string()), cfg.headers.lines,
                [](const headerAnswer&) {});
 
@@ -25,7 +26,7 @@ bool handOffEnvironment(messageSink& out, environmentView& env, const config& cf
     return false;
   }
   // Cleared before the assignments, so only a configured value of it reaches the child.
-  env.unset(firstPartyVariable);
+  done.clearedFirstParty = env.unset(firstPartyVariable);
   // With no admitted line the inherited value, if any, stays as it was.
   if (!merged.lines.empty() &&
       !survives(out, failClosed, "could not set %s: %v", customHeadersVariable,

@@ -23,7 +23,8 @@ struct routingDecision {
 // Locates, reads and parses the configuration into cfg and decides the route, reading the
 // variables from env and the policy values from sys. A policy value that does not count has
 // had its line written here, and an unrouted or refused run its own, with the support line
-// after it; the environment is not touched.
+// after it, or without one, when a policy value caused it, a line that says so and names the
+// file looked for; the environment is not touched.
 routingDecision decideRouting(platform& sys, envLookup& env, config& cfg);
 
 // The configuration path, or "(unresolved)" when none could be found.

@@ -69,13 +69,13 @@ uint32_t runTrampoline(platform& sys) {
   if (decision.outcome == route::refused) return exitConfig;
 
   if (decision.outcome == route::routed) {
-    headerSet merged;
-    if (!handOffEnvironment(sys, env, cfg, decision.failClosed(cfg), merged)) {
+    handedOver done;
+    if (!handOffEnvironment(sys, env, cfg, decision.failClosed(cfg), done)) {
       writeSupportLine(sys, decision.choice);
       return exitConfig;
     }
     if (decision.diagnostics) {
-      writeDiagnosticsReport(sys, env, cfg, merged, decision.choice, real_path);
+      writeDiagnosticsReport(sys, env, cfg, done, decision.choice, real_path);
     }
   }
 

@@ -21,11 +21,11 @@ config routedConfig(std::string_view text) {
 struct handOff {
   fakePlatform sys;
   std::optional<environmentView> env;
-  headerSet merged;
+  handedOver done;
 
   bool run(const config& cfg) {
     env.emplace(sys, sys.environmentList());
-    return handOffEnvironment(sys, *env, cfg, cfg.failClosed, merged);
+    return handOffEnvironment(sys, *env, cfg, cfg.failClosed, done);
   }
   values of(std::string_view name) const { return testing::valuesNamed(env->entries(), name); }
 };
@@ -89,8 +89,8 @@ TEST(HandOffEnvironment, MergesInheritedAndConfiguredHeaders) {
     if (c.inherited) h.sys.env.emplace_back("ANTHROPIC_CUSTOM_HEADERS", *c.inherited);
     EXPECT_TRUE(h.run(routedConfig("base_url=https://gw\n" + c.configured))) << c.name;
     EXPECT_EQ(h.of("ANTHROPIC_CUSTOM_HEADERS"), c.written) << c.name;
-    EXPECT_EQ(h.merged.lines.size(), c.lines) << c.name;
-    EXPECT_EQ(h.merged.dropped, c.dropped) << c.name;
+    EXPECT_EQ(h.done.merged.lines.size(), c.lines) << c.name;
+    EXPECT_EQ(h.done.merged.dropped, c.dropped) << c.name;
     if (c.lines != 0) {
       const std::string written = h.of("ANTHROPIC_CUSTOM_HEADERS").at(0);
       EXPECT_EQ(written.find('\r'), std::string::npos) << c.name;
@@ -105,14 +105,21 @@ TEST(HandOffEnvironment, SetsTheGatewayAndClearsOnlyAnInheritedFirstPartyFlag) {
     std::optional<std::string> inherited_flag;
     std::string file;
     values flag_after;
+    bool cleared;  // what the diagnostics report is told
   } cases[] = {
-      {"flag inherited", "1", "", {}},
-      {"flag inherited empty", "", "", {}},
-      {"flag not inherited", std::nullopt, "", {}},
+      {"flag inherited", "1", "", {}, true},
+      {"flag inherited empty", "", "", {}, true},
+      {"flag not inherited", std::nullopt, "", {}, false},
       {"configured flag wins",
        "inherited",
        "env=_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL=1\n",
-       {"1"}},
+       {"1"},
+       true},
+      {"configured flag, none inherited",
+       std::nullopt,
+       "env=_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL=1\n",
+       {"1"},
+       false},
   };
   for (const auto& c : cases) {
     handOff h;
@@ -126,6 +133,7 @@ TEST(HandOffEnvironment, SetsTheGatewayAndClearsOnlyAnInheritedFirstPartyFlag) {
     EXPECT_EQ(h.of("ANTHROPIC_BASE_URL"), values{"https://gw/v1"}) << c.name;
     EXPECT_EQ(h.of("ENABLE_TOOL_SEARCH"), values{"auto"}) << c.name;
     EXPECT_EQ(h.of("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL"), c.flag_after) << c.name;
+    EXPECT_EQ(h.done.clearedFirstParty, c.cleared) << c.name;
     EXPECT_TRUE(h.sys.lines.empty()) << c.name;
   }
 }
@@ -149,7 +157,7 @@ TEST(HandOffEnvironment, CaseVariantsOfEveryNameItReadsOrChangesLeaveOneEntryOrN
   EXPECT_EQ(h.of("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL"), values{});
   // The later entry is the one the child would have seen, so it is the one merged.
   EXPECT_EQ(h.of("ANTHROPIC_CUSTOM_HEADERS"), values{"X-Kept: 2\nX-Conf: 3"});
-  EXPECT_EQ(h.merged.dropped, 1);
+  EXPECT_EQ(h.done.merged.dropped, 1);
   EXPECT_EQ(h.of("ENABLE_TOOL_SEARCH"), values{"auto"});
 }
 
