@@ -49,15 +49,13 @@ TEST(DiagnosticsReport, WritesItsFiveLinesInOrder) {
     done.merged.addMultiline("X-A: 1\nX-B: 2\nAuthorization: secret");
     done.clearedFirstParty = c.cleared;
     environmentView env(sys, sys.environmentList());
-    writeDiagnosticsReport(sys, env, cfg, done, locatedAt("C:\\conf"),
-                           "C:\\v\\claude.vendor.exe");
+    writeDiagnosticsReport(sys, env, cfg, done, locatedAt("C:\\conf"), "C:\\v\\claude.vendor.exe");
     const std::string p = "murvo-desktop-trampoline: ";
     EXPECT_EQ(sys.lines, (std::vector<std::string>{
                              p + "build=2.0.5\n",
                              p + "base_url=https://gw/v1 header_lines=2 dropped_headers=1 " +
                                  c.counts_and_token + " conf=C:\\conf\n",
-                             p + c.env_line + "\n",
-                             p + c.exec + "\n",
+                             p + c.env_line + "\n", p + c.exec + "\n",
                              p + "id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1\n"}))
         << c.name;
     for (const std::string& line : sys.lines) {

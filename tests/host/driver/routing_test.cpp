@@ -227,11 +227,13 @@ TEST(DecideRouting, PolicyValuesAndTheirLines) {
   const std::string support = p + "Blocked? Call IT on x1234\n";
   const std::string refused_by_policy = p + "refusing to start Claude Code: ";
   const std::string organisation_requires =
-      p + "your organisation's policy requires Claude Code to go through its gateway; the "
-          "config file looked for is ";
+      p +
+      "your organisation's policy requires Claude Code to go through its gateway; the "
+      "config file looked for is ";
   const std::string organisation_names =
-      p + "your organisation's policy names the config file of its gateway; the file looked "
-          "for is ";
+      p +
+      "your organisation's policy names the config file of its gateway; the file looked "
+      "for is ";
   const std::string machineConf = "C:\\ProgramData\\Murvo\\gateway.conf";
   const struct {
     const char* name;

@@ -221,10 +221,10 @@ TEST(PolicyValues, ClosedRefusesWhatWouldStartUnroutedAndSaysWhomToAsk) {
 TEST(PolicyValues, WithoutASupportLineThePolicysOwnLineNamesTheFile) {
   const struct {
     const char* name;
-    bool closed;        // FailurePolicy is closed
-    bool policyFile;    // ConfigFile names missing.conf beside the version directory
+    bool closed;      // FailurePolicy is closed
+    bool policyFile;  // ConfigFile names missing.conf beside the version directory
     DWORD status;
-    std::string first;  // the refusal or routing-off line
+    std::string first;   // the refusal or routing-off line
     std::string second;  // "{file}" for the file looked for
   } cases[] = {
       {"closed, no file", true, false, 78,
@@ -240,7 +240,8 @@ TEST(PolicyValues, WithoutASupportLineThePolicysOwnLineNamesTheFile) {
     versionDirectory version;
     const std::wstring missing = version / L"missing.conf";
     policyKeys keys;
-    if (c.closed) SET_OR_SKIP(keys, HKEY_LOCAL_MACHINE, policyName::failurePolicy, REG_SZ, L"closed");
+    if (c.closed)
+      SET_OR_SKIP(keys, HKEY_LOCAL_MACHINE, policyName::failurePolicy, REG_SZ, L"closed");
     if (c.policyFile) {
       SET_OR_SKIP(keys, HKEY_LOCAL_MACHINE, policyName::configFile, REG_SZ, missing);
     }
