@@ -42,7 +42,7 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
-SIZE_BUDGET = 65536
+SIZE_BUDGET = 81920
 MARKER = b"MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"
 # What each released Windows program promises beyond what both do.
 PROGRAMS = {

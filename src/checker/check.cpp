@@ -21,16 +21,20 @@ bool lookalikeMayExplain(envFaultKind kind) {
   return kind == envFaultKind::noEquals || kind == envFaultKind::nameNotAllowed;
 }
 
-// The lines the parser will see, one more than the line feeds, so that their reports are made
-// in place. Counted in blocks whose sums fit in a byte, which the compiler adds many at a time.
-size_t lineCount(std::string_view text) {
-  size_t feeds = 0;
+// At most the lines whose reports are kept: every line but the empty ones, which carry nothing
+// to report. Counted in blocks whose sums fit in a byte, which the compiler adds many at a time.
+size_t linesToKeep(std::string_view text) {
+  size_t starts = 0;
+  char before = '\n';
   for (size_t start = 0; start < text.size(); start += 255) {
     uint8_t inBlock = 0;
-    for (const char c : text.substr(start, 255)) inBlock += c == '\n';
-    feeds += inBlock;
+    for (const char c : text.substr(start, 255)) {
+      inBlock += before == '\n' && c != '\n';
+      before = c;
+    }
+    starts += inBlock;
   }
-  return feeds + 1;
+  return starts;
 }
 
 std::string_view beforeFirst(std::string_view text, char separator) {
@@ -43,6 +47,14 @@ class recorder final : public lineObserver {
       : out_(out), textHoldsCR_(out.text.find('\r') != std::string_view::npos) {}
 
   void seen(const configLine& line, const config&) override {
+    // A blank line or a comment is kept only for a hint: no other finding and no name points
+    // to one, and a file may be made of nothing else.
+    std::vector<hint> hints;
+    const bool blankOrComment = line.kind == lineKind::blank || line.kind == lineKind::comment;
+    if (blankOrComment) {
+      hints = lineHints(line.text, {}, {}, {}, textHoldsCR_);
+      if (hints.empty()) return;
+    }
     // Filled in its place: a line's report is too large to be built aside and moved in.
     lineReport& r = out_.lines.emplace_back();
     r.number = static_cast<uint32_t>(line.number);
@@ -94,40 +106,50 @@ class recorder final : public lineObserver {
         }
         break;
     }
-    r.hints = lineHints(line.text, separator_part, key, env_name, textHoldsCR_);
+    if (!blankOrComment) hints = lineHints(line.text, separator_part, key, env_name, textHoldsCR_);
+    r.firstHint = static_cast<uint32_t>(out_.hints.size());
+    r.hintCount = static_cast<uint8_t>(hints.size());
+    out_.hints.insert(out_.hints.end(), hints.begin(), hints.end());
   }
 
-  // The line that set each held header and env assignment, in the record's order.
+  // The report of the line that set each held header and env assignment, in the record's
+  // order, by its place among the reports.
   const std::vector<uint32_t>& headerLines() const { return headerLines_; }
   const std::vector<uint32_t>& envLines() const { return envLines_; }
 
  private:
+  // The place of a refused line's fault among the report's, from 1.
+  uint32_t kept(const lineFault& fault) {
+    out_.faults.push_back(fault);
+    return static_cast<uint32_t>(out_.faults.size());
+  }
+
   static void supersede(lineReport& r, uint32_t& last) {
     r.what = last == 0 ? verdict::admitted : verdict::replaced;
     r.replacesLine = last;
     last = r.number;
   }
 
-  // Words what the header set or setEnv answered; lines holds the line that set each held
-  // entry, by its slot.
+  // Words what the header set or setEnv answered; lines holds the report of the line that
+  // set each held entry, by its slot.
   template <class Fault>
-  static void admitted(lineReport& r, const admissionAnswer<Fault>& answer,
-                       std::vector<uint32_t>& lines) {
+  void admitted(lineReport& r, const admissionAnswer<Fault>& answer, std::vector<uint32_t>& lines) {
+    const auto place = static_cast<uint32_t>(out_.lines.size() - 1);
     if (answer.what == admission::appended) {
       r.what = verdict::admitted;
-      lines.push_back(r.number);
+      lines.push_back(place);
       return;
     }
     r.what = verdict::replaced;
-    r.replacesLine = lines[answer.slot];
-    lines[answer.slot] = r.number;
+    r.replacesLine = out_.lines[lines[answer.slot]].number;
+    lines[answer.slot] = place;
   }
 
   void header(lineReport& r, const configLine& line) {
     if (line.headerResult.refused()) {
       r.what = verdict::refused;
       r.name = refusedHeaderName(line.value);
-      r.refused = faultOf(line.headerResult.fault, line.value, offsetIn(line.text, line.value));
+      r.fault = kept(faultOf(line.headerResult.fault, line.value, offsetIn(line.text, line.value)));
       return;
     }
     r.name = headerName(line.value);
@@ -138,7 +160,7 @@ class recorder final : public lineObserver {
     if (line.envResult.refused()) {
       r.what = verdict::refused;
       r.name = refusedEnvName(line.value);
-      r.refused = faultOf(line.envResult.fault, line.value, offsetIn(line.text, line.value));
+      r.fault = kept(faultOf(line.envResult.fault, line.value, offsetIn(line.text, line.value)));
       return;
     }
     r.name = envAssignmentName(line.value);
@@ -149,9 +171,16 @@ class recorder final : public lineObserver {
   const bool textHoldsCR_;  // searched once, for the whole text
   uint32_t baseURLLine_ = 0;
   uint32_t policyLine_ = 0;
-  std::vector<uint32_t> headerLines_;  // the line that set each held header, by index
+  std::vector<uint32_t> headerLines_;
   std::vector<uint32_t> envLines_;
 };
+
+// A line the merge refuses, though the header set admitted it; its fault, to be filled in.
+lineFault& refuse(report& out, lineReport& line) {
+  line.what = verdict::refused;
+  line.fault = static_cast<uint32_t>(out.faults.size() + 1);
+  return out.faults.emplace_back();
+}
 
 }  // namespace
 
@@ -162,12 +191,12 @@ route runOf(const source& from, const report& r) {
 report checkText(std::string_view text, const configChoice& choice, std::string_view inherited) {
   report out;
   out.text = text;
-  out.lines.reserve(lineCount(text));
+  out.lines.reserve(linesToKeep(text));
   config cfg;
   recorder lines(out);
+  // After a final line feed the parser sees one more, empty line, which no editor shows: a
+  // blank line, of which no report is kept.
   cfg.parse(text, lines);
-  // After a final line feed the parser sees one more, empty line, which no editor shows.
-  if (text.ends_with('\n')) out.lines.pop_back();
 
   out.outcome = routeUnder(choice, cfg);
   out.baseURL = cfg.baseURL;
@@ -175,10 +204,10 @@ report checkText(std::string_view text, const configChoice& choice, std::string_
   out.failClosed = cfg.failClosed;
   out.closedByPolicy = choice.closedByPolicy;
   const bool closed = cfg.failClosed || choice.closedByPolicy;
-  for (uint32_t number : lines.envLines()) out.envNames.push_back(out.lines[number - 1].name);
+  for (uint32_t place : lines.envLines()) out.envNames.push_back(out.lines[place].name);
   if (out.outcome != route::routed) {
-    for (uint32_t number : lines.headerLines()) {
-      out.headerNames.push_back(out.lines[number - 1].name);
+    for (uint32_t place : lines.headerLines()) {
+      out.headerNames.push_back(out.lines[place].name);
     }
     return out;
   }
@@ -190,7 +219,7 @@ report checkText(std::string_view text, const configChoice& choice, std::string_
   std::vector<lineReport*> crowded_out;
   out.inheritedHeaders = static_cast<uint32_t>(
       mergeHeaders(merged, inherited, cfg.headers.lines, [&](const headerAnswer& answer) {
-        lineReport& line = out.lines[lines.headerLines()[slot++] - 1];
+        lineReport& line = out.lines[lines.headerLines()[slot++]];
         if (answer.refused()) {
           crowded_out.push_back(&line);
         } else {
@@ -199,22 +228,20 @@ report checkText(std::string_view text, const configChoice& choice, std::string_
       }));
   // Only a new name beyond those the inherited lines hold: the line itself was admitted.
   for (lineReport* line : crowded_out) {
-    line->what = verdict::refused;
-    line->refused = lineFault{};
-    line->refused->header = headerFaultKind::tooMany;
-    line->refused->inheritedLines = out.inheritedHeaders;
+    lineFault& fault = refuse(out, *line);
+    fault.header = headerFaultKind::tooMany;
+    fault.inheritedLines = out.inheritedHeaders;
   }
   const headerHandOff headers = handOffOfHeaders(merged);
   if (!headers.fits) {
     // Told at the last line that set a header, which took the joined lines past the bound:
     // the inherited lines alone fit, since they came in a variable.
     lineReport& last =
-        out.lines[*std::max_element(lines.headerLines().begin(), lines.headerLines().end()) - 1];
-    last.what = verdict::refused;
-    last.refused = lineFault{};
-    last.refused->joinedUnits = static_cast<uint32_t>(headers.units);
-    last.refused->failClosed = closed;
-    last.refused->inheritedLines = out.inheritedHeaders;
+        out.lines[*std::max_element(lines.headerLines().begin(), lines.headerLines().end())];
+    lineFault& fault = refuse(out, last);
+    fault.joinedUnits = static_cast<uint32_t>(headers.units);
+    fault.failClosed = closed;
+    fault.inheritedLines = out.inheritedHeaders;
     if (closed) out.outcome = route::refused;
     out.headerNames.clear();
   }

@@ -23,14 +23,16 @@ uint32_t firstNonBlank(std::string_view line) {
 }
 
 template <class Visitor>
-void lineFindings(const lineReport& l, Visitor& visit) {
+void lineFindings(const report& r, const lineReport& l, Visitor& visit) {
   switch (l.what) {
-    case verdict::refused:
+    case verdict::refused: {
       // The joined headers' length is told at the line's beginning, as is an unlocated fault
       // at its value's.
+      const lineFault& fault = r.faultOf(l);
       visit.seen({severity::error, subject::line, &l, nullptr,
-                  l.refused->at == 0 ? firstNonBlank(l.text) : l.refused->at - 1});
+                  fault.at == 0 ? firstNonBlank(l.text) : fault.at - 1, &fault});
       break;
+    }
     case verdict::unknownKey:
       visit.seen({severity::warning, subject::line, &l, nullptr, l.keyAt - 1});
       break;
@@ -45,7 +47,7 @@ void lineFindings(const lineReport& l, Visitor& visit) {
     visit.seen({severity::warning, subject::cut, &l, nullptr,
                 static_cast<uint32_t>(l.valueAt + maxBaseURLBytes)});
   }
-  for (const hint& h : l.hints) {
+  for (const hint& h : r.hintsOf(l)) {
     visit.seen({severity::warning, subject::hint, &l, &h, static_cast<uint32_t>(h.at - 1)});
   }
 }
@@ -94,7 +96,7 @@ void visitFindings(const source& from, const report& r, const findingList& found
   };
   if (!gateway) gatewayFindings();
   for (const lineReport& l : r.lines) {
-    lineFindings(l, visit);
+    lineFindings(r, l, visit);
     if (&l == gateway) gatewayFindings();
   }
 }
@@ -115,12 +117,13 @@ void appendKeyAndName(std::string& out, const lineReport& l) {
   }
 }
 
-std::string_view appendLineVerdict(std::string& out, const lineReport& l) {
+std::string_view appendLineVerdict(std::string& out, const finding& f) {
+  const lineReport& l = *f.line;
   switch (l.what) {
     case verdict::refused:
       appendKeyAndName(out, l);
       out += " refused: ";
-      return appendReason(out, *l.refused);
+      return appendReason(out, *f.fault);
     case verdict::replaced: {
       appendKeyAndName(out, l);
       // The words and the line's number put together first, then added in one piece: a file
@@ -173,7 +176,7 @@ std::string_view appendMessage(std::string& out, const finding& f, const finding
                                const source& from) {
   switch (f.about) {
     case subject::line:
-      return appendLineVerdict(out, *f.line);
+      return appendLineVerdict(out, f);
     case subject::hint:
       out += hintText(*f.note);
       return hintCode(f.note->kind);

@@ -28,6 +28,7 @@ struct finding {
   const lineReport* line = nullptr;  // nothing: the file as a whole
   const hint* note = nullptr;        // of a hint
   uint32_t byte = 0;                 // of the line, from 0
+  const lineFault* fault = nullptr;  // of a refused line
 };
 
 // What a check found, counted; the findings themselves are gone through when they are

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,22 +72,26 @@ struct refusal {
   std::string_view code;  // a stable name for tools
 };
 
+// What one line of the text gives a finding. Kept for every line that is not blank or a
+// comment, and for those only with a hint, so it holds little of its own: what few lines have,
+// a refusal and hints, lies in the report's lists, found by their places there.
 struct lineReport {
   uint32_t number = 0;
   verdict what = verdict::blank;
   bool cut = false;  // a base_url value of more than 1024 bytes, of which only those count
+  uint8_t hintCount = 0;
+  uint32_t firstHint = 0;  // this line's hints in the report's, from there
+  uint32_t fault = 0;      // of a refused line: the place of its fault in the report's, from 1
   uint32_t replacesLine = 0;
-  uint32_t valueAt = 0;  // the byte of the line where the value begins, from 0
+  uint32_t valueAt = 0;   // the byte of the line where the value begins, from 0
+  uint32_t keyBytes = 0;  // of an unknown key
+  uint32_t keyAt = 0;     // byte of the line where an unknown key begins, from 1
   // Views into the checked text, which the report must not outlive.
   std::string_view text;  // the whole line, its line feed aside
   // base_url, header, env, failure_policy, or an unknown key that looks like one; empty for
   // one that does not, which is told by its length and place alone.
   std::string_view key;
-  uint32_t keyBytes = 0;  // of an unknown key
-  uint32_t keyAt = 0;     // byte of the line where an unknown key begins, from 1
   std::string_view name;  // header or env name as the trampoline names it; may be empty
-  std::optional<lineFault> refused;
-  std::vector<hint> hints;
 };
 
 // Everything the checker says about one text of gateway.conf; it holds views into the text.
@@ -95,8 +100,15 @@ struct report {
   // fails).
   bool gatewayUsable() const { return !baseURL.empty() && url.fault == urlFault::none; }
 
+  const lineFault& faultOf(const lineReport& l) const { return faults[l.fault - 1]; }
+  std::span<const hint> hintsOf(const lineReport& l) const {
+    return {hints.data() + l.firstHint, l.hintCount};
+  }
+
   std::string_view text;  // the checked text
   std::vector<lineReport> lines;
+  std::vector<lineFault> faults;  // of the refused lines, in their order
+  std::vector<hint> hints;        // of the lines, in their order
   route outcome = route::unrouted;
   urlVerdict url;  // of the configured gateway URL; empty when none
   std::string baseURL;

@@ -4,10 +4,11 @@
 
 #include "base/blank.h"
 #include "base/build_info.h"
+#include "base/exit_status.h"
 #include "base/identification.h"
 #include "config/variables.h"
 #include "config/verdict.h"
-#include "installer/apply.h"
+#include "installer/carry_out.h"
 #include "installer/file_version.h"
 #include "installer/folders.h"
 #include "installer/inspect.h"
@@ -23,10 +24,6 @@ namespace trampoline::installer {
 namespace {
 
 constexpr int exitAllDone = 0;
-constexpr int exitUsage = 64;     // EX_USAGE
-constexpr int exitNoInput = 66;   // EX_NOINPUT
-constexpr int exitSoftware = 70;  // EX_SOFTWARE
-constexpr int exitIoError = 74;   // EX_IOERR
 
 constexpr std::string_view usage =
     "usage: murvo-desktop-install [status|install|repair|uninstall] [--dry-run]\n"
@@ -208,51 +205,6 @@ folderFound lookAtFolder(fileReader& files, const std::string& path, std::string
   return folderFound::other;
 }
 
-// What a run works with: the system, the changes it makes, the trampoline it carries.
-struct installerParts {
-  programSystem& sys;
-  installFileSystem& changes;
-  std::string_view trampoline;
-  buildRule builds;
-};
-
-outcome handle(const installerParts& run, const commandLine& command, const std::string& dir) {
-  outcome out;
-  out.path = dir;
-  const auto decide = [&](const inspection& found) {
-    plan planned = planFor(command.what, found, run.builds);
-    out.before = found.state;
-    out.build = found.build;
-    out.detail = planned.why;
-    out.done = planned.what;
-    out.after = command.dryRun ? planned.expected : found.state;
-    return planned;
-  };
-  plan planned = decide(inspect(run.sys.files(), run.changes, dir, run.trampoline));
-  if (command.dryRun || !planned.lock) return out;
-  result<lockOutcome> taken = run.changes.lockDirectory(joinPath(dir, lockName));
-  if (!taken.ok() || !taken.value().lock) {
-    out.done = action::refuse;
-    out.result.ok = false;
-    out.result.failure =
-        !taken.ok() ? "could not take the lock " + shownPath(joinPath(dir, lockName)) + ": " +
-                          taken.failure().message
-        : taken.value().busy ? "another installer is working in this directory; try again"
-                             : std::string(lockName) +
-                                   " is there and no installer holds it (a run the system "
-                                   "could not tidy after, or something put there): left as it "
-                                   "is; remove it, then run the installer again";
-    return out;
-  }
-  const std::unique_ptr<directoryLock> lock = std::move(taken.value().lock);
-  planned = decide(inspect(run.sys.files(), run.changes, dir, run.trampoline));
-  if (planned.what == action::refuse) return out;
-  out.result = apply(run.changes, run.sys.files(), dir, planned, run.trampoline);
-  // What is there now, looked at again: after a failure it is where the writes stopped.
-  out.after = inspect(run.sys.files(), run.changes, dir, run.trampoline).state;
-  return out;
-}
-
 // The user the installer runs as, as the logon session names them: DOMAIN\name. The
 // programs' port stays without a call beyond kernel32 for it.
 std::string userOf(envLookup& env) {
@@ -261,53 +213,38 @@ std::string userOf(envLookup& env) {
   return domain.empty() || name.empty() ? name : domain + "\\" + name;
 }
 
-void complain(programSystem& sys, std::string_view text) {
-  sys.writeError(std::string(programName) + ": " + std::string(text) + "\n");
+// Who says a run's complaints: the installer on a console names itself on each and says what
+// to pass on its command line; the repair program's log says neither.
+struct voice {
+  bool console = true;
+};
+
+void complain(programSystem& sys, const voice& speaker, std::string_view text) {
+  sys.writeError((speaker.console ? std::string(programName) + ": " : std::string()) +
+                 std::string(text) + "\n");
 }
 
-}  // namespace
-
-int runInstaller(programSystem& sys, installFileSystem& changes, std::string_view trampoline,
-                 const std::vector<std::string>& arguments) {
-  commandLine command = parseArguments(arguments);
-  // The build this installer carries is the tree's own, whose numbers its resource gives.
-  const installerParts run{sys, changes, trampoline,
-                           buildRule{fileVersion{{TRAMPOLINE_BUILD_MAJOR, TRAMPOLINE_BUILD_MINOR,
-                                                  TRAMPOLINE_BUILD_PATCH, 0}},
-                                     command.allowDowngrade}};
-  if (command.help || command.version) {
-    if (const maybeError unwritten =
-            sys.writeOutput(command.help ? std::string(usage) : versionLine(programName))) {
-      complain(sys, std::string(command.help ? "could not write the help: "
-                                             : "could not write the version: ") +
-                        unwritten->message);
-      return exitIoError;
-    }
-    return exitAllDone;
-  }
-  if (!command.error.empty()) {
-    complain(sys, command.error);
-    sys.writeError(usage);
-    return exitUsage;
-  }
-  if (!carriesIdentificationMarker(trampoline)) {
-    complain(sys, "this installer is damaged: it carries no trampoline");
-    return exitSoftware;
-  }
+// The road of a command, once its line is read: the folders taken, each version directory
+// in them carried out, the report written.
+int carryOutRun(programSystem& sys, const installerParts& run, const commandLine& command,
+                const voice& speaker) {
+  installFileSystem& changes = run.changes;
   envLookup& env = sys.environment();
   result<std::vector<takenFolder>> chosen =
       foldersToTake(command.directories, env, sys.files(), changes);
   if (!chosen.ok()) {
-    complain(sys, chosen.failure().message);
+    complain(sys, speaker, chosen.failure().message);
     return exitNoInput;
   }
   const std::vector<takenFolder>& folders = chosen.value();
   const bool searched = command.directories.empty() && !env.get(versionsVariable);
   if (folders.empty() && !searched) {
-    complain(sys,
-             "no DIR given and MURVO_DESKTOP_VERSIONS is set but lists no directory: pass the "
-             "version directory, or the folder that holds the version directories, or list "
-             "them in MURVO_DESKTOP_VERSIONS, separated by \";\"");
+    complain(sys, speaker,
+             speaker.console
+                 ? "no DIR given and MURVO_DESKTOP_VERSIONS is set but lists no directory: pass "
+                   "the version directory, or the folder that holds the version directories, or "
+                   "list them in MURVO_DESKTOP_VERSIONS, separated by \";\""
+                 : "MURVO_DESKTOP_VERSIONS is set but lists no directory");
     return exitUsage;
   }
 
@@ -316,8 +253,9 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
   if (!command.commandGiven && !command.directories.empty()) {
     const std::string& first = command.directories.front();
     if (first.find_first_of("\\/:.") == std::string::npos && !changes.listDirectory(first).ok()) {
-      complain(sys, formatMessage(
-                        "%q is neither a command (status, install, repair, uninstall) nor a DIR",
+      complain(
+          sys, speaker,
+          formatMessage("%q is neither a command (status, install, repair, uninstall) nor a DIR",
                         {first}));
       return exitUsage;
     }
@@ -360,7 +298,8 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
       notes.push_back(shownPath(folder.path) + " " + std::string(noVersions) + " (skipped)");
     }
     for (const std::string& version : found.value()) {
-      outcomes.push_back(handle(run, command, version));
+      outcomes.push_back(carryOut(run, command.what, command.dryRun, version,
+                                  inspect(run.files, changes, version, run.trampoline)));
     }
   }
   // Nothing at all to look at is no success: a detection rule must not take it for one.
@@ -380,7 +319,8 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
         said += (i == 0 ? "" : i + 1 == where.size() ? " and " : ", ") + shownPath(where[i]);
       }
     }
-    failures.push_back({"", said + "; pass the folder that holds the version directories"});
+    if (speaker.console) said += "; pass the folder that holds the version directories";
+    failures.push_back({"", said});
   }
 
   const int status = failures.empty() ? statusOfRun(report) : exitNoInput;
@@ -397,17 +337,60 @@ int runInstaller(programSystem& sys, installFileSystem& changes, std::string_vie
       unwritten = sys.writeOutput(textLine(report, outcomes[i]));
     }
   }
-  for (const std::string& note : notes) complain(sys, note);
-  for (const unreadable& one : failures) complain(sys, one.reason);
+  for (const std::string& note : notes) complain(sys, speaker, note);
+  for (const unreadable& one : failures) complain(sys, speaker, one.reason);
   if (command.what == command::status && report.repairLog) {
-    complain(sys, "the repair program's log: " + shownPath(*report.repairLog));
+    complain(sys, speaker, "the repair program's log: " + shownPath(*report.repairLog));
   }
   // A report that did not reach its reader leaves a script blind: it must not pass for done.
   if (unwritten) {
-    complain(sys, "could not write the report: " + unwritten->message);
+    complain(sys, speaker, "could not write the report: " + unwritten->message);
     return exitIoError;
   }
   return status;
+}
+
+}  // namespace
+
+int runInstaller(programSystem& sys, installFileSystem& changes, std::string_view trampoline,
+                 const std::vector<std::string>& arguments) {
+  const commandLine command = parseArguments(arguments);
+  const installerParts run{sys.files(), changes, trampoline, carriedBuild(command.allowDowngrade)};
+  const voice speaker;
+  if (command.help || command.version) {
+    if (const maybeError unwritten =
+            sys.writeOutput(command.help ? std::string(usage) : versionLine(programName))) {
+      complain(sys, speaker,
+               std::string(command.help ? "could not write the help: "
+                                        : "could not write the version: ") +
+                   unwritten->message);
+      return exitIoError;
+    }
+    return exitAllDone;
+  }
+  if (!command.error.empty()) {
+    complain(sys, speaker, command.error);
+    sys.writeError(usage);
+    return exitUsage;
+  }
+  if (!carriesIdentificationMarker(trampoline)) {
+    complain(sys, speaker, "this installer is damaged: it carries no trampoline");
+    return exitSoftware;
+  }
+  return carryOutRun(sys, run, command, speaker);
+}
+
+int repairDirectories(programSystem& sys, installFileSystem& changes, std::string_view trampoline,
+                      const std::vector<std::string>& directories) {
+  commandLine command;
+  command.commandGiven = true;
+  command.directories = directories;
+  const installerParts run{sys.files(), changes, trampoline, carriedBuild()};
+  if (!carriesIdentificationMarker(trampoline)) {
+    complain(sys, voice{false}, "this program is damaged: it carries no trampoline");
+    return exitSoftware;
+  }
+  return carryOutRun(sys, run, command, voice{false});
 }
 
 }  // namespace trampoline::installer

@@ -25,4 +25,11 @@ result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, con
 int runInstaller(programSystem& sys, installFileSystem& changes, std::string_view trampoline,
                  const std::vector<std::string>& arguments);
 
+// The repair of the directories (the installer's own search when none is given), as the
+// repair program runs it: the report lines and the complaints go to `sys` as the installer's
+// do, but without its name before each or advice about its command line. Gives the exit
+// status the installer's repair would.
+int repairDirectories(programSystem& sys, installFileSystem& changes, std::string_view trampoline,
+                      const std::vector<std::string>& directories);
+
 }  // namespace trampoline::installer

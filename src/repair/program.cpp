@@ -4,10 +4,14 @@
 #include <map>
 
 #include "base/build_info.h"
+#include "base/exit_status.h"
 #include "base/version_directory.h"
 #include "config/variables.h"
+#include "config/verdict.h"
+#include "installer/carry_out.h"
 #include "installer/folders.h"
 #include "installer/inspect.h"
+#include "installer/program.h"
 #include "paths/windows_path.h"
 #include "repair/log.h"
 #include "text/fold_equal.h"
@@ -15,9 +19,6 @@
 
 namespace trampoline::repair {
 namespace {
-
-constexpr int exitUsage = 64;    // EX_USAGE
-constexpr int exitIoError = 74;  // EX_IOERR
 
 // Lines for the log, each stamped with the time; a log that cannot be written is said on
 // standard error, which a start at logon does not have.
@@ -50,8 +51,7 @@ class logWriter {
   std::string path_;
 };
 
-// The installer's own road, its report going to the log line by line. Of what it says on
-// standard error only the first line of each message is kept: the rest is its usage text.
+// The installer's road, its report and its complaints going to the log line by line.
 class loggedProgram final : public programSystem {
  public:
   loggedProgram(programSystem& base, logWriter& log) : base_(base), log_(log) {}
@@ -64,22 +64,13 @@ class loggedProgram final : public programSystem {
     log_.lines(text);
     return std::nullopt;
   }
-  void writeError(std::string_view text) override { log_.line(text.substr(0, text.find('\n'))); }
+  void writeError(std::string_view text) override { log_.lines(text); }
   std::string hostName() override { return base_.hostName(); }
   int64_t secondsSinceEpoch() override { return base_.secondsSinceEpoch(); }
 
  private:
   programSystem& base_;
   logWriter& log_;
-};
-
-// What a run of the installer works with.
-struct installerParts {
-  installFileSystem& changes;
-  std::string_view trampoline;
-  int run(programSystem& sys, const std::vector<std::string>& arguments) const {
-    return installer::runInstaller(sys, changes, trampoline, arguments);
-  }
 };
 
 struct commandLine {
@@ -115,14 +106,21 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-// What the watcher sees of one version directory.
-directoryLook lookAt(fileReader& files, installFileSystem& names, const std::string& dir,
-                     std::string_view trampoline) {
+// What the watcher sees of one version directory: the installer's inspection, from which it
+// is repaired when the look decides so, and its claude.exe where one may be arriving.
+struct seenDirectory {
+  installer::inspection found;
   directoryLook look;
-  look.state = installer::inspect(files, names, dir, trampoline).state;
+};
+
+seenDirectory lookAt(fileReader& files, installFileSystem& names, const std::string& dir,
+                     std::string_view trampoline) {
+  seenDirectory seen_dir{installer::inspect(files, names, dir, trampoline), {}};
+  directoryLook& look = seen_dir.look;
+  look.state = seen_dir.found.state;
   const std::string claude = joinPath(dir, claudeName);
   result<std::optional<fileStatus>> status = files.entryStatus(claude);
-  if (!status.ok() || !status.value()) return look;
+  if (!status.ok() || !status.value()) return seen_dir;
   downloadLook seen;
   seen.size = status.value()->size;
   seen.lastWriteTime = status.value()->lastWriteTime;
@@ -135,13 +133,13 @@ directoryLook lookAt(fileReader& files, installFileSystem& names, const std::str
     if (head.ok()) seen.wholeSize = imageEnd(head.value());
   }
   look.claude = seen;
-  return look;
+  return seen_dir;
 }
 
 class watcher {
  public:
-  watcher(programSystem& sys, const installerParts& installer, watchSystem& watch, logWriter& log,
-          std::vector<std::string> named, const watchTiming& timing)
+  watcher(programSystem& sys, const installer::installerParts& installer, watchSystem& watch,
+          logWriter& log, std::vector<std::string> named, const watchTiming& timing)
       : sys_(sys),
         installer_(installer),
         watch_(watch),
@@ -254,7 +252,9 @@ class watcher {
   }
 
   std::optional<uint64_t> visit(const std::string& dir, directoryMemory& memory) {
-    const directoryLook look = lookAt(sys_.files(), installer_.changes, dir, installer_.trampoline);
+    const seenDirectory seen =
+        lookAt(installer_.files, installer_.changes, dir, installer_.trampoline);
+    const directoryLook& look = seen.look;
     const uint64_t now = watch_.steadyMilliseconds();
     const verdict said = judge(memory, look, now, timing_);
     if (said.tellWait) {
@@ -265,17 +265,19 @@ class watcher {
     if (said.what == move::none) return std::nullopt;
     const bool ran_unrouted =
         look.state == installer::versionState::notInstalled && runsNow(joinPath(dir, claudeName));
-    loggedProgram logged(sys_, log_);
-    installer_.run(logged, {"repair", "--", dir});
-    const installer::versionState after =
-        installer::inspect(sys_.files(), installer_.changes, dir, installer_.trampoline).state;
+    const installer::outcome done = installer::repairOne(installer_, dir, seen.found);
+    installer::runReport report;
+    report.what = installer::command::install;
+    report.runs = judgeConfiguration(sys_.files(), sys_.environment(), sys_.policyValues());
+    log_.lines(installer::textLine(report, done));
+    const installer::versionState after = done.after;
     if (ran_unrouted && after == installer::versionState::routed) {
       log_.line(formatMessage(
           "%s: Claude Desktop had started this claude.exe before it was routed: that session "
           "runs unrouted; its next start is routed",
           {dir}));
     }
-    repaired(memory, after, watch_.steadyMilliseconds(), timing_);
+    repaired(memory, after, !done.result.ok, watch_.steadyMilliseconds(), timing_);
     return memory.retryAt != 0 ? std::optional<uint64_t>(memory.retryAt) : std::nullopt;
   }
 
@@ -289,7 +291,7 @@ class watcher {
   }
 
   programSystem& sys_;
-  installerParts installer_;
+  installer::installerParts installer_;
   watchSystem& watch_;
   logWriter& log_;
   std::vector<std::string> named_;
@@ -308,7 +310,8 @@ class watcher {
 int runRepair(programSystem& sys, installFileSystem& changes, std::string_view trampoline,
               watchSystem& watch, const std::vector<std::string>& arguments,
               const watchTiming& timing) {
-  const installerParts installer{changes, trampoline};
+  const installer::installerParts installer{sys.files(), changes, trampoline,
+                                            installer::carriedBuild()};
   logWriter log(sys, watch);
   const commandLine command = parseArguments(arguments);
   if (!command.error.empty()) {
@@ -321,9 +324,7 @@ int runRepair(programSystem& sys, installFileSystem& changes, std::string_view t
   }
   if (!command.watch) {
     loggedProgram logged(sys, log);
-    std::vector<std::string> repair{"repair", "--"};
-    repair.insert(repair.end(), command.directories.begin(), command.directories.end());
-    return installer.run(logged, repair);
+    return installer::repairDirectories(logged, changes, trampoline, command.directories);
   }
 
   result<std::unique_ptr<sessionClaim>> claim = watch.claimSessionName(watcherName);

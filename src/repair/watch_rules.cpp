@@ -48,12 +48,27 @@ verdict judge(directoryMemory& memory, const directoryLook& look, uint64_t now,
   return {move::repair, now, false};
 }
 
-void repaired(directoryMemory& memory, versionState after, uint64_t now,
+bool settles(versionState after, bool writeFailed) {
+  switch (after) {
+    case versionState::routed:
+    case versionState::broken:
+    case versionState::foreign:
+      return true;
+    case versionState::otherBuild:
+      // A newer build is kept by rule; a replace that failed is tried again.
+      return !writeFailed;
+    case versionState::notInstalled:
+    case versionState::interrupted:
+      return false;
+  }
+  return false;
+}
+
+void repaired(directoryMemory& memory, versionState after, bool writeFailed, uint64_t now,
               const watchTiming& timing) {
   memory.lastSeen.reset();
   memory.waitTold = false;
-  if (after == versionState::routed || after == versionState::broken ||
-      after == versionState::foreign) {
+  if (settles(after, writeFailed)) {
     memory.settledAt = after;
     memory.retryAt = 0;
     memory.retryDelay = 0;

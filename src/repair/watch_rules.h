@@ -55,12 +55,15 @@ struct verdict {
 verdict judge(directoryMemory& memory, const directoryLook& look, uint64_t now,
               const watchTiming& timing);
 
-// The state a run of the installer left the directory in. Routed, or refused for what the
-// directory holds (broken, foreign), it is left so until it changes; any other state is a
-// write that failed (a held file, another installer), tried again later, each time twice as
-// late.
-void repaired(directoryMemory& memory, installer::versionState after, uint64_t now,
-              const watchTiming& timing);
+// Whether the directory is left as a run of the installer left it until it changes: routed,
+// or refused for what it holds (broken, foreign, a newer build kept). A write that failed (a
+// held file, another installer, a lock in the way) leaves any other state, and is tried again.
+bool settles(installer::versionState after, bool writeFailed);
+
+// What is remembered once the installer has run: a state that settles is left so until it
+// changes; any other is tried again later, each time twice as late, up to the last delay.
+void repaired(directoryMemory& memory, installer::versionState after, bool writeFailed,
+              uint64_t now, const watchTiming& timing);
 
 // The folders to watch: each folder of version directories that exists, with its whole
 // tree; for one that does not exist yet, the names in the nearest folder above it that does;

@@ -10,7 +10,7 @@
 char secondMarker[] = "MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1";
 #endif
 #ifdef SPECIMEN_OVERSIZE
-extern const char ballast[70000] = {1};
+extern const char ballast[90000] = {1};
 #endif
 #ifdef SPECIMEN_BUILD_PATH
 // As a file name that a compiler had kept, an assertion's say.

@@ -130,5 +130,32 @@ TEST(CheckText, FindingsComeInLineOrder) {
   }
 }
 
+// A file may be made of little but blank lines and comments: of those only a line with a hint
+// is kept, and the lines kept still name each other by their numbers.
+TEST(CheckText, KeepsTheLinesThatHaveSomethingToSay) {
+  const struct {
+    std::string text;
+    std::vector<uint32_t> kept;
+    std::vector<uint32_t> replaces;  // each kept line's replacesLine
+  } cases[] = {
+      {std::string(65536, '\n'), {}, {}},
+      {"# a\n\n  \t\nheader = A: 1\n\n# b\nheader = A: 2\n", {4, 7}, {0, 4}},
+      {"# a\rb\n\n", {1}, {0}},  // a comment with a CR no LF follows
+      {"x\n\n\ny", {1, 4}, {0, 0}},
+      {"\n\nbase_url = https://a\n\nbase_url = https://b\n", {3, 5}, {0, 3}},
+  };
+  for (const auto& c : cases) {
+    const report r = checkText(c.text);
+    std::vector<uint32_t> kept;
+    std::vector<uint32_t> replaces;
+    for (const lineReport& l : r.lines) {
+      kept.push_back(l.number);
+      replaces.push_back(l.replacesLine);
+    }
+    EXPECT_EQ(kept, c.kept) << c.text.substr(0, 60);
+    EXPECT_EQ(replaces, c.replaces) << c.text.substr(0, 60);
+  }
+}
+
 }  // namespace
 }  // namespace trampoline::checker

@@ -293,8 +293,21 @@ TEST(RunRepair, OnceItRepairsEndsWithTheInstallersStatusAndLogsEachLine) {
        {"C:\\nowhere"},
        {},
        66,
-       {"murvo-desktop-install: cannot read C:\\nowhere: the folder does not exist"}},
-      {"no folder at all: neither named nor listed, nor any of Claude Desktop's", {}, {}, 66, {}},
+       {"cannot read C:\\nowhere: the folder does not exist"}},
+      // The log's words are the watcher's own: no program's name before them, no advice
+      // about a command line that nobody typed.
+      {"no folder at all: neither named nor listed, nor any of Claude Desktop's",
+       {},
+       {},
+       66,
+       {"found no version directory of Claude Desktop: looked in "
+        "C:\\Users\\u\\AppData\\Local\\Packages\\Claude_*\\LocalCache\\Roaming\\Claude\\"
+        "claude-code"}},
+      {"a MURVO_DESKTOP_VERSIONS that lists nothing",
+       {},
+       {{"MURVO_DESKTOP_VERSIONS", ";"}},
+       64,
+       {"MURVO_DESKTOP_VERSIONS is set but lists no directory"}},
       {"an option it does not know",
        {"--wacth"},
        {},
@@ -307,12 +320,7 @@ TEST(RunRepair, OnceItRepairsEndsWithTheInstallersStatusAndLogsEachLine) {
     d.sys.disk.file("C:\\cc\\2.1\\claude.exe", claudeCode);
     for (const auto& [name, value] : c.env) d.sys.env[name] = value;
     EXPECT_EQ(runRepair(d, c.arguments), c.status) << c.name;
-    const std::vector<std::string> lines = d.watch.logLines();
-    if (c.lines.empty()) {
-      EXPECT_EQ(lines.size(), 1u) << c.name << ": " << d.watch.log;
-    } else {
-      EXPECT_EQ(lines, c.lines) << c.name;
-    }
+    EXPECT_EQ(d.watch.logLines(), c.lines) << c.name;
     EXPECT_TRUE(d.watch.armed.empty()) << c.name;
     EXPECT_TRUE(d.sys.output.empty()) << c.name << ": nothing goes to a console";
   }

@@ -87,7 +87,7 @@ TEST(Judge, WhenAVersionDirectoryIsRouted) {
       EXPECT_EQ(said.what, s.expected) << c.name << ", at " << s.at;
       if (said.what == move::wait) EXPECT_EQ(said.lookAt, s.lookAt) << c.name << ", at " << s.at;
       EXPECT_EQ(said.tellWait, s.tell) << c.name << ", at " << s.at;
-      if (said.what == move::repair) repaired(memory, s.after, s.at, timing);
+      if (said.what == move::repair) repaired(memory, s.after, false, s.at, timing);
     }
   }
 }
@@ -97,12 +97,48 @@ TEST(Repaired, RetriesDoubleUpToTheLastDelay) {
   directoryMemory memory;
   std::vector<uint64_t> delays;
   for (int i = 0; i < 5; ++i) {
-    repaired(memory, versionState::notInstalled, 0, timing);
+    repaired(memory, versionState::notInstalled, true, 0, timing);
     delays.push_back(memory.retryAt);
   }
   EXPECT_EQ(delays, (std::vector<uint64_t>{1000, 2000, 4000, 5000, 5000}));
-  repaired(memory, versionState::routed, 0, timing);
+  repaired(memory, versionState::routed, false, 0, timing);
   EXPECT_EQ(memory.retryAt, 0u) << "a success forgets the failures";
+}
+
+// Every state a run of the installer can leave, and whether the watcher then leaves it alone
+// until it changes (settled) or tries again later. A state retried when it should settle is
+// a directory tried, and logged, every 15 minutes for ever.
+TEST(Repaired, SettlesExactlyWhereTheInstallerLeftTheDirectoryByRule) {
+  const watchTiming timing;
+  const struct {
+    const char* name;
+    versionState after;
+    bool writeFailed;
+    bool settled;
+  } cases[] = {
+      {"routed", versionState::routed, false, true},
+      {"broken", versionState::broken, false, true},
+      {"broken, a write failed", versionState::broken, true, true},
+      {"foreign", versionState::foreign, false, true},
+      {"foreign, a write failed", versionState::foreign, true, true},
+      {"a newer build kept", versionState::otherBuild, false, true},
+      {"another build, its replace failed", versionState::otherBuild, true, false},
+      {"not installed, a write failed", versionState::notInstalled, true, false},
+      {"not installed, a lock nobody holds in the way", versionState::notInstalled, false, false},
+      {"interrupted, a write failed", versionState::interrupted, true, false},
+  };
+  for (const auto& c : cases) {
+    directoryMemory memory;
+    repaired(memory, c.after, c.writeFailed, 100, timing);
+    const std::string name = c.name;
+    EXPECT_EQ(settles(c.after, c.writeFailed), c.settled) << name;
+    EXPECT_EQ(memory.settledAt == c.after, c.settled) << name;
+    EXPECT_EQ(memory.retryAt, c.settled ? 0 : 100 + timing.firstRetryMs) << name;
+    // Looked at again in the same state: left alone when settled, else only at the retry.
+    const verdict again = judge(memory, {c.after, false, std::nullopt}, 200, timing);
+    EXPECT_EQ(again.what, c.settled || c.after == versionState::routed ? move::none : move::wait)
+        << name;
+  }
 }
 
 TEST(WatchPlan, AFolderThatIsMissingIsAwaitedFromTheNearestFolderAbove) {
