@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "child/environment_view.h"
 #include "driver/routing.h"
 #include "fake_platform.h"
@@ -94,9 +96,11 @@ TEST(JudgeConfiguration, TheRouteAndTheReasonOfEveryStart) {
     const route run = decideRouting(sys, env, cfg).outcome;
     if (run != route::routed) {
       EXPECT_EQ(run, c.outcome) << c.name;
-      ASSERT_FALSE(sys.lines.empty()) << c.name;
-      EXPECT_NE(sys.lines.back().find(c.reason), std::string::npos)
-          << c.name << ": " << sys.lines.back();
+      // The refusal or routing-off line; a policy's own line may follow it.
+      const bool said = std::any_of(sys.lines.begin(), sys.lines.end(), [&](const std::string& l) {
+        return l.find(c.reason) != std::string::npos;
+      });
+      EXPECT_TRUE(said) << c.name << ": " << ::testing::PrintToString(sys.lines);
     } else {
       EXPECT_NE(c.outcome, route::unrouted) << c.name;
     }
