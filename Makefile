@@ -11,7 +11,7 @@ REPAIR      := murvo-desktop-repair.exe
 POLICY_TEMPLATE := policy/murvo-desktop.admx policy/en-US/murvo-desktop.adml
 JOBS        ?= $(shell nproc)
 
-.PHONY: all help tools host windows linux windows-bundle dist sign reproducible test demo demo-real test-real real-tools bench bench-parser bench-launch bench-repair fuzz format clean
+.PHONY: all help tools host windows linux windows-bundle dist sign reproducible test test-debian13 demo demo-real test-real real-tools bench bench-parser bench-launch bench-repair fuzz format clean
 
 # A line starting with "## " describes the target on the next line; `make help` lists those,
 # so a new target shows up there once it has its line (tests/ci holds every .PHONY target to it).
@@ -21,7 +21,7 @@ all: dist
 ## this list
 help:
 	@awk '/^## / { text = substr($$0, 4); next } \
-	  text != "" && match($$0, /^[a-z][a-z-]*:/) { printf "make %-16s %s\n", substr($$0, 1, RLENGTH - 1), text } \
+	  text != "" && match($$0, /^[a-z][a-z0-9-]*:/) { printf "make %-16s %s\n", substr($$0, 1, RLENGTH - 1), text } \
 	  { text = "" }' $(firstword $(MAKEFILE_LIST))
 
 ## install what this machine lacks from Debian's packages (needs root, once)
@@ -51,6 +51,7 @@ linux: tools
 	  -DTRAMPOLINE_SANITIZE=OFF -DTRAMPOLINE_CHECKER_ONLY=ON >/dev/null
 	@cmake --build $(LINUX_DIR) -j $(JOBS) --target $(CHECKER)
 
+# Their sizes also go into docs/DEVELOPING.md (Figures), which make test holds to the build.
 ## the release binaries, the installer, the repair program, its npm package, the MSI and SHA256SUMS in dist/
 dist: windows linux
 	@mkdir -p dist
@@ -65,6 +66,9 @@ dist: windows linux
 	@rm -rf dist/policy && python3 tools/gen_policy_template.py dist/policy
 	@cd dist && sha256sum $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi $(POLICY_TEMPLATE) >SHA256SUMS
 	@cd dist && for f in $(PRODUCT) $(CHECKER).exe $(CHECKER) $(INSTALLER) $(REPAIR) murvo-claude-*.tgz murvo-desktop-*.msi $(POLICY_TEMPLATE); do echo "dist/$$f: $$(stat -c %s $$f) bytes, sha256 $$(grep " $$f$$" SHA256SUMS | cut -d' ' -f1)"; done
+	@python3 scripts/doc-figures.py sizes docs/DEVELOPING.md \
+	  "$$(sed -n 's/^set(CMAKE_CXX_COMPILER  *\([^ )]*\).*/\1/p' cmake/mingw-w64.cmake)" \
+	  dist/$(PRODUCT) dist/$(CHECKER).exe dist/$(INSTALLER) dist/$(REPAIR) dist/murvo-claude-*.tgz dist/murvo-desktop-*.msi
 
 # Authenticode signatures on the Windows binaries of dist/, with the organisation's own
 # certificate (docs/RELEASES.md: Signing):
@@ -94,6 +98,12 @@ test: tools
 	@bash scripts/quiet-build.sh build/test-build.log $(MAKE) --no-print-directory linux host windows-bundle
 	@bash scripts/run-tests.sh $(HOST_DIR) $(WINDOWS_DIR) dist/murvo-desktop-trampoline-windows-tests.zip
 
+# Debian 13's toolchain and Wine on this checkout, in a tree made once by debootstrap and kept
+# outside the checkout (scripts/test-debian13.sh); not part of CI.
+## make test on a copy of this checkout in a Debian 13 tree (made once; needs root)
+test-debian13:
+	@bash scripts/test-debian13.sh test
+
 ## build the release binaries quietly and show a plain and a routed run under Wine
 demo: tools
 	@bash scripts/quiet-build.sh build/demo-build.log \
@@ -101,21 +111,26 @@ demo: tools
 	@bash scripts/demo.sh $(WINDOWS_DIR)
 
 # Every bench runs to its end, whatever an earlier one measured; then each figure that missed
-# its target is listed again and the whole fails (scripts/bench.sh).
-## every figure, measured side by side (not a test); lists what MISSED, then fails
+# its aim, or whose confidence interval holds it, is listed again, and the whole fails only on
+# a miss or a bench that did not finish (scripts/bench.sh). Each bench builds what it needs
+# quietly, so that what it prints is its figures, which make bench writes into
+# docs/DEVELOPING.md. A new bench: its target here, and its name in the list below.
+## every figure, measured side by side (not a test); fails only on a MISSED aim
 bench: tools
-	@bash scripts/bench.sh "$(MAKE) --no-print-directory" bench-parser bench-launch bench-repair
+	@bash scripts/bench.sh docs/DEVELOPING.md "$(MAKE) --no-print-directory" bench-parser bench-launch bench-repair
 
 ## the parse and the check of gateway.conf, natively
 bench-parser: tools
 	@bash scripts/bench-parser.sh
 
 ## launches of the trampoline beside minimal launchers, under Wine
-bench-launch: dist
+bench-launch: tools
+	@bash scripts/quiet-build.sh build/bench-build.log $(MAKE) --no-print-directory dist
 	@bash scripts/bench-launch.sh $(WINDOWS_DIR)
 
 ## the watcher's lag, idle cost and kill sweep, and the MSI's size and tables, under Wine
-bench-repair: dist
+bench-repair: tools
+	@bash scripts/quiet-build.sh build/bench-build.log $(MAKE) --no-print-directory dist
 	@bash scripts/bench-repair.sh $(WINDOWS_DIR)
 
 ## every fuzz target for FUZZ_SECONDS (default 60) on all cores

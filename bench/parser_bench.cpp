@@ -5,13 +5,17 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "checker/check.h"
 #include "checker/output.h"
 #include "checker/report.h"
 #include "checker/status.h"
 #include "config/config.h"
+#include "median_interval.h"
 #include "worst_case_config.h"
 
 namespace trampoline {
@@ -87,7 +91,8 @@ BENCHMARK(parseWorstCase)->Unit(benchmark::kMicrosecond);
 void checkWorstCase(benchmark::State& state) {
   const worstcase::config input;
   for (auto _ : state) {
-    const size_t output = checkedText(input.text);
+    // Not const: newer Google Benchmark deprecates DoNotOptimize on a const value.
+    size_t output = checkedText(input.text);
     benchmark::DoNotOptimize(output);
   }
   const checker::report r = checker::checkText(input.text);
@@ -128,14 +133,58 @@ BENCHMARK(parseReplacements)->Unit(benchmark::kMicrosecond);
 void checkReplacements(benchmark::State& state) {
   const std::string text = replacementLines();
   for (auto _ : state) {
-    const size_t output = checkedText(text);
+    size_t output = checkedText(text);
     benchmark::DoNotOptimize(output);
   }
   describeReplacements(state, text);
 }
 BENCHMARK(checkReplacements)->Unit(benchmark::kMicrosecond);
 
+// Keeps the processor time of every repetition, by benchmark, and prints nothing: the figures
+// are the ratios below.
+class repetitions final : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration)
+        times[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
+  }
+  std::map<std::string, std::vector<double>> times;
+};
+
+// The check of a file against its parse, repetition by repetition (the repetitions of all four
+// run interleaved in random order, so each pair meets the same load): held to at most twice.
+bool printRatio(const char* what, const std::vector<double>& parse,
+                const std::vector<double>& check) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < std::min(parse.size(), check.size()); ++i)
+    ratios.push_back(check[i] / parse[i]);
+  const bench::medianInterval p = bench::medianWithInterval(parse);
+  const bench::medianInterval c = bench::medianWithInterval(check);
+  const bench::medianInterval r = bench::medianWithInterval(ratios);
+  std::printf("%s: processor time of a parse %s, of a check %s\n", what,
+              bench::describe(p, 1, "us").c_str(), bench::describe(c, 1, "us").c_str());
+  std::printf("  check / parse %s  %s\n", bench::describe(r, 2).c_str(),
+              bench::describeAim(r, 2).c_str());
+  return bench::judge(r, 2) != bench::verdict::missed;
+}
+
 }  // namespace
 }  // namespace trampoline
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  trampoline::repetitions kept;
+  benchmark::RunSpecifiedBenchmarks(&kept);
+  benchmark::Shutdown();
+  auto& t = kept.times;
+  std::printf(
+      "the 64 KiB worst-case gateway.conf, and 64 KiB of short lines replacing 32 held "
+      "names, each parsed and checked (parse, verdicts, findings, text report)\n");
+  const bool worst = trampoline::printRatio("worst case", t["parseWorstCase"], t["checkWorstCase"]);
+  const bool replacements =
+      trampoline::printRatio("replacements", t["parseReplacements"], t["checkReplacements"]);
+  return worst && replacements ? 0 : 1;
+}

@@ -1,34 +1,63 @@
 #!/usr/bin/env bash
 # Runs every bench to its end, whatever an earlier one measured, then lists again each figure
-# that missed its target and fails when any did, or when a bench could not finish.
-#   scripts/bench.sh MAKE TARGET ...
-# A bench marks a missed figure with the word MISSED on its line (standard output or error);
-# a new bench needs nothing more than its target here and that word in its lines.
+# that missed its aim or could not tell, and fails only when a figure MISSED or a bench could
+# not finish.
+#   scripts/bench.sh DOC MAKE TARGET ...
+# Each bench that finished has its figures written into DOC (docs/DEVELOPING.md, Figures), in
+# a block of its own (scripts/doc-figures.py), with the date and the machine's load.
+# A bench gives each figure with its verdict (bench/common/median_interval.h): MISSED when the
+# whole confidence interval of its median lies beyond the aim, "not shown" when the interval
+# straddles it, "met" when it lies within. A new bench needs nothing more than its target here
+# and those words in its lines.
 set -uo pipefail
-make=$1
-shift
+doc=$1
+make=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
 log_dir=$(mktemp -d)
 trap 'rm -rf "$log_dir"' EXIT
 
 problems=()
+undecided=()
+strip() { printf '%s' "${1#"${1%%[![:space:]]*}"}"; }
+# record TARGET: its figures into the document, without the lines that only say a build ran.
+record() {
+  {
+    echo "\`make $1\` on $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores, load average" \
+      "$load at its start; Debian $(cat /etc/debian_version), $(/usr/lib/wine/wine64 --version 2>/dev/null)"
+    echo
+    echo '```'
+    grep -v -e '^building\.\.\. (progress in ' -e '^creating the Wine prefix in ' "$log_dir/$1"
+    echo '```'
+  } | python3 "$here/doc-figures.py" write "$doc" "$1" bench \
+    --insert-before "<!-- end of make bench's figures -->"
+}
 for target in "$@"; do
   echo "== $target"
+  load=$(cut -d' ' -f1-3 /proc/loadavg)
   $make "$target" 2>&1 | tee "$log_dir/$target"
   status=${PIPESTATUS[0]}
   missed=$(grep -c 'MISSED' "$log_dir/$target")
   while IFS= read -r line; do
-    problems+=("$target: ${line#"${line%%[![:space:]]*}"}")
+    problems+=("$target: $(strip "$line")")
   done < <(grep 'MISSED' "$log_dir/$target")
+  while IFS= read -r line; do
+    undecided+=("$target: $(strip "$line")")
+  done < <(grep ': not shown' "$log_dir/$target")
   if [ "$status" -ne 0 ] && [ "$missed" -eq 0 ]; then
     problems+=("$target: did not finish (status $status), so its figures are missing")
+  else
+    record "$target" || problems+=("$target: its figures could not be written into $doc")
   fi
 done
 
 echo "== summary"
-echo "These are measurements, not tests: a figure marked MISSED was above its target in this"
-echo "run, which on a shared or busy machine can be the machine's load; run again when quiet."
+if [ ${#undecided[@]} -ne 0 ]; then
+  echo "bench: ${#undecided[@]} figure(s) not shown either way (the interval holds the aim: noise, not a miss):"
+  printf '  %s\n' "${undecided[@]}"
+fi
 if [ ${#problems[@]} -eq 0 ]; then
-  echo "bench: every figure met its target"
+  echo "bench: no figure MISSED its aim; every bench finished"
   exit 0
 fi
 echo "bench: ${#problems[@]} figure(s) MISSED or missing:"

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "median_interval.h"
 #include "platform/policy_values.h"
 
 namespace {
@@ -69,19 +70,6 @@ void setPolicyKey(bool present) {
 constexpr int memorySamples = 5;
 // Sampled this long after the start, well inside the held child's 400 ms.
 constexpr DWORD sampleDelayMs = 200;
-
-// The value below which the given fraction of the values lie, interpolated.
-double quantile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  const double at = fraction * static_cast<double>(values.size() - 1);
-  const size_t below = static_cast<size_t>(at);
-  if (below + 1 >= values.size()) return values.back();
-  return values[below] + (values[below + 1] - values[below]) * (at - static_cast<double>(below));
-}
-
-double median(const std::vector<double>& values) {
-  return quantile(values, 0.5);
-}
 
 double secondsPerTick() {
   LARGE_INTEGER frequency;
@@ -245,32 +233,30 @@ int wmain(int argc, wchar_t** argv) {
   for (candidate& run : runs) {
     const SIZE_T peak = *std::max_element(run.peaks.begin(), run.peaks.end());
     std::printf("  %-23s median %7.3f ms   peak working set %6zu KiB\n", run.label,
-                median(run.milliseconds), peak / 1024);
+                bench::medianWithInterval(run.milliseconds).median, peak / 1024);
   }
   // The aim: unrouted no slower than the bare launcher on the C runtime, routed within 2%.
   const double aims[2] = {1.00, 1.02};
-  std::printf("  ratios (median of per-round ratios, middle half in brackets):\n");
+  std::printf("  ratios, the median of the per-round ratios with its 95%% confidence interval:\n");
   for (int t = 0; t < 2; ++t) {
     for (int l = 0; l < 2; ++l) {
-      const std::vector<double>& r = ratios[t][l];
-      std::printf("    %-19s / %-18s %.3f (%.3f to %.3f)", runs[trampolineUnrouted + t].label,
-                  runs[withRuntime + l].label, median(r), quantile(r, 0.25), quantile(r, 0.75));
-      if (l == 0)
-        std::printf("  aim <= %.2f: %s", aims[t], median(r) <= aims[t] ? "met" : "MISSED");
+      const bench::medianInterval ratio = bench::medianWithInterval(ratios[t][l]);
+      std::printf("    %-19s / %-18s %s", runs[trampolineUnrouted + t].label,
+                  runs[withRuntime + l].label, bench::describe(ratio).c_str());
+      if (l == 0) std::printf("  %s", bench::describeAim(ratio, aims[t]).c_str());
       std::printf("\n");
     }
   }
   std::printf(
-      "  the self-copy check, as ratio trampoline routed / bare launcher on the C runtime: "
-      "beside a small child, read whole, %.3f; beside a 1 MiB child, as Claude Code only its "
-      "size asked, %.3f (not a test)\n",
-      median(ratios[1][0]), median(large_ratios));
+      "  the self-copy check, as ratio trampoline routed / bare launcher on the C runtime "
+      "(not a test): beside a small child, read whole, %s; beside a 1 MiB child, as Claude Code "
+      "only its size asked, %s\n",
+      bench::describe(bench::medianWithInterval(ratios[1][0])).c_str(),
+      bench::describe(bench::medianWithInterval(large_ratios)).c_str());
   // What reading the policy values costs where the key exists: within the noise of the run.
-  for (int t = 0; t < 2; ++t) {
-    const std::vector<double>& r = key_ratios[t];
-    std::printf("  %-23s / without the key %.3f (%.3f to %.3f; not a test)\n",
-                runs[unroutedWithKey + t].label, median(r), quantile(r, 0.25), quantile(r, 0.75));
-  }
+  for (int t = 0; t < 2; ++t)
+    std::printf("  %-23s / without the key %s (not a test)\n", runs[unroutedWithKey + t].label,
+                bench::describe(bench::medianWithInterval(key_ratios[t])).c_str());
   const auto peakOf = [](const candidate& run) {
     return static_cast<long long>(*std::max_element(run.peaks.begin(), run.peaks.end()));
   };

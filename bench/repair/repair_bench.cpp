@@ -7,9 +7,13 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "median_interval.h"
+#include "wine_process_cpu.h"
 
 namespace {
 
@@ -41,15 +45,6 @@ uint64_t sizeOf(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
   return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-}
-
-double cpuMs(HANDLE process) {
-  FILETIME created, ended, kernel, user;
-  GetProcessTimes(process, &created, &ended, &kernel, &user);
-  const auto ticks = [](FILETIME t) {
-    return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime;
-  };
-  return static_cast<double>(ticks(kernel) + ticks(user)) / 10'000.0;
 }
 
 void printMemory(const char* when, HANDLE process) {
@@ -98,12 +93,20 @@ int wmain(int argc, wchar_t** argv) {
     Sleep(10);
   }
 
+  // Its processor time as Linux counts it: Wine's own count for another process is far short.
+  const std::optional<bench::wineProcessCpu> cpu = bench::wineProcessCpu::find(versions);
+  if (!cpu) {
+    std::fprintf(stderr, "the watcher's Linux process was not found under /proc\n");
+    TerminateProcess(watcher.hProcess, 1);
+    return 1;
+  }
+
   // Idle: nothing changes in the watched folder.
   Sleep(1000);
   constexpr DWORD idleMs = 10000;
-  const double idleBefore = cpuMs(watcher.hProcess);
+  const double idleBefore = cpu->milliseconds();
   Sleep(idleMs);
-  const double idleCpu = cpuMs(watcher.hProcess) - idleBefore;
+  const double idleCpu = cpu->milliseconds() - idleBefore;
   std::printf("idle for %lu ms: %.1f ms of processor time (%s)\n", idleMs, idleCpu,
               idleCpu <= 1.0 ? "aim: none; met" : "aim: none; MISSED");
   printMemory("idle", watcher.hProcess);
@@ -111,7 +114,7 @@ int wmain(int argc, wchar_t** argv) {
   // Updates: a version directory whose claude.exe is written in 4 pieces 100 ms apart by one
   // handle that shares reading, writing and deleting, as Claude Desktop's download does.
   std::vector<double> lags;
-  const double busyBefore = cpuMs(watcher.hProcess);
+  const double busyBefore = cpu->milliseconds();
   for (int round = 0; round < rounds; ++round) {
     const std::wstring dir = versions + L"\\2.1." + std::to_wstring(round);
     CreateDirectoryW(dir.c_str(), nullptr);
@@ -134,14 +137,15 @@ int wmain(int argc, wchar_t** argv) {
     }
     lags.push_back(now_ms() - complete);
   }
-  const double busyCpu = cpuMs(watcher.hProcess) - busyBefore;
-  std::sort(lags.begin(), lags.end());
-  const double median = lags[lags.size() / 2], worst = lags.back();
+  const double busyCpu = cpu->milliseconds() - busyBefore;
+  const bench::medianInterval lag = bench::medianWithInterval(lags);
+  const double best = *std::min_element(lags.begin(), lags.end());
+  const double worst = *std::max_element(lags.begin(), lags.end());
   std::printf(
-      "lag from the last write of claude.exe to routed, %d updates: median %.0f ms, "
+      "lag from the last write of claude.exe to routed, %d updates: median %s, "
       "best %.0f ms, worst %.0f ms\n",
-      rounds, median, lags.front(), worst);
-  std::printf("  aim: median within 1000 ms: %s\n", median <= 1000 ? "met" : "MISSED");
+      rounds, bench::describe(lag, 0, "ms").c_str(), best, worst);
+  std::printf("  median: %s\n", bench::describeAim(lag, 1000, 0).c_str());
   std::printf("  bar under Wine: worst within 5000 ms: %s\n", worst <= 5000 ? "met" : "MISSED");
   std::printf("processor time for the %d updates: %.0f ms (%.1f ms each)\n", rounds, busyCpu,
               busyCpu / rounds);

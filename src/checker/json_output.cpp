@@ -128,12 +128,12 @@ void appendJsonFile(std::string& out, const source& from, const report& r, const
     out += first ? ",\"policy\":[" : ",";
     first = false;
     text(out, "{\"name\":", policyValueNames[name]);
-    text(out, ",\"from\":", policyScopeNames[static_cast<size_t>(scope)]);
+    text(out, ",\"from\":", policyScopeName(scope));
     const policyProblem problem = from.choice.problem[name];
     if (problem == policyProblem::none) {
       out += ",\"ignored\":null}";
     } else {
-      text(out, ",\"ignored\":", policyProblemText[static_cast<size_t>(problem)]);
+      text(out, ",\"ignored\":", policyProblemText(problem));
       out += '}';
     }
   }

@@ -112,8 +112,7 @@ void location(std::string& out, const source& from) {
     if (scope == policyScope::none) continue;
     const policyProblem problem = from.choice.problem[name];
     if (problem == policyProblem::none) {
-      line(out, "policy: %s from %s",
-           {policyValueNames[name], policyScopeNames[static_cast<size_t>(scope)]});
+      line(out, "policy: %s from %s", {policyValueNames[name], policyScopeName(scope)});
     } else {
       // The ConfigFile value is a path, and shows as one.
       std::string value;
@@ -123,8 +122,7 @@ void location(std::string& out, const source& from) {
         appendQuoted(value, from.policyText[name]);
       }
       line(out, "policy: %s from %s ignored: %s (%s)",
-           {policyValueNames[name], policyScopeNames[static_cast<size_t>(scope)],
-            policyProblemText[static_cast<size_t>(problem)], value});
+           {policyValueNames[name], policyScopeName(scope), policyProblemText(problem), value});
     }
   }
 }

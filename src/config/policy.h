@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/enum_table.h"
 #include "config/config.h"
 #include "config/route.h"
 #include "platform/env_lookup.h"
@@ -17,15 +18,28 @@ inline constexpr size_t supportTextCharacters = 200;
 
 // Why a policy value that is present does not count.
 enum class policyProblem : uint8_t {
-  none,
+  none,        // first, so that a value-initialised problem is none
   notText,     // a type other than REG_SZ or REG_EXPAND_SZ, longer than is read, or unreadable
   empty,       // ConfigFile, after expansion
   relative,    // ConfigFile, after expansion
   notAPolicy,  // FailurePolicy other than closed or open
 };
 // In words, by policyProblem.
-inline constexpr const char* policyProblemText[] = {
-    "", "not readable as text", "it is empty", "not an absolute path", "neither closed nor open"};
+struct policyProblemRow {
+  policyProblem problem;
+  const char* text;
+};
+inline constexpr policyProblemRow policyProblems[] = {
+    {policyProblem::none, ""},
+    {policyProblem::notText, "not readable as text"},
+    {policyProblem::empty, "it is empty"},
+    {policyProblem::relative, "not an absolute path"},
+    {policyProblem::notAPolicy, "neither closed nor open"},
+};
+static_assert(inEnumOrder(policyProblems, &policyProblemRow::problem));
+inline const char* policyProblemText(policyProblem problem) {
+  return rowOf(policyProblems, problem).text;
+}
 
 // What the environment and the policy values decide together before any file is read:
 // where gateway.conf is, whether the policy closes the run, and the support line.
@@ -35,11 +49,15 @@ struct configChoice {
   bool closedByPolicy = false;  // FailurePolicy is closed
   std::string supportText;      // sanitised; empty when there is none
   // Of each value, by policyName: the scope it came from (none when absent), and why it does
-  // not count.
-  policyScope from[policyValueCount] = {policyScope::none, policyScope::none, policyScope::none};
+  // not count. Every value starts absent and without a problem, however long the list.
+#define TRAMPOLINE_POLICY_ABSENT(constant, name) policyScope::none,
+  policyScope from[policyValueCount] = {TRAMPOLINE_POLICY_VALUES(TRAMPOLINE_POLICY_ABSENT)};
+#undef TRAMPOLINE_POLICY_ABSENT
   policyProblem problem[policyValueCount] = {};
 
-  policyProblem problemOf(policyName name) const { return problem[static_cast<size_t>(name)]; }
+  policyProblem problemOf(policyName name) const {
+    return problem[static_cast<size_t>(name)];
+  }
   bool inEffect(size_t name) const {
     return from[name] != policyScope::none && problem[name] == policyProblem::none;
   }

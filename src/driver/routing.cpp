@@ -18,9 +18,8 @@ void writePolicyLines(messageSink& out, const configChoice& choice, bool ignored
   for (size_t name = 0; name < policyValueCount; ++name) {
     const policyProblem problem = choice.problem[name];
     if (ignored ? problem == policyProblem::none : !choice.inEffect(name)) continue;
-    warnf(out, "policy: %s from %s%s%s", policyValueNames[name],
-          policyScopeNames[static_cast<size_t>(choice.from[name])], ignored ? " ignored: " : "",
-          policyProblemText[static_cast<size_t>(problem)]);
+    warnf(out, "policy: %s from %s%s%s", policyValueNames[name], policyScopeName(choice.from[name]),
+          ignored ? " ignored: " : "", policyProblemText(problem));
   }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/enum_table.h"
+
 namespace trampoline {
 
 // The policy key an administrator (group policy, a device manager) writes under
@@ -33,7 +35,19 @@ inline constexpr size_t policyValueCount = std::size(policyValueNames);
 // Where a value was found; the machine's wins over the user's. "none": in neither key.
 enum class policyScope : uint8_t { machine, user, none };
 inline constexpr size_t policyScopeCount = 2;
-inline constexpr char policyScopeNames[policyScopeCount][5] = {"HKLM", "HKCU"};
+// The key each scope reads, by policyScope.
+struct policyScopeRow {
+  policyScope scope;
+  const char* name;
+};
+inline constexpr policyScopeRow policyScopes[policyScopeCount] = {
+    {policyScope::machine, "HKLM"},
+    {policyScope::user, "HKCU"},
+};
+static_assert(inEnumOrder(policyScopes, &policyScopeRow::scope));
+inline const char* policyScopeName(policyScope scope) {
+  return rowOf(policyScopes, scope).name;
+}
 
 // One value as the registry holds it, nothing decided.
 struct registryValue {

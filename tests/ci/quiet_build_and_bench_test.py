@@ -50,11 +50,16 @@ with tempfile.TemporaryDirectory() as scratch:
                     "case $1 in\n"
                     "  first) echo 'ratio 2.40 (aim <= 2: MISSED)'; echo 'ratio 1.10 (aim <= 2: met)'; exit 1 ;;\n"
                     "  second) echo 'working set -660 KiB (target <= 1024 KiB: met)' ;;\n"
+                    "  noisy) echo 'ratio 1.07 (95% CI 0.89 to 1.27, n=400)  aim <= 1.02: not shown' ;;\n"
                     "  missing) echo 'cmake: error' >&2; exit 2 ;;\n"
                     "esac\n")
     make.chmod(0o755)
+    # The document the figures of every bench that finished are written into.
+    doc = scratch / "DEVELOPING.md"
+    doc.write_text("# Figures\n\n<!-- begin second: written by make bench -->\nold figures\n"
+                   "<!-- end second -->\n<!-- end of make bench's figures -->\n")
 
-    status, out, err = run("bash", bench, str(make), "first", "second", "missing")
+    status, out, err = run("bash", bench, str(doc), str(make), "first", "second", "missing")
     check("every bench runs after one that missed", "== second" in out and "== missing" in out, out)
     check("the missed figure and the bench that did not finish are listed at the end, status 1",
           status == 1 and out.index("== summary") < out.index("first: ratio 2.40 (aim <= 2: MISSED)")
@@ -62,8 +67,22 @@ with tempfile.TemporaryDirectory() as scratch:
           and "ratio 1.10" not in out.split("== summary")[1],
           out)
 
-    status, out, err = run("bash", bench, str(make), "second")
-    check("benches that all met: status 0", status == 0 and "every figure met its target" in out, out)
+    text = doc.read_text()
+    check("each bench that finished has its figures in its block, a new one before the end; "
+          "one that did not finish has none",
+          "old figures" not in text and "working set -660 KiB (target <= 1024 KiB: met)" in text
+          and text.index("<!-- begin first: written by make bench -->") < text.index("ratio 2.40")
+          < text.index("<!-- end first -->") < text.index("<!-- end of make bench's figures -->")
+          and "missing" not in text and "cmake: error" not in text, text)
+
+    status, out, err = run("bash", bench, str(doc), str(make), "second")
+    check("benches that all met: status 0", status == 0 and "no figure MISSED" in out, out)
+
+    # A figure whose interval holds its aim is listed as such, and fails nothing.
+    status, out, err = run("bash", bench, str(doc), str(make), "second", "noisy")
+    check("a figure not shown either way: listed after the summary line, status 0",
+          status == 0 and "noisy: ratio 1.07 (95% CI 0.89 to 1.27, n=400)  aim <= 1.02: not shown"
+          in out.split("== summary")[1] and "1 figure(s) not shown" in out, out)
 
 for failure in failures:
     print(failure)
