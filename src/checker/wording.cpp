@@ -204,6 +204,9 @@ refusal urlProblem(const report& r) {
     case urlFault::afterHost:
       return refusal{"after the loopback host and port, the url must go on with \"/\" or end", at,
                      "url-after-host"};
+    case urlFault::notIPv6:
+      return refusal{"a host in brackets must be an IPv6 address, with nothing beside the brackets",
+                     at, "url-not-ipv6"};
   }
   return refusal{};
 }

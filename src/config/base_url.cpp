@@ -16,6 +16,11 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+bool isHexDigit(char c) {
+  const char lower = static_cast<char>(c | 0x20);
+  return isDigit(c) || (lower >= 'a' && lower <= 'f');
+}
+
 bool isSchemeStart(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -44,6 +49,69 @@ bool validPort(std::string_view digits) {
   return value <= 65535;
 }
 
+// Whether the text is four decimal numbers of at most 255 without leading zeros, split by
+// dots: the IPv4 form of an IPv6 address's last two pieces.
+bool isDottedQuad(std::string_view text) {
+  size_t numbers = 0;
+  for (size_t i = 0; i < text.size(); ++numbers) {
+    if (numbers > 0) {
+      if (numbers == 4 || text[i] != '.') return false;
+      ++i;
+    }
+    const size_t first = i;
+    uint32_t value = 0;
+    while (i < text.size() && isDigit(text[i]) && i - first < 3) {
+      value = value * 10 + static_cast<uint32_t>(text[i++] - '0');
+    }
+    if (i == first || value > 255 || (text[first] == '0' && i - first > 1)) return false;
+  }
+  return numbers == 4;
+}
+
+// Whether the text between a host's brackets is an IPv6 address as a URL parser reads one:
+// eight pieces of 1 to 4 hex digits split by colons, of which one "::" stands for a run of
+// at least one zero piece, and whose last two may be written as a dotted quad.
+bool isIPv6Address(std::string_view text) {
+  size_t pieces = 0;
+  bool compressed = false;
+  size_t i = 0;
+  if (text.starts_with(':')) {
+    if (!text.starts_with("::")) return false;
+    i = 2;
+    pieces = 1;
+    compressed = true;
+  }
+  while (i < text.size()) {
+    if (pieces == 8) return false;
+    if (text[i] == ':') {
+      if (compressed) return false;
+      ++i;
+      ++pieces;
+      compressed = true;
+      continue;
+    }
+    size_t length = 0;
+    while (length < 4 && i + length < text.size() && isHexDigit(text[i + length])) ++length;
+    if (i + length < text.size() && text[i + length] == '.') {
+      return length > 0 && pieces <= 6 && isDottedQuad(text.substr(i)) &&
+             (compressed || pieces == 6);
+    }
+    i += length;
+    ++pieces;
+    if (i < text.size()) {
+      if (text[i] != ':' || ++i == text.size()) return false;
+    }
+  }
+  return compressed || pieces == 8;
+}
+
+// Whether a host holds no bracket, or is one IPv6 address in brackets and nothing else.
+bool bracketsHoldIPv6(std::string_view host) {
+  if (host.find_first_of("[]") == std::string_view::npos) return true;
+  return host.size() > 2 && host.front() == '[' && host.back() == ']' &&
+         isIPv6Address(host.substr(1, host.size() - 2));
+}
+
 // Where a URL parser begins the authority: after the scheme's colon and every slash or
 // backslash that follows it (a special scheme such as https takes any number of either);
 // 0 without a scheme, the text's end when nothing follows them.
@@ -54,9 +122,24 @@ size_t authorityStart(std::string_view url) {
   return start == std::string_view::npos ? url.size() : start;
 }
 
+// What is wrong with an authority whose host runs from host to colon (its port's colon, or
+// its end) and which ends at end.
+urlVerdict authorityFault(std::string_view url, size_t host, size_t colon, size_t end) {
+  if (colon == host) return {urlFault::noHost};
+  const std::string_view host_text(url.data() + host, colon - host);
+  if (!bracketsHoldIPv6(host_text)) {
+    return {urlFault::notIPv6, static_cast<uint32_t>(host + host_text.find_first_of("[]"))};
+  }
+  if (colon < end && !validPort({url.data() + colon + 1, end - colon - 1})) {
+    return {urlFault::badPort, static_cast<uint32_t>(colon)};
+  }
+  return {};
+}
+
 // The https rule past the prefix, as a URL parser reads the authority: it ends at the first
 // "/", "\\", "?" or "#"; the host follows its last "@"; its first colon outside brackets (an
-// IPv6 address's) begins a port that must be valid.
+// IPv6 address's) begins a port that must be valid; a bracket in the host must enclose an
+// IPv6 address.
 urlVerdict judgeSecure(std::string_view url) {
   size_t host = authorityStart(url);
   size_t colon = 0;  // none yet: a colon is never at the authority's start
@@ -76,11 +159,14 @@ urlVerdict judgeSecure(std::string_view url) {
     }
   }
   if (colon == 0) colon = end;
-  if (colon == host) return {urlFault::noHost};
-  if (colon < end && !validPort({url.data() + colon + 1, end - colon - 1})) {
-    return {urlFault::badPort, static_cast<uint32_t>(colon)};
+  const urlVerdict found = authorityFault(url, host, colon, end);
+  // A text as long as the parse keeps whose authority runs to its end may have been cut
+  // inside it, in the userinfo before the host it meant among others: what is wrong there
+  // is then the cut's.
+  if (found.fault != urlFault::none && end == url.size() && url.size() == maxBaseURLBytes) {
+    return {urlFault::tooLong};
   }
-  return {};
+  return found;
 }
 
 // The loopback rule for a text that begins with the plain prefix.

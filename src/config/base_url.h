@@ -16,7 +16,7 @@ inline constexpr size_t maxPortDigits = 5;
 enum class urlFault : uint8_t {
   none,
   empty,
-  tooLong,
+  tooLong,        // also a text as long as the parse keeps whose authority, cut there, is faulty
   forbiddenByte,  // at `at`
   // A character no gateway's URL holds, which hides, turns the text's direction or only
   // looks like part of one (misleadsInURL of text/properties.h); its first byte at `at`.
@@ -26,6 +26,9 @@ enum class urlFault : uint8_t {
   notLoopback,  // plain http to a host outside the loopback hosts
   badPort,      // a colon after the host without 1 to 5 digits up to 65535; the colon at `at`
   afterHost,    // after the host (and port), neither the end nor "/"; at `at`
+  // A bracket in the host where the brackets do not hold exactly an IPv6 address; the first
+  // bracket at `at`.
+  notIPv6,
 };
 
 struct urlVerdict {

@@ -1,10 +1,11 @@
 // validBaseURL agrees with a second, differently built statement of the same rule: the
-// text is "https://" with a host after the authority's last "@" and, after a colon outside
-// brackets, a port of 1 to 5 digits up to 65535; or exactly "http://", a loopback host, an
-// optional colon with such a port, then nothing or a "/" and anything; never longer than 1024
-// bytes nor holding a forbidden byte or the UTF-8 of a character that hides or only looks
-// like part of a URL (listed here by hand). And the URL as the report shows it hides all from
-// where a URL parser begins the authority to the last "@", and any query or fragment.
+// text is "https://" with a host after the authority's last "@", brackets only around an
+// IPv6 address and, after a colon outside them, a port of 1 to 5 digits up to 65535; or
+// exactly "http://", a loopback host, an optional colon with such a port, then nothing or a
+// "/" and anything; never longer than 1024 bytes nor holding a forbidden byte or the UTF-8
+// of a character that hides or only looks like part of a URL (listed here by hand). And the
+// URL as the report shows it hides all from where a URL parser begins the authority to the
+// last "@", and any query or fragment.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -99,6 +100,60 @@ size_t authorityStart(std::string_view text) {
   return start == std::string_view::npos ? text.size() : start;
 }
 
+bool allHex(std::string_view text) {
+  return text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+// Four parts split by dots, each 1 to 3 digits without a leading zero and at most 255.
+bool dottedQuad(std::string_view text) {
+  size_t parts = 0;
+  for (size_t begin = 0;; ++parts) {
+    const size_t dot = std::min(text.find('.', begin), text.size());
+    const std::string_view part = text.substr(begin, dot - begin);
+    if (part.empty() || part.size() > 3 || !allDigits(part) ||
+        (part[0] == '0' && part.size() > 1) || std::stoul(std::string(part)) > 255)
+      return false;
+    if (dot == text.size()) return parts == 3;
+    begin = dot + 1;
+  }
+}
+
+// The 16-bit pieces that colon-split text stands for (a dotted quad last, where one may
+// stand, for two), or -1 when it is not such a text; none for the empty text.
+int piecesOf(std::string_view text, bool quad_last) {
+  if (text.empty()) return 0;
+  int pieces = 0;
+  for (size_t begin = 0;;) {
+    const size_t colon = std::min(text.find(':', begin), text.size());
+    const std::string_view piece = text.substr(begin, colon - begin);
+    const bool last = colon == text.size();
+    if (last && quad_last && piece.find('.') != std::string_view::npos) {
+      return dottedQuad(piece) ? pieces + 2 : -1;
+    }
+    if (piece.empty() || piece.size() > 4 || !allHex(piece)) return -1;
+    ++pieces;
+    if (last) return pieces;
+    begin = colon + 1;
+  }
+}
+
+// An IPv6 address: eight pieces, or at most seven around one "::" that stands for the rest.
+bool ipv6(std::string_view text) {
+  const size_t gap = text.find("::");
+  if (gap == std::string_view::npos) return piecesOf(text, true) == 8;
+  if (text.find("::", gap + 1) != std::string_view::npos) return false;
+  const int before = piecesOf(text.substr(0, gap), false);
+  const int after = piecesOf(text.substr(gap + 2), true);
+  return before >= 0 && after >= 0 && before + after <= 7;
+}
+
+// A host without brackets, or an IPv6 address in them.
+bool hostBrackets(std::string_view host) {
+  if (host.find_first_of("[]") == std::string_view::npos) return true;
+  return host.size() >= 2 && host.front() == '[' && host.back() == ']' &&
+         ipv6(host.substr(1, host.size() - 2));
+}
+
 // The https authority read as a parser's states read it, one byte at a time: userinfo up to
 // each "@", then a host with an optional port after a colon outside brackets, up to the
 // first "/", "\", "?", "#" or the end.
@@ -126,7 +181,7 @@ bool secureAuthority(std::string_view text) {
     if (c == ']') in_brackets = false;
     host += c;
   }
-  return !host.empty() && (!in_port || portText(port));
+  return !host.empty() && hostBrackets(host) && (!in_port || portText(port));
 }
 
 bool reference(std::string_view text) {

@@ -79,6 +79,31 @@ TEST(ValidBaseURL, AcceptsHttpsAndLoopbackHttpOnly) {
       {"https://user@", false},
       {"https://user@:443/v1", false},
       {"https:///", false},
+      // A host in brackets is an IPv6 address as a URL parser reads one, or no host at all.
+      {"https://[0:0:0:0:0:0:0:1]/v1", true},
+      {"https://[2001:DB8::1]", true},
+      {"https://[::]/v1", true},
+      {"https://[1:2:3:4:5:6:7::]/v1", true},
+      {"https://[1:2:3:4:5:6:1.2.3.4]/v1", true},
+      {"https://[::ffff:192.0.2.1]:8443/v1", true},
+      {"https://[::1]@gw.example/v1", true},  // brackets in the userinfo
+      {"https://[TOKEN]/v1", false},
+      {"https://[]/v1", false},
+      {"https://[::1/v1", false},
+      {"https://[::1]x/v1", false},
+      {"https://a[::1]/v1", false},
+      {"https://gw]example/v1", false},
+      {"https://[1:2:3:4:5:6:7]/v1", false},
+      {"https://[1:2:3:4:5:6:7:8:9]/v1", false},
+      {"https://[1::2::3]/v1", false},
+      {"https://[:1::]/v1", false},
+      {"https://[1:]/v1", false},
+      {"https://[12345::]/v1", false},
+      {"https://[1:2:3:4:5:6:7:1.2.3.4]/v1", false},
+      {"https://[::1.2.3]/v1", false},
+      {"https://[::1.2.3.256]/v1", false},
+      {"https://[::1.2.3.04]/v1", false},
+      {"https://[::1.2.3.4.5]/v1", false},
   };
   for (const urlCase& c : cases) EXPECT_EQ(validBaseURL(c.url), c.valid) << c.url;
 }
@@ -205,6 +230,22 @@ TEST(JudgeBaseURL, GivesTheDecidingReasonAndItsByte) {
       {"https://u:p@gw.example:x", urlFault::badPort, 22},
       {"https://:443", urlFault::noHost, 0},
       {"http://localhost:80abc", urlFault::afterHost, 19},
+      {"https://[TOKEN]/v1", urlFault::notIPv6, 8},
+      {"https://u:p@gw[::1]:8443/v1", urlFault::notIPv6, 14},
+      {"https://gw.example]:443", urlFault::notIPv6, 18},
+      {"https://[::1]:99999", urlFault::badPort, 13},  // the host is sound, the port is not
+      // Cut at the most bytes the parse keeps inside the authority, before the "@" that ends
+      // the userinfo (or inside a host in brackets), the fault found is the cut's; the same
+      // text a byte shorter was not cut, and one whose authority ends before the cut neither.
+      {std::string("https://tok:SECRET" + std::string(1100, 'S') + "@gw.example")
+           .substr(0, maxBaseURLBytes),
+       urlFault::tooLong, 0},
+      {std::string("https://tok:SECRET" + std::string(1100, 'S')).substr(0, maxBaseURLBytes - 1),
+       urlFault::badPort, 11},
+      {std::string("https://[" + std::string(1100, 'a')).substr(0, maxBaseURLBytes),
+       urlFault::tooLong, 0},
+      {std::string("https://gw.example:99999/" + std::string(1100, 'p')).substr(0, maxBaseURLBytes),
+       urlFault::badPort, 18},
       {"http://localhost.example", urlFault::afterHost, 16},
       // Characters that only look like a URL's, or hide, wherever they stand.
       {"https://gw.example/anthropic\xC2\xA0", urlFault::misleadingCharacter, 28},

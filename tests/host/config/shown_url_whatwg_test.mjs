@@ -81,5 +81,57 @@ urls.forEach((url, i) => {
     failures++;
   }
 });
-console.log(`${urls.length} URLs, ${failures} failures`);
+// A host in brackets is accepted exactly when the parser reads it, as an IPv6 address: the
+// hand-picked forms, every text of up to five of the characters an address is written with,
+// and every count of pieces with and without "::" and a dotted quad.
+const bracketed = [
+  "https://[TOKEN]/v1",
+  "https://[]/v1",
+  "https://[::1/v1",
+  "https://a[::1]/v1",
+  "https://[::1]x/v1",
+  "https://[::1]]/v1",
+  "https://gw]example/v1",
+  "https://[::1]@gw.example/v1",
+  "https://u@[::1]:8443/v1",
+  "https://[2001:DB8::1]/v1",
+  "https://[::ffff:192.0.2.1]:8443/v1",
+  "https://[::1.2.3.04]/v1",
+  "https://[::1.2.3.256]/v1",
+  "https://[::1.2.3]/v1",
+  "https://[12345::]/v1",
+];
+const characters = [":", "0", "1", "f", "."];
+let texts = [""];
+for (let length = 1; length <= 5; length++) {
+  texts = texts.flatMap((text) => characters.map((c) => text + c));
+  for (const text of texts) bracketed.push(`https://[${text}]/v1`);
+}
+for (let pieces = 0; pieces <= 9; pieces++) {
+  const listed = Array.from({ length: pieces }, (_, i) => (i + 1).toString(16));
+  for (const tail of [[], ["1.2.3.4"]]) {
+    const all = listed.concat(tail);
+    bracketed.push(`https://[${all.join(":")}]/v1`);
+    for (let at = 0; at <= all.length; at++) {
+      bracketed.push(`https://[${all.slice(0, at).join(":")}::${all.slice(at).join(":")}]/v1`);
+    }
+  }
+}
+const verdicts = execFileSync(process.argv[2], { input: bracketed.join("\n") + "\n" })
+  .toString()
+  .split("\n");
+bracketed.forEach((url, i) => {
+  let reads = true;
+  try {
+    new URL(url);
+  } catch {
+    reads = false;
+  }
+  const taken = verdicts[i].split("\t")[0] === "1";
+  if (taken !== reads) {
+    console.log(`FAIL ${JSON.stringify(url)} is ${taken ? "accepted" : "refused"}, but a URL parser ${reads ? "reads" : "cannot read"} it`);
+    failures++;
+  }
+});
+console.log(`${urls.length + bracketed.length} URLs, ${failures} failures`);
 process.exit(failures ? 1 : 0);
