@@ -31,6 +31,14 @@ class sessionClaim {
   virtual ~sessionClaim() = default;
 };
 
+// A program this one started; destroying it lets it run on.
+class startedProgram {
+ public:
+  virtual ~startedProgram() = default;
+  // Its exit status once it has ended, waiting at most the time given; nothing while it runs.
+  virtual std::optional<uint32_t> awaitEnd(uint64_t timeout_ms) = 0;
+};
+
 // What the log is written through; each is one call of the system.
 class logFiles {
  public:
@@ -71,8 +79,15 @@ class watchSystem {
   // The full paths of the programs of the running processes with that file name.
   virtual result<std::vector<std::string>> runningProgramsNamed(std::string_view name) = 0;
   // Claims the name in the user's session; nothing and no error when another process
-  // holds it.
-  virtual result<std::unique_ptr<sessionClaim>> claimSessionName(std::string_view name) = 0;
+  // holds it, or, with `awaitHolder`, once the process that holds it has ended.
+  virtual result<std::unique_ptr<sessionClaim>> claimSessionName(std::string_view name,
+                                                                 bool awaitHolder) = 0;
+  // The path this program was started from.
+  virtual result<std::string> programPath() = 0;
+  // Starts the program with the command line (its own path first), on its own: it is not
+  // ended with this one.
+  virtual result<std::unique_ptr<startedProgram>> startProgram(const std::string& program,
+                                                               const std::string& commandLine) = 0;
   virtual logFiles& logs() = 0;
 
  protected:

@@ -13,6 +13,7 @@
 #include "installer/inspect.h"
 #include "installer/program.h"
 #include "paths/windows_path.h"
+#include "repair/hand_over.h"
 #include "repair/log.h"
 #include "text/fold_equal.h"
 #include "text/format.h"
@@ -75,6 +76,7 @@ class loggedProgram final : public programSystem {
 
 struct commandLine {
   bool watch = false;
+  bool takeOver = false;  // wait for the session's watcher to end, then take its place
   bool version = false;
   std::vector<std::string> directories;
   std::string error;
@@ -88,13 +90,16 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
       options = false;
     } else if (options && argument == "--watch") {
       parsed.watch = true;
+    } else if (options && argument == "--take-over") {
+      parsed.takeOver = true;
     } else if (options && argument == "--version") {
       parsed.version = true;
     } else if (options && (argument.starts_with("-") || argument.starts_with("/")) &&
                argument.size() > 1) {
       if (parsed.error.empty()) {
         parsed.error = formatMessage(
-            "unknown option %q: usage: murvo-desktop-repair [--watch] [--version] [DIR...]",
+            "unknown option %q: usage: murvo-desktop-repair [--watch [--take-over]] [--version] "
+            "[DIR...]",
             {argument});
       }
     } else if (argument.empty()) {
@@ -102,6 +107,9 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
     } else {
       parsed.directories.push_back(argument);
     }
+  }
+  if (parsed.error.empty() && parsed.takeOver && !parsed.watch) {
+    parsed.error = "--take-over goes with --watch";
   }
   return parsed;
 }
@@ -145,7 +153,11 @@ class watcher {
         watch_(watch),
         log_(log),
         named_(std::move(named)),
-        timing_(timing) {}
+        timing_(timing) {
+    result<std::string> path = watch_.programPath();
+    if (path.ok()) program_ = std::move(path.value());
+    programFile_.startedFrom = ownFile();
+  }
 
   // The folders as the installer takes them: those named, else MURVO_DESKTOP_VERSIONS, else
   // Claude Desktop's own, of which a packaged install may add one at any time. False when
@@ -172,9 +184,13 @@ class watcher {
 
   int run() {
     for (;;) {
+      const handOverVerdict upgrade =
+          judgeProgramFile(programFile_, ownFile(), watch_.steadyMilliseconds());
+      if (upgrade.start && handedOver()) return 0;
       takeFolders();
       rearm();
-      const std::optional<uint64_t> next = scan();
+      std::optional<uint64_t> next = scan();
+      if (upgrade.lookAt) next = next ? std::min(*next, *upgrade.lookAt) : *upgrade.lookAt;
       const uint64_t now = watch_.steadyMilliseconds();
       std::optional<uint64_t> timeout;
       if (next) timeout = *next > now ? *next - now : 0;
@@ -281,6 +297,41 @@ class watcher {
     return memory.retryAt != 0 ? std::optional<uint64_t>(memory.retryAt) : std::nullopt;
   }
 
+  std::optional<fileIdentity> ownFile() {
+    return program_.empty() ? std::nullopt : sys_.files().entryIdentity(program_);
+  }
+
+  // Starts the program now at this one's path to take this one's place; true when it runs
+  // and waits for this one to end. A new program that ends at once is not started again
+  // until another file is put there.
+  bool handedOver() {
+    const std::optional<fileIdentity> file = ownFile();
+    if (!file) return false;
+    std::vector<std::string> arguments{program_, "--watch", "--take-over", "--"};
+    arguments.insert(arguments.end(), named_.begin(), named_.end());
+    result<std::unique_ptr<startedProgram>> started =
+        watch_.startProgram(program_, commandLineOf(arguments));
+    const uint64_t now = watch_.steadyMilliseconds();
+    if (!started.ok()) {
+      log_.line(formatMessage(
+          "%s was replaced, but the new program could not be started: %v; tried again later",
+          {program_, started.failure()}));
+      startedSuccessor(programFile_, *file, successorStart::failed, now, timing_.firstRetryMs,
+                       timing_.lastRetryMs);
+      return false;
+    }
+    if (const std::optional<uint32_t> status = started.value()->awaitEnd(timing_.handOverMs)) {
+      log_.line(formatMessage(
+          "%s was replaced, but the new program ended at once (status %d): this one watches on",
+          {program_, static_cast<int64_t>(*status)}));
+      startedSuccessor(programFile_, *file, successorStart::endedAtOnce, now, 0, 0);
+      return false;
+    }
+    log_.line(
+        formatMessage("%s was replaced (an upgrade): the new program takes over", {program_}));
+    return true;
+  }
+
   bool runsNow(const std::string& program) {
     result<std::vector<std::string>> running = watch_.runningProgramsNamed(claudeName);
     if (!running.ok()) return false;
@@ -295,6 +346,8 @@ class watcher {
   watchSystem& watch_;
   logWriter& log_;
   std::vector<std::string> named_;
+  std::string program_;  // this program's own path
+  programFileMemory programFile_;
   std::vector<std::string> folders_;  // of version directories
   std::vector<std::string> awaited_;  // where a folder of version directories may appear
   watchTiming timing_;
@@ -327,8 +380,12 @@ int runRepair(programSystem& sys, installFileSystem& changes, std::string_view t
     return installer::repairDirectories(logged, changes, trampoline, command.directories);
   }
 
-  result<std::unique_ptr<sessionClaim>> claim = watch.claimSessionName(watcherName);
+  result<std::unique_ptr<sessionClaim>> claim =
+      watch.claimSessionName(watcherName, command.takeOver);
   if (claim.ok() && !claim.value()) return 0;  // this session's watcher is already at work
+  if (claim.ok() && command.takeOver) {
+    log.line("took over from the watcher before this one, whose program was replaced");
+  }
   if (!claim.ok()) {
     log.line(formatMessage("could not tell whether another watcher runs: %v; watching anyway",
                            {claim.failure()}));

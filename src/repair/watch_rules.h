@@ -17,6 +17,9 @@ struct watchTiming {
   uint64_t quietMs = 400;
   uint64_t firstRetryMs = 10'000;
   uint64_t lastRetryMs = 15 * 60'000;
+  // How long a new program started to take this watcher's place may take to end by itself
+  // (a build that refuses to run here) before it is taken to be waiting for its place.
+  uint64_t handOverMs = 1000;
 };
 
 // One look at a version directory: its state, and its claude.exe where one may be arriving

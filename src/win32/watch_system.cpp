@@ -7,6 +7,7 @@
 #include "win32/handle.h"
 #include "win32/system_message.h"
 #include "win32/utf16.h"
+#include "win32/windows_platform.h"
 
 namespace trampoline::win32 {
 namespace {
@@ -36,6 +37,23 @@ class heldName final : public sessionClaim {
 
  private:
   handle mutex_;
+};
+
+class startedProcess final : public startedProgram {
+ public:
+  explicit startedProcess(handle process) : process_(std::move(process)) {}
+  std::optional<uint32_t> awaitEnd(uint64_t timeout_ms) override {
+    const DWORD timeout = timeout_ms >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(timeout_ms);
+    DWORD code = 0;
+    if (WaitForSingleObject(process_.get(), timeout) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(process_.get(), &code)) {
+      return std::nullopt;
+    }
+    return code;
+  }
+
+ private:
+  handle process_;
 };
 
 }  // namespace
@@ -126,17 +144,43 @@ result<std::vector<std::string>> windowsWatchSystem::runningProgramsNamed(std::s
   return found;
 }
 
-result<std::unique_ptr<sessionClaim>> windowsWatchSystem::claimSessionName(std::string_view name) {
-  // Local\: the namespace of the caller's session, so each signed-in user has a watcher.
-  handle mutex(CreateMutexW(nullptr, FALSE, toWide("Local\\" + std::string(name)).c_str()));
+result<std::unique_ptr<sessionClaim>> windowsWatchSystem::claimSessionName(std::string_view name,
+                                                                           bool awaitHolder) {
+  // Local\: the namespace of the caller's session, so each signed-in user has a watcher. The
+  // holder owns the mutex, so that when it ends, however it ends, the one that waits gets it.
+  handle mutex(CreateMutexW(nullptr, TRUE, toWide("Local\\" + std::string(name)).c_str()));
   const DWORD code = GetLastError();
   if (!mutex) {
     // Made by another user in this session with an access list that keeps us out: held.
     if (code == ERROR_ACCESS_DENIED) return std::unique_ptr<sessionClaim>();
     return systemError("CreateMutexW", code);
   }
-  if (code == ERROR_ALREADY_EXISTS) return std::unique_ptr<sessionClaim>();
+  if (code == ERROR_ALREADY_EXISTS) {
+    if (!awaitHolder) return std::unique_ptr<sessionClaim>();
+    const DWORD waited = WaitForSingleObject(mutex.get(), INFINITE);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+      return lastError("WaitForSingleObject");
+    }
+  }
   return std::unique_ptr<sessionClaim>(new heldName(std::move(mutex)));
+}
+
+result<std::string> windowsWatchSystem::programPath() {
+  return windowsPlatform().ownPath();
+}
+
+result<std::unique_ptr<startedProgram>> windowsWatchSystem::startProgram(
+    const std::string& program, const std::string& commandLine) {
+  std::wstring line = toWide(commandLine);  // CreateProcessW may write into it
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(toWide(program).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &started)) {
+    return fileError(program, GetLastError());
+  }
+  CloseHandle(started.hThread);
+  return std::unique_ptr<startedProgram>(new startedProcess(handle(started.hProcess)));
 }
 
 result<std::optional<uint64_t>> windowsWatchSystem::sizeOf(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -24,6 +25,7 @@ const std::string claudeCode = [] {
   return bytes;
 }();
 
+constexpr const char* programFile = "C:\\Program Files\\Murvo Desktop\\murvo-desktop-repair.exe";
 constexpr const char* localAppData = "C:\\Users\\u\\AppData\\Local";
 constexpr const char* logFile = "C:\\Users\\u\\AppData\\Local\\Murvo\\Desktop\\repair.log";
 
@@ -38,6 +40,12 @@ class fakeWatch final : public watchSystem, public logFiles {
   std::vector<std::optional<uint64_t>> timeouts;
   std::vector<std::string> running;
   bool nameHeld = false;
+  std::vector<bool> claims;  // whether each claim of the name waited for its holder
+  // The programs started to take the watcher's place, as "PROGRAM|COMMAND LINE", and how the
+  // next one fares: it runs on, ends at once with this status, or cannot be started.
+  std::vector<std::string> started;
+  std::optional<uint32_t> successorEnds;
+  bool successorFails = false;
   uint64_t clock = 0;
   std::string log;
   std::vector<std::string> logLines() const {
@@ -71,10 +79,25 @@ class fakeWatch final : public watchSystem, public logFiles {
   result<std::vector<std::string>> runningProgramsNamed(std::string_view) override {
     return running;
   }
-  result<std::unique_ptr<sessionClaim>> claimSessionName(std::string_view name) override {
+  result<std::unique_ptr<sessionClaim>> claimSessionName(std::string_view name,
+                                                         bool awaitHolder) override {
     EXPECT_EQ(name, repair::watcherName);
+    claims.push_back(awaitHolder);
     if (nameHeld) return std::unique_ptr<sessionClaim>();
     return std::unique_ptr<sessionClaim>(new sessionClaim);
+  }
+  result<std::string> programPath() override { return std::string(programFile); }
+  result<std::unique_ptr<startedProgram>> startProgram(const std::string& path,
+                                                       const std::string& line) override {
+    started.push_back(path + "|" + line);
+    if (successorFails) return error{"CreateProcessW: the file is in use"};
+    struct successor final : startedProgram {
+      std::optional<uint32_t> ends;
+      std::optional<uint32_t> awaitEnd(uint64_t) override { return ends; }
+    };
+    auto one = std::make_unique<successor>();
+    one->ends = successorEnds;
+    return std::unique_ptr<startedProgram>(std::move(one));
   }
   logFiles& logs() override { return *this; }
 
@@ -117,6 +140,7 @@ struct desktop {
     sys.disk.file("C:\\cc\\1.0\\claude.exe", trampolineBytes);
     sys.disk.file("C:\\cc\\1.0\\claude.vendor.exe", claudeCode);
     sys.disk.directory("C:\\pkg");
+    sys.disk.file(programFile, "the watcher's own program");
   }
   bool routed(const std::string& dir) const {
     return sys.disk.bytesAt(dir + "\\claude.exe") == trampolineBytes &&
@@ -312,7 +336,13 @@ TEST(RunRepair, OnceItRepairsEndsWithTheInstallersStatusAndLogsEachLine) {
        {"--wacth"},
        {},
        64,
-       {"unknown option \"--wacth\": usage: murvo-desktop-repair [--watch] [--version] [DIR...]"}},
+       {"unknown option \"--wacth\": usage: murvo-desktop-repair [--watch [--take-over]] "
+        "[--version] [DIR...]"}},
+      {"a take-over of no watcher",
+       {"--take-over", "C:\\cc"},
+       {},
+       64,
+       {"--take-over goes with --watch"}},
   };
   for (const auto& c : cases) {
     desktop d;
@@ -324,6 +354,67 @@ TEST(RunRepair, OnceItRepairsEndsWithTheInstallersStatusAndLogsEachLine) {
     EXPECT_TRUE(d.watch.armed.empty()) << c.name;
     EXPECT_TRUE(d.sys.output.empty()) << c.name << ": nothing goes to a console";
   }
+}
+
+// An upgrade puts a new program at the watcher's path, the running one set aside: at its next
+// wake the watcher starts the new one, which waits for the session's name, and ends before it
+// acts on anything.
+TEST(RunRepair, AWatcherWhoseProgramIsReplacedHandsOverToTheNewOneBeforeItActs) {
+  const std::string handOver =
+      std::string(programFile) + "|\"" + programFile + "\" --watch --take-over -- C:\\cc";
+  const std::string replaced = std::string(programFile) + " was replaced";
+  const struct {
+    const char* name;
+    std::optional<uint32_t> successorEnds;
+    bool successorFails;
+    int starts;            // of the new program
+    bool routedByThisOne;  // the directory that arrives with the upgrade
+    std::string said;      // the last line of the log, from its start
+  } cases[] = {
+      {"the new program runs: this one ends", std::nullopt, false, 1, false,
+       replaced + " (an upgrade): the new program takes over"},
+      {"the new program ends at once: this one watches on and never starts it again", 3, false, 1,
+       true, "installed: C:\\cc\\2.1"},
+      {"the new program cannot be started: tried again after the first retry delay", std::nullopt,
+       true, 2, true, replaced + ", but the new program could not be started"},
+  };
+  for (const auto& c : cases) {
+    desktop d;
+    d.watch.successorEnds = c.successorEnds;
+    d.watch.successorFails = c.successorFails;
+    d.watch.script.push_back([&](fakeWatch& w, std::optional<uint64_t> timeout) {
+      EXPECT_FALSE(timeout) << c.name << ": idle, the watcher waits for a change alone";
+      d.sys.disk.file(programFile, "the next build");  // renamed aside, the new one in place
+      d.sys.disk.directory("C:\\cc\\2.1");
+      d.sys.disk.file("C:\\cc\\2.1\\claude.exe", claudeCode);
+      w.clock += 10;
+      return wake::changed;
+    });
+    for (int wait = 0; wait < 2; ++wait) {  // the quiet period, the retry
+      d.watch.script.push_back([](fakeWatch& w, std::optional<uint64_t> timeout) {
+        w.clock += timeout.value_or(0);
+        return wake::timedOut;
+      });
+    }
+    ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0) << c.name;
+    EXPECT_EQ(d.watch.claims, std::vector<bool>{false}) << c.name;
+    EXPECT_EQ(d.watch.started, std::vector<std::string>(c.starts, handOver)) << c.name;
+    EXPECT_EQ(d.routed("C:\\cc\\2.1"), c.routedByThisOne) << c.name;
+    const std::vector<std::string> lines = d.watch.logLines();
+    const bool said = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with(c.said);
+    });
+    EXPECT_TRUE(said) << c.name << "\n" << d.watch.log;
+  }
+}
+
+TEST(RunRepair, TheNewProgramWaitsForTheSessionsNameAndSaysItTookOver) {
+  desktop d;
+  ASSERT_EQ(runRepair(d, {"--watch", "--take-over", "--", "C:\\cc"}), 0);
+  EXPECT_EQ(d.watch.claims, std::vector<bool>{true});
+  EXPECT_EQ(d.watch.logLines().front(),
+            "took over from the watcher before this one, whose program was replaced");
+  EXPECT_TRUE(d.watch.started.empty()) << "its own file is the one it started from";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "e2e/process.h"
+#include "repair/desktop.h"
 #include "support/temporary_directory.h"
 
 // The repair program run as a logon start runs it: windowless, watching a folder of version
@@ -16,117 +17,11 @@ using e2e::outcome;
 using testsupport::readFile;
 using testsupport::temporaryDirectory;
 using testsupport::writeFile;
-
-const std::string& claudeCodeBytes() {
-  static const std::string bytes = readFile(e2e::standInProgram()).value_or("");
-  return bytes;
-}
-const std::string& trampolineBytes() {
-  static const std::string bytes = readFile(e2e::trampolineProgram()).value_or("");
-  return bytes;
-}
-
-double millisecondsSince(const LARGE_INTEGER& begin) {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return 1000.0 * static_cast<double>(now.QuadPart - begin.QuadPart) /
-         static_cast<double>(frequency.QuadPart);
-}
-LARGE_INTEGER counterNow() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return now;
-}
-
-// A folder of version directories, a local application data folder for the log, and starts
-// of the repair program on them.
-class desktop {
- public:
-  desktop() : root_(L"repair") {
-    CreateDirectoryW(versions().c_str(), nullptr);
-    CreateDirectoryW(local().c_str(), nullptr);
-    // A gateway.conf that routes every start, so that a repaired directory is routed.
-    testsupport::writeFile(gatewayConf(), "base_url = https://gw.example\n");
-  }
-  std::wstring gatewayConf() const { return root_ / L"gateway.conf"; }
-  std::wstring versions() const { return root_ / L"claude-code"; }
-  std::wstring local() const { return root_ / L"Local"; }
-  std::wstring logPath() const { return local() + L"\\Murvo\\Desktop\\repair.log"; }
-  std::string log() const { return readFile(logPath()).value_or(""); }
-  std::wstring version(const std::wstring& name) const { return versions() + L"\\" + name; }
-
-  HANDLE start(const std::vector<std::wstring>& arguments) const {
-    std::vector<std::wstring> all{program()};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    e2e::launch how;
-    how.program = program();
-    how.commandLine = e2e::commandLineOf(all);
-    how.environment = {{L"LOCALAPPDATA", local()}, {L"MURVO_DESKTOP_CONF", gatewayConf()}};
-    return e2e::startProcess(how, outputs());
-  }
-  HANDLE watch() const { return start({L"--watch", versions()}); }
-  outcome run(const std::vector<std::wstring>& arguments) const {
-    return e2e::finishProcess(start(arguments), outputs(), 20000);
-  }
-  // Waits until the log holds the text, or the time is up.
-  bool awaitLog(const std::string& text, DWORD timeout_ms = 10000) const {
-    const LARGE_INTEGER begin = counterNow();
-    while (log().find(text) == std::string::npos) {
-      if (millisecondsSince(begin) > timeout_ms) return false;
-      Sleep(5);
-    }
-    return true;
-  }
-  bool routed(const std::wstring& dir) const {
-    return readFile(dir + L"\\claude.exe") == trampolineBytes() &&
-           readFile(dir + L"\\claude.vendor.exe") == claudeCodeBytes();
-  }
-  std::string output() const {
-    return readFile(outputs().output).value_or("") + readFile(outputs().errors).value_or("");
-  }
-
- private:
-  static std::wstring program() { return besideTestProgram(L"murvo-desktop-repair.exe"); }
-  e2e::outputFiles outputs() const { return {root_ / L"out", root_ / L"err"}; }
-  temporaryDirectory root_;
-};
-
-// On a machine where the MSI is installed the session's own watcher holds the name, and a
-// watcher the test starts would end at once: such a test is skipped, with the reason.
-bool sessionWatcherRuns() {
-  HANDLE held = OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\MurvoDesktopRepair");
-  if (held == nullptr) return false;
-  CloseHandle(held);
-  return true;
-}
-#define SKIP_BESIDE_A_SESSION_WATCHER()                                                        \
-  if (sessionWatcherRuns())                                                                    \
-  GTEST_SKIP() << "a watcher of this session already runs (an installed murvo-desktop-repair " \
-                  "--watch): end it to run this test"
-
-// Ends a started watcher with the test, whatever the test's outcome.
-class running {
- public:
-  explicit running(HANDLE process) : process_(process) {}
-  running(const running&) = delete;
-  running& operator=(const running&) = delete;
-  ~running() {
-    if (process_ == nullptr) return;
-    TerminateProcess(process_, 9);
-    WaitForSingleObject(process_, 10000);
-    CloseHandle(process_);
-  }
-  HANDLE get() const { return process_; }
-  DWORD id() const { return GetProcessId(process_); }
-
- private:
-  HANDLE process_;
-};
+using namespace repairtest;
 
 TEST(Repair, IsAGuiProgramThatOpensNoWindowAndWritesNothingToAConsole) {
   SKIP_BESIDE_A_SESSION_WATCHER();
-  const std::string bytes = readFile(besideTestProgram(L"murvo-desktop-repair.exe")).value_or("");
+  const std::string bytes = readFile(repairProgram()).value_or("");
   ASSERT_GT(bytes.size(), 0x40u);
   uint32_t pe = 0;
   memcpy(&pe, bytes.data() + 0x3C, 4);
