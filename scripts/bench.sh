@@ -22,19 +22,12 @@ undecided=()
 strip() { printf '%s' "${1#"${1%%[![:space:]]*}"}"; }
 # record TARGET: its figures into the document, without the lines that only say a build ran.
 record() {
-  {
-    echo "\`make $1\` on $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores, load average" \
-      "$load at its start; Debian $(cat /etc/debian_version), $(/usr/lib/wine/wine64 --version 2>/dev/null)"
-    echo
-    echo '```'
-    grep -v -e '^building\.\.\. (progress in ' -e '^creating the Wine prefix in ' "$log_dir/$1"
-    echo '```'
-  } | python3 "$here/doc-figures.py" write "$doc" "$1" bench \
-    --insert-before "<!-- end of make bench's figures -->"
+  grep -v -e '^building\.\.\. (progress in ' -e '^creating the Wine prefix in ' "$log_dir/$1" |
+    python3 "$here/doc-figures.py" measured "$doc" "$1" bench \
+      --insert-before "<!-- end of make bench's figures -->"
 }
 for target in "$@"; do
   echo "== $target"
-  load=$(cut -d' ' -f1-3 /proc/loadavg)
   $make "$target" 2>&1 | tee "$log_dir/$target"
   status=${PIPESTATUS[0]}
   missed=$(grep -c 'MISSED' "$log_dir/$target")

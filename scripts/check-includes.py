@@ -14,7 +14,7 @@ import sys
 LAYERS = [
     ["base"],
     ["text"],
-    ["paths", "http_headers"],
+    ["paths", "http_headers", "image"],
     ["platform"],
     ["config", "child"],
     ["driver", "checker", "installer", "win32", "posix"],

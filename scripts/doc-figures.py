@@ -8,12 +8,16 @@ between markers that nothing else edits:
 
     scripts/doc-figures.py write DOC NAME TARGET [--insert-before LINE] < TEXT
         replaces block NAME with TEXT; a block not there yet goes before LINE
+    scripts/doc-figures.py measured DOC NAME TARGET [--insert-before LINE] < OUTPUT
+        the same with a measuring target's OUTPUT: under a line of when and where it was
+        measured (date, cores, load, Debian and Wine), as it printed it
     scripts/doc-figures.py sizes DOC COMPILER FILE...
         writes the block "sizes" (make dist): each FILE's size, and the toolchain
     scripts/doc-figures.py check-sizes DOC COMPILER FILE...
         fails when the block gives a FILE another size than the file has; exit 77 (a skip)
         when the block was written by another toolchain than COMPILER's, whose sizes differ
 """
+import os
 import pathlib
 import re
 import subprocess
@@ -39,6 +43,8 @@ def find_block(text, name):
 
 def write(doc, name, target, content, insert_before=None):
     text = doc.read_text()
+    # Programs under Wine end their lines with CR LF; the document's lines end with LF.
+    content = "\n".join(line.rstrip("\r") for line in content.split("\n"))
     content = content if content.endswith("\n") else content + "\n"
     span = find_block(text, name)
     if span:
@@ -51,6 +57,21 @@ def write(doc, name, target, content, insert_before=None):
         sys.exit(f"doc-figures: {doc} has no block {name}" +
                  (f" and no line {insert_before!r} to put it before" if insert_before else ""))
     doc.write_text(text)
+
+
+def measured(target, output):
+    """A measuring target's output under the line that says when and on what it ran."""
+    def said(*command):
+        result = subprocess.run(command, capture_output=True, text=True)
+        return result.stdout.strip() if result.returncode == 0 else "?"
+    load = pathlib.Path("/proc/loadavg").read_text().split()[:3]
+    debian = pathlib.Path("/etc/debian_version")
+    where = (f"{os.cpu_count()} cores, load average {' '.join(load)} as it ended; "
+             f"Debian {debian.read_text().strip() if debian.exists() else '?'}, "
+             f"{said('/usr/lib/wine/wine64', '--version')}")
+    output = output if output.endswith("\n") or not output else output + "\n"
+    return (f"`make {target}` on {said('date', '-u', '+%Y-%m-%d %H:%M UTC')}: {where}\n\n"
+            f"```\n{output}```\n")
 
 
 def toolchain(compiler):
@@ -109,11 +130,13 @@ def check_sizes(doc, compiler, files):
 
 
 def main(argv):
-    if len(argv) in (4, 6) and argv[0] == "write":
+    if len(argv) in (4, 6) and argv[0] in ("write", "measured"):
         if len(argv) == 6 and argv[4] != "--insert-before":
             sys.exit(__doc__)
-        write(pathlib.Path(argv[1]), argv[2], argv[3], sys.stdin.read(),
-              argv[5] if len(argv) == 6 else None)
+        text = sys.stdin.read()
+        if argv[0] == "measured":
+            text = measured(argv[3], text)
+        write(pathlib.Path(argv[1]), argv[2], argv[3], text, argv[5] if len(argv) == 6 else None)
         return 0
     if len(argv) >= 4 and argv[0] in ("sizes", "check-sizes"):
         doc, compiler, files = pathlib.Path(argv[1]), argv[2], [pathlib.Path(f) for f in argv[3:]]

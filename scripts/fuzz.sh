@@ -2,7 +2,8 @@
 # Builds the fuzz targets optimised in their own tree (build/fuzz; the host tree's debug
 # builds of them serve only the brief runs of `make test`) and runs them all at once, each
 # for FUZZ_SECONDS (default 60) on its share of the cores, then prints per target the
-# inputs executed, the executions per second and any finding.
+# inputs executed, the executions per second and any finding, and writes the same into
+# docs/DEVELOPING.md (Figures).
 #   FUZZ_SECONDS=300 make fuzz          FUZZ_TARGETS="header_set quote" make fuzz
 # Each target gets worker processes in proportion to the share tests/fuzz/CMakeLists.txt
 # gives it (at least one); the cores left over go one each to the targets listed first. A target's workers share its corpus as libFuzzer's
@@ -91,24 +92,29 @@ summed() {
 }
 
 total=0
-for i in "${!targets[@]}"; do
-  name=${targets[i]}
-  runs=$(summed "$name" number_of_executed_units)
-  rate=$(summed "$name" average_exec_per_sec)
-  corpus=$(find "$work/corpus/$name" -type f | wc -l)
-  plural=$([ "${workers[i]}" -eq 1 ] || echo s)
-  echo "$name: $runs executions ($rate/s over ${workers[i]} worker$plural), corpus $corpus inputs"
-  [ "$runs" = "?" ] || total=$((total + runs))
-  for failure in "${failed[@]}"; do
-    [ "${failure%%.*}" = "$name" ] || continue
-    log=$work/${failure%%:*}.log
-    echo "  FINDING (exit ${failure##*:}), log $log:"
-    # A worker may stop without a sanitizer's report (killed, say): nothing then to show.
-    { grep -E '(broken:|==[0-9]+==ERROR|SUMMARY|runtime error)' "$log" || true; } |
-      head -n 5 | sed 's/^/    /'
-    sed -n 's/^.*Test unit written to /    input: /p' "$log"
+# The summary, kept to be written into docs/DEVELOPING.md (Figures) too.
+{
+  for i in "${!targets[@]}"; do
+    name=${targets[i]}
+    runs=$(summed "$name" number_of_executed_units)
+    rate=$(summed "$name" average_exec_per_sec)
+    corpus=$(find "$work/corpus/$name" -type f | wc -l)
+    plural=$([ "${workers[i]}" -eq 1 ] || echo s)
+    echo "$name: $runs executions ($rate/s over ${workers[i]} worker$plural), corpus $corpus inputs"
+    [ "$runs" = "?" ] || total=$((total + runs))
+    for failure in "${failed[@]}"; do
+      [ "${failure%%.*}" = "$name" ] || continue
+      log=$work/${failure%%:*}.log
+      echo "  FINDING (exit ${failure##*:}), log $log:"
+      # A worker may stop without a sanitizer's report (killed, say): nothing then to show.
+      { grep -E '(broken:|==[0-9]+==ERROR|SUMMARY|runtime error)' "$log" || true; } |
+        head -n 5 | sed 's/^/    /'
+      sed -n 's/^.*Test unit written to /    input: /p' "$log"
+    done
   done
-done
-echo "fuzz: $total executions in all in $seconds s on $cores cores"
-[ "${#failed[@]}" -eq 0 ] && echo "fuzz: no findings" || echo "fuzz: findings above"
+  echo "fuzz: $total executions in all in $seconds s on $cores cores"
+  [ "${#failed[@]}" -eq 0 ] && echo "fuzz: no findings" || echo "fuzz: findings above"
+} >"$work/summary.txt"
+cat "$work/summary.txt"
+python3 "$root/scripts/doc-figures.py" measured "$root/docs/DEVELOPING.md" fuzz fuzz <"$work/summary.txt"
 [ "${#failed[@]}" -eq 0 ]

@@ -10,9 +10,9 @@
 namespace trampoline::installer {
 
 buildRule carriedBuild(bool allowDowngrade) {
-  return buildRule{
-      fileVersion{{TRAMPOLINE_BUILD_MAJOR, TRAMPOLINE_BUILD_MINOR, TRAMPOLINE_BUILD_PATCH, 0}},
-      allowDowngrade};
+  return buildRule{image::fileVersion{
+                       {TRAMPOLINE_BUILD_MAJOR, TRAMPOLINE_BUILD_MINOR, TRAMPOLINE_BUILD_PATCH, 0}},
+                   allowDowngrade};
 }
 
 outcome carryOut(const installerParts& parts, command what, bool dryRun, const std::string& dir,

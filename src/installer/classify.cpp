@@ -1,37 +1,6 @@
 #include "installer/classify.h"
 
 namespace trampoline::installer {
-namespace {
-
-uint32_t little32(std::string_view bytes, size_t at) {
-  uint32_t value = 0;
-  for (size_t i = 4; i-- > 0;) value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
-  return value;
-}
-
-constexpr uint16_t subsystemConsole = 3;  // IMAGE_SUBSYSTEM_WINDOWS_CUI
-constexpr size_t peHeaderOffsetAt = 0x3C;
-// The signature, the file header (20 bytes), then the optional header, whose subsystem
-// field sits at the same offset in PE32 and PE32+.
-constexpr size_t subsystemAfterSignature = 4 + 20 + 68;
-
-}  // namespace
-
-programKind programKindOf(std::string_view head) {
-  if (head.size() < peHeaderOffsetAt + 4 || head.substr(0, 2) != "MZ") {
-    return programKind::notAProgram;
-  }
-  const uint32_t pe = little32(head, peHeaderOffsetAt);
-  if (pe > head.size() || head.size() - pe < subsystemAfterSignature + 2 ||
-      head.substr(pe, 4) != std::string_view("PE\0\0", 4)) {
-    return programKind::notAProgram;
-  }
-  const size_t at = pe + subsystemAfterSignature;
-  const uint16_t subsystem = static_cast<uint16_t>(static_cast<uint8_t>(head[at]) |
-                                                   static_cast<uint8_t>(head[at + 1]) << 8);
-  return subsystem == subsystemConsole ? programKind::console : programKind::otherSubsystem;
-}
-
 fileKind kindOf(const entryFacts& facts) {
   if (!facts.present) return fileKind::absent;
   if (facts.kind == entryKind::linkOrReparsePoint) return fileKind::link;
@@ -66,7 +35,6 @@ versionState stateOf(fileKind claude, fileKind vendor) {
       return versionState::foreign;
     }
   }
-  if (claude == fileKind::notAFile) return versionState::foreign;
   const bool real_beside = vendor == fileKind::claudeCode;
   switch (claude) {
     case fileKind::thisTrampoline:

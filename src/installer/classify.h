@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "installer/file_version.h"
+#include "image/pe.h"
 #include "platform/entry_kind.h"
 #include "platform/file_reader.h"
 
@@ -15,15 +15,11 @@ namespace trampoline::installer {
 // application's own claude.exe is a GUI program, and is never taken for it.
 enum class programKind { notAProgram, console, otherSubsystem };
 
-// Reads the DOS and PE headers at the start of a file; a header that lies beyond the bytes
-// given, or is cut short, is not a program.
-programKind programKindOf(std::string_view head);
-
 // The narrow facts about one of the two files of a version directory.
 struct entryFacts {
   bool present = false;
   entryKind kind = entryKind::regularFile;
-  bool readable = false;  // its start could be read
+  bool readable = false;  // its start could be read, and it is as long as its headers say
   programKind program = programKind::notAProgram;
   bool marker = false;     // small enough to be a trampoline, and carries the marker
   bool thisBuild = false;  // byte for byte the trampoline this installer carries
@@ -31,9 +27,14 @@ struct entryFacts {
   // write of it leaves when it is cut short, and nothing that is not in the installer.
   bool startOfThisBuild = false;
   std::optional<fileIdentity> identity;
-  std::optional<fileVersion> build;  // of a trampoline: its version resource's, when it has one
-  bool otherNames = false;           // it has another name as well: a hard link
-  std::string problem;               // why it could not be read
+  std::optional<image::fileVersion>
+      build;                // of a trampoline: its version resource's, when it has one
+  bool otherNames = false;  // it has another name as well: a hard link
+  std::string problem;      // why it could not be read
+  uint64_t size = 0;
+  uint64_t lastWriteTime = 0;
+  bool writerKeepsOut = false;  // a writer holds it open and lets no reader in
+  std::optional<image::peHeaders> headers;
 };
 
 enum class fileKind {

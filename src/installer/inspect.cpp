@@ -4,13 +4,6 @@
 #include "paths/windows_path.h"
 
 namespace trampoline::installer {
-namespace {
-
-// Enough for the DOS header, its stub and the PE headers of any usual program.
-constexpr size_t headBytes = 4096;
-
-}  // namespace
-
 entryFacts factsOf(fileReader& files, installFileSystem& names, const std::string& path,
                    std::string_view trampoline) {
   entryFacts facts;
@@ -42,28 +35,44 @@ entryFacts factsOf(fileReader& files, installFileSystem& names, const std::strin
   facts.kind = classifyEntry(entry.attributes, entry.reparseTag, entry.fileType);
   if (facts.kind != entryKind::regularFile) return facts;
 
-  result<std::unique_ptr<openFile>> opened = files.openForReading(path);
+  facts.size = entry.size;
+  facts.lastWriteTime = entry.lastWriteTime;
+  // A look never keeps a writer out: it shares everything, and what it reads is judged
+  // with that in mind (a file still arriving is cut short by its own headers).
+  result<std::unique_ptr<lookedFile>> opened = names.openToLook(path);
   if (!opened.ok()) {
     facts.problem = opened.failure().message;
     return facts;
   }
   if (!opened.value()) {
+    facts.writerKeepsOut = true;
     facts.problem = "another program is writing it";
     return facts;
   }
   const bool small = mayBeTrampoline(entry.size);
-  result<std::string> bytes = opened.value()->read(small ? entry.size + 1 : headBytes);
+  result<std::string> bytes = opened.value()->readAt(0, small ? entry.size + 1 : image::headBytes);
   if (!bytes.ok()) {
     facts.problem = bytes.failure().message;
     return facts;
   }
   const std::string_view read = bytes.value();
-  facts.readable = true;
-  facts.program = programKindOf(read);
+  facts.headers = image::headersOf(read.substr(0, image::headBytes));
+  if (facts.headers) {
+    facts.program = facts.headers->subsystem == image::consoleSubsystem
+                        ? programKind::console
+                        : programKind::otherSubsystem;
+  }
   facts.marker = small && carriesIdentificationMarker(read);
   facts.thisBuild = facts.marker && read == trampoline;
   facts.startOfThisBuild = small && trampoline.substr(0, read.size()) == read;
-  if (facts.marker) facts.build = fileVersionOf(read);
+  if (facts.marker) facts.build = image::versionOf(read);
+  // A program shorter than its own headers say is still being written, or was cut short:
+  // never taken for Claude Code.
+  if (!facts.marker && facts.headers && entry.size < facts.headers->imageEnd) {
+    facts.problem = "it is shorter than its own headers say: still being written, or cut short";
+    return facts;
+  }
+  facts.readable = true;
   return facts;
 }
 
@@ -78,6 +87,7 @@ inspection inspect(fileReader& files, installFileSystem& names, const std::strin
   found.build = claude.build;
   found.identities = {claude.identity, vendor.identity};
   found.problem = claude.problem.empty() ? vendor.problem : claude.problem;
+  found.claudeFile = claude;
   for (const ownFileRule& own : ownFiles) {
     const entryFacts there = factsOf(files, names, joinPath(directory, own.name), trampoline);
     const leftoverVerdict verdict = judgeLeftover(there, own.rule, found.identities);

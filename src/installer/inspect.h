@@ -16,7 +16,7 @@ namespace trampoline::installer {
 
 // The facts about the file at the path, its identity and whether it is a link taken through
 // one handle to the entry itself. Only a file small enough to be a trampoline is read whole;
-// of any other only the start, where its headers are.
+// of any other only the start, where its headers are. It is opened sharing everything.
 entryFacts factsOf(fileReader& files, installFileSystem& names, const std::string& path,
                    std::string_view trampoline);
 
@@ -57,10 +57,11 @@ struct inspection {
   fileKind vendor = fileKind::absent;
   versionState state = versionState::foreign;
   versionIdentities identities;
-  std::optional<fileVersion> build;       // of the trampoline at claude.exe, when it says
-  std::string problem;                    // why a file could not be read, when one could not
-  std::vector<leftoverFound> leftovers;   // the removable leftovers there
-  std::optional<obstacleFound> obstacle;  // the first of the installer's names something is at
+  std::optional<image::fileVersion> build;  // of the trampoline at claude.exe, when it says
+  std::string problem;                      // why a file could not be read, when one could not
+  std::vector<leftoverFound> leftovers;     // the removable leftovers there
+  std::optional<obstacleFound> obstacle;    // the first of the installer's names something is at
+  entryFacts claudeFile;                    // what claude.exe was found to be, for a watcher
 };
 
 inspection inspect(fileReader& files, installFileSystem& names, const std::string& directory,

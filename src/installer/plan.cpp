@@ -118,8 +118,8 @@ bool isTrampoline(fileKind kind) {
 // Which build the trampoline at claude.exe is, as the sentence about it names it.
 std::string buildInPlace(const inspection& found, const buildRule& builds) {
   if (!found.build) return "a trampoline of another build, which does not say which";
-  return "a trampoline of build " + versionText(*found.build) + " (this installer's is " +
-         versionText(builds.carried) + ")";
+  return "a trampoline of build " + image::versionText(*found.build) + " (this installer's is " +
+         image::versionText(builds.carried) + ")";
 }
 
 // One sentence on what the directory holds and what to do, for anything but routed.
@@ -200,8 +200,8 @@ plan planFor(command what, const inspection& found, const buildRule& builds) {
   const bool newer =
       found.state == versionState::otherBuild && found.build && *found.build > builds.carried;
   if (newer && !builds.allowDowngrade) {
-    decided.why = "claude.exe is a trampoline of build " + versionText(*found.build) +
-                  ", newer than this installer's " + versionText(builds.carried) +
+    decided.why = "claude.exe is a trampoline of build " + image::versionText(*found.build) +
+                  ", newer than this installer's " + image::versionText(builds.carried) +
                   ": left as it is; install --allow-downgrade replaces it";
     if (decided.what == action::replace) decided.what = action::refuse;
   }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "config/route.h"
+#include "image/pe.h"
 #include "installer/classify.h"
-#include "installer/file_version.h"
 #include "installer/inspect.h"
 
 namespace trampoline::installer {
@@ -44,7 +44,7 @@ struct plan {
 // Which trampoline builds install may replace: any, with --allow-downgrade; else none newer
 // than the one this installer carries.
 struct buildRule {
-  fileVersion carried;
+  image::fileVersion carried;
   bool allowDowngrade = false;
 };
 

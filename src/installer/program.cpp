@@ -9,7 +9,6 @@
 #include "config/variables.h"
 #include "config/verdict.h"
 #include "installer/carry_out.h"
-#include "installer/file_version.h"
 #include "installer/folders.h"
 #include "installer/inspect.h"
 #include "installer/plan.h"

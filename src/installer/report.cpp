@@ -159,7 +159,7 @@ std::string jsonReport(const runReport& run, int status) {
     appendJsonString(out, detailOf(run, before, one));
     out += ",\"build\":";
     appendJsonOrNull(
-        out, one.build ? std::optional<std::string>(versionText(*one.build)) : std::nullopt);
+        out, one.build ? std::optional<std::string>(image::versionText(*one.build)) : std::nullopt);
     out += ",\"config\":" + verdict;
     if (run.what != command::status) {
       out += ",\"action\":";

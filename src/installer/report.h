@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/verdict.h"
+#include "image/pe.h"
 #include "installer/apply.h"
-#include "installer/file_version.h"
 #include "installer/folders.h"
 #include "installer/plan.h"
 
@@ -17,7 +17,7 @@ namespace trampoline::installer {
 struct outcome {
   std::string path;
   versionState before = versionState::foreign;
-  std::optional<fileVersion> build;  // of the trampoline at claude.exe, as found
+  std::optional<image::fileVersion> build;  // of the trampoline at claude.exe, as found
   std::string detail;  // the plan's words on what it holds, what to do, what is in the way
   action done = action::none;
   versionState after = versionState::foreign;

@@ -49,6 +49,18 @@ struct writtenFile {
   fileIdentity identity;  // the new file's, once it is written
 };
 
+// A file opened only to be looked at: it shares reading, writing and deleting with everyone,
+// so that it is never in the way of a program that writes, renames or removes the file.
+// Destroying it closes it.
+class lookedFile {
+ public:
+  virtual ~lookedFile() = default;
+  // Its size and last-write time as they are now.
+  virtual result<fileStatus> contentStatus() = 0;
+  // Up to `size` bytes from the offset: fewer only where the file ends.
+  virtual result<std::string> readAt(uint64_t offset, size_t size) = 0;
+};
+
 // Held while the installer works in one directory; destroying it lets the next one in.
 class directoryLock {
  public:
@@ -72,6 +84,9 @@ class installFileSystem {
   virtual result<std::vector<directoryEntry>> listDirectory(const std::string& path) = 0;
   // What stands at the path, a link never followed; nothing when nothing is there.
   virtual result<std::optional<identifiedEntry>> identify(const std::string& path) = 0;
+  // Opens the file at the path to be looked at, sharing everything. No file and no error: a
+  // writer holds it and lets no reader in.
+  virtual result<std::unique_ptr<lookedFile>> openToLook(const std::string& path) = 0;
   // Makes the directory's lock file, new, which the system removes when its holder ends in
   // any way. Whatever already stands at its name is never opened as the lock.
   virtual result<lockOutcome> lockDirectory(const std::string& path) = 0;

@@ -126,22 +126,53 @@ seenDirectory lookAt(fileReader& files, installFileSystem& names, const std::str
   seenDirectory seen_dir{installer::inspect(files, names, dir, trampoline), {}};
   directoryLook& look = seen_dir.look;
   look.state = seen_dir.found.state;
-  const std::string claude = joinPath(dir, claudeName);
-  result<std::optional<fileStatus>> status = files.entryStatus(claude);
-  if (!status.ok() || !status.value()) return seen_dir;
+  const installer::entryFacts& claude = seen_dir.found.claudeFile;
+  if (!claude.present || claude.kind != entryKind::regularFile) return seen_dir;
   downloadLook seen;
-  seen.size = status.value()->size;
-  seen.lastWriteTime = status.value()->lastWriteTime;
-  result<std::unique_ptr<openFile>> opened = files.openForReading(claude);
-  if (opened.ok() && !opened.value()) {
-    seen.writerHolds = true;
-    look.beingWritten = true;
-  } else if (opened.ok()) {
-    result<std::string> head = opened.value()->read(headBytes);
-    if (head.ok()) seen.wholeSize = imageEnd(head.value());
+  seen.size = claude.size;
+  seen.lastWriteTime = claude.lastWriteTime;
+  seen.writerKeepsOut = claude.writerKeepsOut;
+  if (claude.headers) {
+    seen.wholeSize = claude.headers->imageEnd;
+    seen.hasSignature = claude.headers->certificates.has_value();
   }
   look.claude = seen;
   return seen_dir;
+}
+
+// Reads claude.exe through, sharing everything, to prove it the file its signature states;
+// gives the proof and the file's size and last-write time after the read.
+provenLook proveClaude(installFileSystem& names, const std::string& dir) {
+  provenLook taken;
+  taken.found.verdict = image::proofVerdict::unreadable;
+  result<std::unique_ptr<lookedFile>> opened = names.openToLook(joinPath(dir, claudeName));
+  if (!opened.ok() || !opened.value()) {
+    if (!opened.ok()) taken.found.failure = opened.failure();
+    return taken;
+  }
+  lookedFile& file = *opened.value();
+  result<std::string> head = file.readAt(0, image::headBytes);
+  result<fileStatus> before = file.contentStatus();
+  if (!head.ok() || !before.ok()) return taken;
+  const std::optional<image::peHeaders> headers = image::headersOf(head.value());
+  if (!headers) return taken;
+  taken.found = image::proveImage(
+      *headers, before.value().size,
+      [&file](uint64_t offset, size_t size) { return file.readAt(offset, size); });
+  result<fileStatus> after = file.contentStatus();
+  if (!after.ok()) return taken;
+  taken.of.size = after.value().size;
+  taken.of.lastWriteTime = after.value().lastWriteTime;
+  // Changed while it was read: what was read proves nothing of the file as it is now.
+  if (after.value().size != before.value().size ||
+      after.value().lastWriteTime != before.value().lastWriteTime) {
+    taken.of.lastWriteTime = ~uint64_t{0};
+  }
+  return taken;
+}
+
+constexpr std::string_view kindName(image::digestKind kind) {
+  return kind == image::digestKind::sha256 ? "SHA-256" : "SHA-1";
 }
 
 class watcher {
@@ -271,12 +302,13 @@ class watcher {
     const seenDirectory seen =
         lookAt(installer_.files, installer_.changes, dir, installer_.trampoline);
     const directoryLook& look = seen.look;
-    const uint64_t now = watch_.steadyMilliseconds();
-    const verdict said = judge(memory, look, now, timing_);
-    if (said.tellWait) {
-      log_.line(formatMessage("%s: claude.exe is still being written; routed once it is complete",
-                              {dir}));
+    verdict said = judge(memory, look, watch_.steadyMilliseconds(), timing_);
+    if (said.what == move::prove) {
+      const provenLook taken = proveClaude(installer_.changes, dir);
+      proved(memory, taken.of, taken.found);
+      said = judge(memory, look, watch_.steadyMilliseconds(), timing_);
     }
+    tell(dir, said.tell, memory);
     if (said.what == move::wait) return said.lookAt;
     if (said.what == move::none) return std::nullopt;
     const bool ran_unrouted =
@@ -295,6 +327,43 @@ class watcher {
     }
     repaired(memory, after, !done.result.ok, watch_.steadyMilliseconds(), timing_);
     return memory.retryAt != 0 ? std::optional<uint64_t>(memory.retryAt) : std::nullopt;
+  }
+
+  void tell(const std::string& dir, notice what, const directoryMemory& memory) {
+    switch (what) {
+      case notice::nothing:
+        return;
+      case notice::stillWritten:
+        log_.line(formatMessage("%s: claude.exe is still being written; routed once it is complete",
+                                {dir}));
+        return;
+      case notice::stalled:
+        log_.line(
+            formatMessage("%s: claude.exe stopped changing before it was complete; "
+                          "looked at again once it changes",
+                          {dir}));
+        return;
+      case notice::notProven:
+        log_.line(formatMessage(
+            "%s: claude.exe is not the file its signature states (cut short, not yet filled "
+            "or changed); looked at again once it changes",
+            {dir}));
+        return;
+      case notice::proven: {
+        const image::proof& found = memory.proof->found;
+        log_.line(
+            formatMessage("%s: claude.exe is complete: its signature's %s digest is the "
+                          "file's; signed by %q",
+                          {dir, kindName(found.kind), found.signer}));
+        return;
+      }
+      case notice::quietAlone:
+        log_.line(
+            formatMessage("%s: claude.exe carries no signature: complete judged by its "
+                          "headers and quiet alone",
+                          {dir}));
+        return;
+    }
   }
 
   std::optional<fileIdentity> ownFile() {

@@ -9,43 +9,78 @@ namespace {
 
 using installer::versionState;
 
+// The same file as far as a look tells: a writer that lets looks in again changes it too.
 bool sameBytes(const downloadLook& a, const downloadLook& b) {
-  return a.size == b.size && a.lastWriteTime == b.lastWriteTime;
+  return a.size == b.size && a.lastWriteTime == b.lastWriteTime &&
+         a.writerKeepsOut == b.writerKeepsOut;
+}
+
+bool cutShort(const downloadLook& claude) {
+  return claude.wholeSize && claude.size < *claude.wholeSize;
+}
+
+// Once for each claude.exe, what the log says of it.
+notice once(bool& told, notice what) {
+  if (told) return notice::nothing;
+  told = true;
+  return what;
 }
 
 }  // namespace
 
+bool mayBeArriving(const directoryLook& look) {
+  return look.claude && (look.claude->writerKeepsOut || cutShort(*look.claude) ||
+                         look.state == versionState::notInstalled);
+}
+
 verdict judge(directoryMemory& memory, const directoryLook& look, uint64_t now,
               const watchTiming& timing) {
-  const bool arriving = look.beingWritten || look.state == versionState::notInstalled;
+  const bool arriving = mayBeArriving(look);
   if (!arriving) {
     memory.lastSeen.reset();
+    memory.proof.reset();
     memory.waitTold = false;
+    memory.stallTold = false;
   }
   if (look.state == versionState::routed) {
     memory.settledAt = look.state;
     return {};
   }
-  if (memory.settledAt == look.state && !look.beingWritten) return {};
-  if (memory.retryAt > now) return {move::wait, memory.retryAt, false};
+  if (memory.settledAt == look.state && !arriving) return {};
+  if (memory.retryAt > now) return {move::wait, memory.retryAt};
+  if (!arriving) return {move::repair, now};
 
-  if (arriving) {
-    // Complete only when whole, held by no writer, and unchanged over the quiet period:
-    // a download may share everything, so its share mode alone does not tell.
-    const bool whole = look.claude && looksWhole(*look.claude);
-    if (!whole || !memory.lastSeen || !sameBytes(*memory.lastSeen, *look.claude)) {
-      memory.lastSeen = look.claude;
-      memory.unchangedSince = now;
-      if (whole) return {move::wait, now + timing.quietMs, false};
-      const bool tell = !memory.waitTold;
-      memory.waitTold = true;
-      return {move::wait, now + timing.quietMs, tell};
-    }
-    if (now - memory.unchangedSince < timing.quietMs) {
-      return {move::wait, memory.unchangedSince + timing.quietMs, false};
-    }
+  // Complete only when it stays the same over the quiet period, whole by its headers, held
+  // by no writer that keeps looks out, and, signed, the very file its signature states:
+  // a download may share everything, or set its whole size first, so nothing less tells.
+  const downloadLook& claude = *look.claude;
+  if (!memory.lastSeen || !sameBytes(*memory.lastSeen, claude)) {
+    memory.lastSeen = claude;
+    memory.unchangedSince = now;
+    memory.proof.reset();
+    memory.stallTold = false;
+    const bool incomplete = claude.writerKeepsOut || cutShort(claude);
+    return {move::wait, now + timing.quietMs,
+            incomplete ? once(memory.waitTold, notice::stillWritten) : notice::nothing};
   }
-  return {move::repair, now, false};
+  if (now - memory.unchangedSince < timing.quietMs) {
+    return {move::wait, memory.unchangedSince + timing.quietMs};
+  }
+  // Quiet, but not all there (an aborted download, a writer that stalled): nothing to look at
+  // until it changes again.
+  if (claude.writerKeepsOut || cutShort(claude)) {
+    return {move::none, 0, once(memory.stallTold, notice::stalled)};
+  }
+  if (!claude.hasSignature) return {move::repair, now, notice::quietAlone};
+  if (!memory.proof || !sameBytes(memory.proof->of, claude)) return {move::prove, now};
+  if (memory.proof->found.verdict == image::proofVerdict::proven) {
+    return {move::repair, now, notice::proven};
+  }
+  return {move::none, 0, once(memory.stallTold, notice::notProven)};
+}
+
+void proved(directoryMemory& memory, const downloadLook& of, const image::proof& found) {
+  memory.proof = provenLook{of, found};
 }
 
 bool settles(versionState after, bool writeFailed) {
@@ -67,7 +102,9 @@ bool settles(versionState after, bool writeFailed) {
 void repaired(directoryMemory& memory, versionState after, bool writeFailed, uint64_t now,
               const watchTiming& timing) {
   memory.lastSeen.reset();
+  memory.proof.reset();
   memory.waitTold = false;
+  memory.stallTold = false;
   if (settles(after, writeFailed)) {
     memory.settledAt = after;
     memory.retryAt = 0;

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "image/authenticode.h"
 #include "installer/classify.h"
 #include "platform/repair_system.h"
-#include "repair/download.h"
 
 namespace trampoline::repair {
 
-// How long a claude.exe must stay the same size and last-write time, whole and held by no
-// writer, before it is taken for complete; and how long a failed repair waits at first.
+// How long a claude.exe must stay the same size and last-write time before it is judged
+// complete; and how long a failed repair waits at first.
 struct watchTiming {
   uint64_t quietMs = 400;
   uint64_t firstRetryMs = 10'000;
@@ -22,19 +22,34 @@ struct watchTiming {
   uint64_t handOverMs = 1000;
 };
 
-// One look at a version directory: its state, and its claude.exe where one may be arriving
-// (a state the installer would act on, or one that a writer still holds).
+// One look at a claude.exe in a version directory.
+struct downloadLook {
+  uint64_t size = 0;
+  uint64_t lastWriteTime = 0;
+  bool writerKeepsOut = false;        // a writer holds it and lets no look in
+  std::optional<uint64_t> wholeSize;  // where its image ends by its headers, when it has them
+  bool hasSignature = false;          // its headers name a certificate table
+};
+
+// One look at a version directory: its state, and its claude.exe when there is one.
 struct directoryLook {
   installer::versionState state = installer::versionState::foreign;
-  bool beingWritten = false;  // a writer holds claude.exe open
   std::optional<downloadLook> claude;
+};
+
+// What proved, or failed to prove, a claude.exe complete, and the bytes it was taken of.
+struct provenLook {
+  downloadLook of;
+  image::proof found;
 };
 
 // What the watcher remembers of a version directory between two looks at it.
 struct directoryMemory {
   std::optional<downloadLook> lastSeen;  // claude.exe at the look before
   uint64_t unchangedSince = 0;
-  bool waitTold = false;  // the log already says it waits for this claude.exe
+  bool waitTold = false;            // the log already says it waits for this claude.exe
+  bool stallTold = false;           // ... or that it stopped changing before it was complete
+  std::optional<provenLook> proof;  // of claude.exe as it was last seen
   // The state the installer was last run on and left it in; it is run again only when the
   // directory is found in another one.
   std::optional<installer::versionState> settledAt;
@@ -43,20 +58,40 @@ struct directoryMemory {
 };
 
 enum class move {
-  none,    // routed, or left as the installer last left it
+  none,    // routed, left as the installer last left it, or waiting until claude.exe changes
   wait,    // claude.exe may still be written: look again at lookAt
+  prove,   // read claude.exe to prove it is the file its signature states, then judge again
   repair,  // run the installer on it now
+};
+
+// What the log is to say of a verdict, once for each claude.exe.
+enum class notice {
+  nothing,
+  stillWritten,  // the first wait for a claude.exe: routed once it is complete
+  stalled,       // it stopped changing cut short or held by a writer: until it changes
+  notProven,     // quiet and whole by its headers, but not the file its signature states
+  proven,        // repaired: its signature's digest is the digest of the file
+  quietAlone,    // repaired: it has no signature, so completeness was judged by quiet alone
 };
 
 struct verdict {
   move what = move::none;
-  uint64_t lookAt = 0;    // for wait (and a failed repair's retry)
-  bool tellWait = false;  // the first wait for this claude.exe: said once in the log
+  uint64_t lookAt = 0;  // for wait (and a failed repair's retry)
+  notice tell = notice::nothing;
 };
+
+// A claude.exe is arriving while a writer keeps looks out, while it is shorter than its own
+// headers say, or while it is Claude Code without the trampoline: a state the installer would
+// route. Only what is arriving waits for completeness.
+bool mayBeArriving(const directoryLook& look);
 
 // What to do with a version directory seen at `now`; updates what is remembered of it.
 verdict judge(directoryMemory& memory, const directoryLook& look, uint64_t now,
               const watchTiming& timing);
+
+// Keeps what a read of claude.exe proved, taken of the bytes `of` (its size and last-write
+// time after the read), for the next judge().
+void proved(directoryMemory& memory, const downloadLook& of, const image::proof& found);
 
 // Whether the directory is left as a run of the installer left it until it changes: routed,
 // or refused for what it holds (broken, foreign, a newer build kept). A write that failed (a

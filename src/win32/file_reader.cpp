@@ -104,6 +104,10 @@ class windowsOpenFile final : public openFile {
 
 }  // namespace
 
+result<fileStatus> contentStatusOf(HANDLE file) {
+  return statusOf(file, facts::ofContent);
+}
+
 result<std::optional<fileStatus>> windowsFileReader::entryStatus(const std::string& path) {
   handle entry = openEntry(path);
   if (!entry) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include "platform/file_reader.h"
 
 namespace trampoline::win32 {
@@ -13,5 +15,8 @@ class windowsFileReader : public fileReader {
   void waitBriefly(uint32_t milliseconds) override;
   std::optional<fileIdentity> entryIdentity(const std::string& path) override;
 };
+
+// The size, last-write time and attributes of an open file, without its identity.
+result<fileStatus> contentStatusOf(HANDLE file);
 
 }  // namespace trampoline::win32

@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "paths/windows_path.h"
 #include "win32/file_identity.h"
+#include "win32/file_reader.h"
 #include "win32/growing_buffer.h"
 #include "win32/handle.h"
 #include "win32/system_message.h"
@@ -134,6 +136,38 @@ bool deleteThrough(HANDLE file) {
   return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+class sharedFile final : public lookedFile {
+ public:
+  explicit sharedFile(handle file) : file_(std::move(file)) {}
+
+  result<fileStatus> contentStatus() override { return contentStatusOf(file_.get()); }
+
+  result<std::string> readAt(uint64_t offset, size_t size) override {
+    std::string bytes(size, '\0');
+    size_t filled = 0;
+    while (filled < size) {
+      // On a handle opened for synchronous reads the offset given is where the read starts.
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(offset + filled);
+      at.OffsetHigh = static_cast<DWORD>((offset + filled) >> 32);
+      DWORD got = 0;
+      const DWORD want = static_cast<DWORD>(std::min<size_t>(size - filled, 1u << 30));
+      if (!ReadFile(file_.get(), bytes.data() + filled, want, &got, &at)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_HANDLE_EOF) break;
+        return systemError("", code);
+      }
+      if (got == 0) break;
+      filled += got;
+    }
+    bytes.resize(filled);
+    return bytes;
+  }
+
+ private:
+  handle file_;
+};
+
 }  // namespace
 
 result<std::vector<directoryEntry>> windowsInstallFiles::listDirectory(const std::string& path) {
@@ -163,6 +197,18 @@ result<std::optional<identifiedEntry>> windowsInstallFiles::identify(const std::
   result<identifiedEntry> found = identifiedBy(entry.get(), path);
   if (!found.ok()) return found.failure();
   return std::optional<identifiedEntry>(found.value());
+}
+
+result<std::unique_ptr<lookedFile>> windowsInstallFiles::openToLook(const std::string& path) {
+  // Shared with everyone: a look that no writer, renamer or remover ever waits for.
+  handle file(CreateFileW(toWide(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION) return std::unique_ptr<lookedFile>();
+    return systemError("", code);
+  }
+  return std::unique_ptr<lookedFile>(new sharedFile(std::move(file)));
 }
 
 result<lockOutcome> windowsInstallFiles::lockDirectory(const std::string& path) {

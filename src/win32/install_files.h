@@ -11,6 +11,7 @@ class windowsInstallFiles final : public installFileSystem {
  public:
   result<std::vector<directoryEntry>> listDirectory(const std::string& path) override;
   result<std::optional<identifiedEntry>> identify(const std::string& path) override;
+  result<std::unique_ptr<lookedFile>> openToLook(const std::string& path) override;
   result<lockOutcome> lockDirectory(const std::string& path) override;
   writtenFile writeFlushed(const std::string& path, std::string_view bytes) override;
   writeOutcome rename(const std::string& from, const std::string& to, const fileIdentity& moving,

@@ -5,6 +5,7 @@ a stand-in toolchain.
     doc_figures_test.py ROOT"""
 
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -45,17 +46,25 @@ with tempfile.TemporaryDirectory() as scratch:
                    "<!-- begin bench-a: written by make bench -->\nold\n<!-- end bench-a -->\n"
                    "<!-- end of the benches -->\nafter\n")
 
-    status, out = run("write", str(doc), "bench-a", "bench", stdin="a: 1.01 met\n")
-    text = doc.read_text()
+    status, out = run("write", str(doc), "bench-a", "bench", stdin="a: 1.01 met\r\n")
+    text = doc.read_bytes().decode()
     check("a block written again: its lines replaced, the rest as it was",
           status == 0 and "<!-- begin bench-a: written by make bench -->\na: 1.01 met\n<!-- end bench-a -->" in text
-          and "old" not in text and text.endswith("<!-- end of the benches -->\nafter\n"), out + text)
+          and "old" not in text and "\r" not in text and text.endswith("<!-- end of the benches -->\nafter\n"),
+          out + text)
     status, out = run("write", str(doc), "bench-b", "bench", "--insert-before", "<!-- end of the benches -->",
                       stdin="b: 2.00 MISSED\n")
     text = doc.read_text()
     check("a new block goes before the line named for it",
           status == 0 and text.index("<!-- end bench-a -->") < text.index("b: 2.00 MISSED")
           < text.index("<!-- end of the benches -->"), out + text)
+    status, out = run("measured", str(doc), "bench-a", "bench", stdin="a: 1.00 met\r\n")
+    text = doc.read_text()
+    block = text[text.index("<!-- begin bench-a"):text.index("<!-- end bench-a -->")]
+    check("a measuring target's output under the line of when and on what, as it printed it",
+          status == 0 and re.search(r"\n`make bench` on \d{4}-\d\d-\d\d \d\d:\d\d UTC: \d+ cores, "
+                                    r"load average [\d.]+ [\d.]+ [\d.]+ as it ended; Debian ", block)
+          and block.endswith("\n```\na: 1.00 met\n```\n"), out + block)
     status, out = run("write", str(doc), "bench-c", "bench", stdin="c\n")
     check("a block that is not there, and nowhere named to go, is refused",
           status != 0 and "has no block bench-c" in out and "\nc\n" not in doc.read_text(), out)

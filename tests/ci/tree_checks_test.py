@@ -18,10 +18,15 @@ def run(*command):
 
 
 def expect(name, command, ok, said=()):
-    """The command passes or fails as `ok` says, and its output holds each line of `said`."""
+    """The command passes or fails as `ok` says, or ends with the status `ok` gives (a skip's
+    77), and its output holds each line of `said`."""
     result = run(*command)
-    if (result.returncode == 0) != ok:
-        failures.append(f"{name}: exit {result.returncode}, expected {'0' if ok else 'non-zero'}\n"
+    if type(ok) is int:
+        wrong, wanted = result.returncode != ok, str(ok)
+    else:
+        wrong, wanted = (result.returncode == 0) != ok, "0" if ok else "non-zero"
+    if wrong:
+        failures.append(f"{name}: exit {result.returncode}, expected {wanted}\n"
                         f"{result.stdout}{result.stderr}")
     for line in said:
         if line not in result.stdout.splitlines():
@@ -33,7 +38,6 @@ formatted = str(root / "scripts/check-format.sh")
 make_help = str(root / "scripts/check-make-help.py")
 includes = str(root / "scripts/check-includes.py")
 expect("the docs name only paths of the tree", [sys.executable, doc_paths, str(root)], True)
-expect("the tree is formatted", ["bash", formatted, str(root)], True)
 expect("make help lists every .PHONY target", [sys.executable, make_help, str(root)], True)
 expect("the tree's includes point down", [sys.executable, includes, str(root / "src")], True)
 
@@ -48,10 +52,17 @@ with tempfile.TemporaryDirectory() as scratch:
     (tree / "README.md").write_text("Start with `src/child/lunch.cpp`.\n")
     expect("a README naming a missing file", [sys.executable, doc_paths, str(tree)], False)
 
-    shutil.copy(root / ".clang-format", tree / ".clang-format")
+    # The tree's style, for the clang-format version installed here, whichever it is.
+    style = "".join(line for line in (root / ".clang-format").read_text().splitlines(keepends=True)
+                    if not line.startswith("#"))
+    version = re.search(r"version (\d+)", run("clang-format", "--version").stdout).group(1)
+    (tree / ".clang-format").write_text(f"# Formatted by clang-format {version} (here)\n{style}")
     expect("a formatted file", ["bash", formatted, str(tree)], True)
     (tree / "src" / "child" / "launch.cpp").write_text("int   launch( ) {return 0;}\n")
     expect("a file clang-format would change", ["bash", formatted, str(tree)], False)
+    (tree / ".clang-format").write_text(f"# Formatted by clang-format 1 (long ago)\n{style}")
+    expect("a tree formatted by another clang-format version: not checked, a skip",
+           ["bash", formatted, str(tree)], 77)
 
     # The Makefile as it is, but for one target's describing line: a target added that way.
     makefile = (root / "Makefile").read_text()

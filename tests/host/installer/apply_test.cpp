@@ -16,6 +16,7 @@ using namespace trampoline::installer;
 using installertest::console;
 using installertest::fakeFiles;
 using installertest::program;
+using trampoline::image::fileVersion;
 
 const std::string dir = "C:\\v\\2.1.351";
 const std::string claude = dir + "\\claude.exe";

@@ -8,42 +8,6 @@ namespace {
 
 using namespace trampoline;
 using namespace trampoline::installer;
-using installertest::console;
-using installertest::gui;
-using installertest::program;
-
-TEST(ProgramKindOf, ReadsTheSubsystemFromThePeHeader) {
-  std::string pe_beyond = program(console);
-  pe_beyond[0x3C] = static_cast<char>(0xF0);
-  pe_beyond[0x3D] = static_cast<char>(0x03);  // at 0x3F0: its subsystem would lie past 1024
-  std::string no_signature = program(console);
-  no_signature[0x81] = 'X';
-  // "PE" alone is no signature: the two zero bytes belong to it (an "NE" or "LE" header
-  // of an older format may sit where a PE header would).
-  std::string pe_without_zeros = program(console);
-  pe_without_zeros[0x82] = 'L';
-  std::string pe_last_byte_set = program(console);
-  pe_last_byte_set[0x83] = 1;
-  const struct {
-    const char* name;
-    std::string head;
-    programKind expected;
-  } cases[] = {
-      {"console program", program(console), programKind::console},
-      {"GUI program", program(gui), programKind::otherSubsystem},
-      {"native or other subsystem", program(1), programKind::otherSubsystem},
-      {"text file", std::string(1024, 'a'), programKind::notAProgram},
-      {"empty", "", programKind::notAProgram},
-      {"MZ alone", "MZ", programKind::notAProgram},
-      {"cut before the subsystem", program(console).substr(0, 0x80 + 90), programKind::notAProgram},
-      {"just long enough", program(console).substr(0, 0x80 + 94), programKind::console},
-      {"PE header beyond the bytes read", pe_beyond, programKind::notAProgram},
-      {"no PE signature", no_signature, programKind::notAProgram},
-      {"PE with a third byte set", pe_without_zeros, programKind::notAProgram},
-      {"PE with a fourth byte set", pe_last_byte_set, programKind::notAProgram},
-  };
-  for (const auto& c : cases) EXPECT_EQ(programKindOf(c.head), c.expected) << c.name;
-}
 
 TEST(KindOf, TellsWhatAFileIsFromItsFacts) {
   auto facts = [](entryKind kind, bool readable, programKind program, bool marker, bool same) {

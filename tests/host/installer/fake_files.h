@@ -36,8 +36,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
   // Files another program holds open without sharing their deletion, also once they appear:
   // they cannot be renamed, replaced or removed.
   std::set<std::string> held;
-  // Files a writer holds open, sharing everything: they open for reading only when writers
-  // are let in too, which the installer never does.
+  // Files a writer holds open sharing no reading: no look, and no read, opens them.
   std::set<std::string> writing;
   std::vector<std::string> changes;  // each change made, in order
   // Each change refused because the path was not the file named, or a link: the installer
@@ -129,6 +128,13 @@ class fakeFiles final : public fileReader, public installFileSystem {
                             (at->second.attributes & fileFacts::attributeReparsePoint) != 0,
                         names > 1});
   }
+  result<std::unique_ptr<lookedFile>> openToLook(const std::string& path) override {
+    const entry* found = reached(path);
+    if (!found) return error{"The system cannot find the file specified."};
+    if (found->unreadable) return error{"Access is denied."};
+    if (writing.count(path)) return std::unique_ptr<lookedFile>();
+    return std::unique_ptr<lookedFile>(new looked(found->bytes, found->lastWrite));
+  }
   result<lockOutcome> lockDirectory(const std::string& path) override {
     if (lockHeld) return lockOutcome{nullptr, true, false};
     if (entries.count(path)) return lockOutcome{nullptr, false, true};
@@ -191,6 +197,26 @@ class fakeFiles final : public fileReader, public installFileSystem {
     std::string bytes_;
     fileIdentity identity_;
   };
+  class looked final : public lookedFile {
+   public:
+    looked(std::string bytes, uint64_t last_write)
+        : bytes_(std::move(bytes)), lastWrite_(last_write) {}
+    result<fileStatus> contentStatus() override {
+      fileStatus status;
+      status.fileType = fileFacts::typeDisk;
+      status.size = bytes_.size();
+      status.lastWriteTime = lastWrite_;
+      return status;
+    }
+    result<std::string> readAt(uint64_t offset, size_t size) override {
+      if (offset > bytes_.size()) return std::string();
+      return bytes_.substr(offset, size);
+    }
+
+   private:
+    std::string bytes_;
+    uint64_t lastWrite_;
+  };
   class lock final : public directoryLock {};
 
   uint64_t lastId = 0;
@@ -232,7 +258,11 @@ inline std::string program(uint16_t subsystem, size_t size = 1024, std::string_v
   bytes[1] = 'Z';
   bytes[0x3C] = static_cast<char>(0x80);
   bytes.replace(0x80, 4, std::string_view("PE\0\0", 4));
+  bytes[0x80 + 4 + 16] = static_cast<char>(240);  // the optional header's size, PE32+
+  bytes[0x80 + 4 + 20] = 0x0B;                    // PE32+
+  bytes[0x80 + 4 + 20 + 1] = 0x02;
   bytes[0x80 + 4 + 20 + 68] = static_cast<char>(subsystem);
+  bytes[0x80 + 4 + 20 + 108] = 16;  // data directories, all empty
   bytes.replace(0x200, extra.size(), extra);
   return bytes;
 }

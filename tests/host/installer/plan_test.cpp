@@ -6,6 +6,7 @@ namespace {
 
 using namespace trampoline;
 using namespace trampoline::installer;
+using trampoline::image::fileVersion;
 
 // This installer's build, as the plan compares a trampoline's with it.
 const buildRule builds{fileVersion{{2, 0, 5, 0}}};

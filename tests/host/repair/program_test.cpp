@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "base/build_info.h"
+#include "image/pe_image.h"
 #include "installer/fake_files.h"
-#include "pe_image.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ using installertest::program;
 const std::string trampolineBytes = program(console, 4096, identificationMarker);
 // Claude Code as it lies whole on disk: its one section ends where the file does.
 const std::string claudeCode = [] {
-  std::string bytes = repairtest::imageHead({{{0x400, 600 * 1024 - 0x400}}});
+  std::string bytes = imagetest::imageHead({{{0x400, 600 * 1024 - 0x400}}});
   bytes.resize(600 * 1024, 'c');
   return bytes;
 }();
@@ -209,6 +211,8 @@ TEST(RunRepair, TheWatcherRoutesAVersionOnlyOnceItsClaudeExeIsCompleteAndAFolder
                 "watching " + packages + " for a packaged install",
                 "watching " + later,
                 dir + ": claude.exe is still being written; routed once it is complete",
+                dir + ": claude.exe carries no signature: complete judged by its headers and "
+                      "quiet alone",
                 "installed: " + dir + " (not installed, now routed)",
             }));
   EXPECT_FALSE(d.watch.timeouts.back()) << "once routed, it waits for a change alone again";
@@ -230,8 +234,8 @@ TEST(RunRepair, TheWatcherTakesTheFoldersItIsGivenAndLeavesARoutedOneAlone) {
   EXPECT_EQ(d.watch.armed.front(),
             (std::vector<watchedFolder>{{"C:\\cc", true}, {"C:\\pkg", false}}));
   const std::vector<std::string> lines = d.watch.logLines();
-  ASSERT_EQ(lines.size(), 4u) << d.watch.log;
-  EXPECT_EQ(lines[3], "installed: C:\\pkg\\later\\3.0 (not installed, now routed)");
+  ASSERT_EQ(lines.size(), 5u) << d.watch.log;
+  EXPECT_EQ(lines[4], "installed: C:\\pkg\\later\\3.0 (not installed, now routed)");
   for (const std::string& line : lines) {
     EXPECT_EQ(line.find("C:\\cc\\1.0"), std::string::npos) << "the routed one is not touched";
   }
@@ -246,10 +250,48 @@ TEST(RunRepair, AClaudeExeAlreadyStartedIsRoutedForItsNextStartAndTheLogSaysSo) 
   ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
   EXPECT_TRUE(d.routed("C:\\cc\\2.1"));
   const std::vector<std::string> lines = d.watch.logLines();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2],
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3],
             "C:\\cc\\2.1: Claude Desktop had started this claude.exe before it was routed: that "
             "session runs unrouted; its next start is routed");
+}
+
+// A signed claude.exe whose whole size is set first, then filled: waited for while it is not
+// the file its signature states, routed once it is, the signer named.
+TEST(RunRepair, ASignedClaudeExeIsRoutedOnlyOnceItIsTheFileItsSignatureStates) {
+  std::ifstream in(std::string(SIGNED_FIXTURES_DIR) + "/signed-sha256.exe", std::ios::binary);
+  const std::string signed_code{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(signed_code.empty());
+  desktop d;
+  auto& files = d.sys.disk;
+  const std::string dir = "C:\\cc\\2.2", exe = dir + "\\claude.exe";
+  files.directory(dir);
+  // Its headers and most of its bytes, the rest still zeros.
+  files.file(exe, signed_code.substr(0, 0x500) + std::string(signed_code.size() - 0x500, '\0'));
+  files.entries[exe].lastWrite = 1;
+  auto& script = d.watch.script;
+  script.push_back(timePasses);  // the quiet period: read, not the file signed
+  script.push_back([&](fakeWatch& w, std::optional<uint64_t> timeout) {
+    EXPECT_FALSE(timeout) << "a file that is not the one signed is not looked at until it changes";
+    EXPECT_FALSE(files.bytesAt(dir + "\\claude.vendor.exe")) << "routed before it was filled";
+    files.file(exe, signed_code);
+    files.entries[exe].lastWrite = 2;
+    w.clock += 50;
+    return wake::changed;
+  });
+  script.push_back(timePasses);
+  ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
+  EXPECT_EQ(files.bytesAt(dir + "\\claude.exe"), trampolineBytes);
+  EXPECT_EQ(files.bytesAt(dir + "\\claude.vendor.exe"), signed_code);
+  EXPECT_EQ(d.watch.logLines(),
+            (std::vector<std::string>{
+                "watching C:\\cc",
+                dir + ": claude.exe is not the file its signature states (cut short, not yet "
+                      "filled or changed); looked at again once it changes",
+                dir + ": claude.exe is complete: its signature's SHA-256 digest is the file's; "
+                      "signed by \"CN=Throwaway Test Signer, O=Murvo Test Signers, C=XX\"",
+                "installed: " + dir + " (not installed, now routed)",
+            }));
 }
 
 TEST(RunRepair, AWriteThatFailsIsTriedAgainLaterAndSaidEachTime) {
@@ -268,9 +310,9 @@ TEST(RunRepair, AWriteThatFailsIsTriedAgainLaterAndSaidEachTime) {
   ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
   EXPECT_TRUE(d.routed("C:\\cc\\2.1"));
   const std::vector<std::string> lines = d.watch.logLines();
-  ASSERT_EQ(lines.size(), 3u) << d.watch.log;
-  EXPECT_TRUE(lines[1].starts_with("failed: C:\\cc\\2.1 (not installed)")) << lines[1];
-  EXPECT_EQ(lines[2], "installed: C:\\cc\\2.1 (not installed, now routed)");
+  ASSERT_EQ(lines.size(), 5u) << d.watch.log;
+  EXPECT_TRUE(lines[2].starts_with("failed: C:\\cc\\2.1 (not installed)")) << lines[2];
+  EXPECT_EQ(lines[4], "installed: C:\\cc\\2.1 (not installed, now routed)");
 }
 
 TEST(RunRepair, TheVersionGoesToStandardOutputAndNothingElseHappens) {

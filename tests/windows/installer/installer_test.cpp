@@ -480,8 +480,13 @@ TEST(Installer, AHeldFileOrAnotherInstallerChangesNothing) {
        GENERIC_READ, FILE_SHARE_READ,
        "failed: %s (routed): could not rename %s\\claude.vendor.exe to %s\\claude.exe (another "
        "program holds %s\\claude.vendor.exe open"},
-      // Claude Desktop writing a new version's claude.exe: not read, not touched.
+      // Claude Desktop writing a new version's claude.exe: looked at without getting in the
+      // writer's way, and the rename, which asks for more, fails cleanly while it holds it.
       {"being written", &notInstalled, L"install", L"claude.exe", GENERIC_WRITE, FILE_SHARE_READ,
+       "failed: %s (not installed): could not rename"},
+      // A writer that lets no reader in: not read, not touched.
+      {"being written, no reader let in", &notInstalled, L"install", L"claude.exe", GENERIC_WRITE,
+       0,
        "refused, nothing written: %s (foreign): claude.exe cannot be read: left as it is "
        "(another program is writing it)"},
       // A second installer at work in the same directory.

@@ -1,23 +1,22 @@
-#include "installer/file_version.h"
+#include "image/pe.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "fake_files.h"
+#include "installer/fake_files.h"
 
 namespace {
 
 using installertest::programWithVersion;
 using installertest::put;
-using trampoline::installer::fileVersion;
-using trampoline::installer::fileVersionOf;
-using trampoline::installer::versionText;
+using trampoline::image::fileVersion;
+using trampoline::image::versionOf;
+using trampoline::image::versionText;
 
-TEST(FileVersionOf, ReadsTheFixedPartOfTheVersionResource) {
-  EXPECT_EQ(fileVersionOf(programWithVersion(0x00020001, 0x00070000)), (fileVersion{{2, 1, 7, 0}}));
-  EXPECT_EQ(fileVersionOf(programWithVersion(0x000A0000, 0x00000003)),
-            (fileVersion{{10, 0, 0, 3}}));
+TEST(VersionOf, ReadsTheFixedPartOfTheVersionResource) {
+  EXPECT_EQ(versionOf(programWithVersion(0x00020001, 0x00070000)), (fileVersion{{2, 1, 7, 0}}));
+  EXPECT_EQ(versionOf(programWithVersion(0x000A0000, 0x00000003)), (fileVersion{{10, 0, 0, 3}}));
 
   const std::string sound = programWithVersion(0x00020001, 0x00070000);
   std::string no_resources = sound;
@@ -33,14 +32,14 @@ TEST(FileVersionOf, ReadsTheFixedPartOfTheVersionResource) {
       {"no resource directory", no_resources},
       {"no version resource", no_version_type},
   };
-  for (const auto& c : refused) EXPECT_EQ(fileVersionOf(c.bytes), std::nullopt) << c.name;
+  for (const auto& c : refused) EXPECT_EQ(versionOf(c.bytes), std::nullopt) << c.name;
   // Cut short anywhere before the fixed part's numbers end, it is never read past its end.
   for (size_t size = 0; size < 0x400 + 0x60 + 56; ++size) {
-    EXPECT_EQ(fileVersionOf(sound.substr(0, size)), std::nullopt) << size << " bytes";
+    EXPECT_EQ(versionOf(sound.substr(0, size)), std::nullopt) << size << " bytes";
   }
 }
 
-TEST(FileVersionOf, ComparesAndReadsAsTheBuildIdentifier) {
+TEST(VersionOf, ComparesAndReadsAsTheBuildIdentifier) {
   EXPECT_LT((fileVersion{{2, 0, 5, 0}}), (fileVersion{{2, 0, 10, 0}}));
   EXPECT_LT((fileVersion{{2, 9, 9, 9}}), (fileVersion{{3, 0, 0, 0}}));
   EXPECT_EQ(versionText(fileVersion{{2, 0, 5, 0}}), "2.0.5");

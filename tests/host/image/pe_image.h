@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-namespace repairtest {
+namespace imagetest {
 
 // The headers of a PE32+ console program whose sections lie at the given file offsets and
 // sizes, with a signature (certificate table) at the offset and size given when not 0: what
-// the watcher reads of a claude.exe.
+// the installer and the watcher read of a claude.exe.
 struct imageLayout {
   std::vector<std::pair<uint32_t, uint32_t>> sections;  // raw data: offset, size
   uint32_t certificateAt = 0, certificateSize = 0;
@@ -47,4 +47,4 @@ inline std::string imageHead(const imageLayout& layout) {
   return bytes;
 }
 
-}  // namespace repairtest
+}  // namespace imagetest
