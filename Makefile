@@ -11,7 +11,7 @@ REPAIR      := murvo-desktop-repair.exe
 POLICY_TEMPLATE := policy/murvo-desktop.admx policy/en-US/murvo-desktop.adml
 JOBS        ?= $(shell nproc)
 
-.PHONY: all help tools host windows linux windows-bundle dist sign reproducible test test-debian13 demo demo-real test-real real-tools bench bench-parser bench-launch bench-repair fuzz format clean
+.PHONY: all help tools host windows linux windows-bundle dist sign reproducible test test-debian13 demo demo-real test-real real-tools bench bench-parser bench-launch bench-repair soak-watcher fuzz format clean
 
 # A line starting with "## " describes the target on the next line; `make help` lists those,
 # so a new target shows up there once it has its line (tests/ci holds every .PHONY target to it).
@@ -117,7 +117,8 @@ demo: tools
 # docs/DEVELOPING.md. A new bench: its target here, and its name in the list below.
 ## every figure, measured side by side (not a test); fails only on a MISSED aim
 bench: tools
-	@bash scripts/bench.sh docs/DEVELOPING.md "$(MAKE) --no-print-directory" bench-parser bench-launch bench-repair
+	@bash scripts/bench.sh docs/DEVELOPING.md "$(MAKE) --no-print-directory" bench-parser bench-launch bench-repair \
+	  soak-watcher
 
 ## the parse and the check of gateway.conf, natively
 bench-parser: tools
@@ -132,6 +133,10 @@ bench-launch: tools
 bench-repair: tools
 	@bash scripts/quiet-build.sh build/bench-build.log $(MAKE) --no-print-directory dist
 	@bash scripts/bench-repair.sh $(WINDOWS_DIR)
+
+## every kind of downloader against the watcher, 20 runs each (SOAK_RUNS=N), under Wine
+soak-watcher: windows
+	@bash scripts/soak-watcher.sh $(WINDOWS_DIR) $(SOAK_RUNS)
 
 ## every fuzz target for FUZZ_SECONDS (default 60) on all cores
 fuzz: tools
