@@ -15,9 +15,8 @@ const char* yesNo(bool value) {
 }  // namespace
 
 void writeDiagnosticsReport(messageSink& out, environmentView& env, const config& cfg,
-                            const handedOver& done, const configChoice& choice,
-                            const std::string& realPath) {
-  const headerSet& merged = done.merged;
+                            const headerSet& merged, bool clearedFirstParty,
+                            const configChoice& choice, const std::string& realPath) {
   const size_t token_length = env.get(oauthTokenVariable).value_or(std::string()).size();
 
   warnf(out, "build=%s", buildId);
@@ -37,7 +36,7 @@ void writeDiagnosticsReport(messageSink& out, environmentView& env, const config
     appendShownURL(assignments, entry.val);
   }
   warnf(out, "env=[%s]", assignments);
-  if (done.clearedFirstParty) {
+  if (clearedFirstParty) {
     warnf(out, "cleared inherited %s; exec %s", firstPartyVariable, realPath);
   } else {
     warnf(out, "exec %s", realPath);

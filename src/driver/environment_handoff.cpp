@@ -15,22 +15,20 @@ bool survives(messageSink& out, bool failClosed, std::string_view format, std::s
 
 }  // namespace
 
-bool handOffEnvironment(messageSink& out, environmentView& env, const config& cfg, bool failClosed,
-                        handedOver& done) {
-  headerSet& merged = done.merged;
-  mergeHeaders(merged, env.get(customHeadersVariable).value_or(std::string()), cfg.headers.lines,
-               [](const headerAnswer&) {});
-
+bool handOffEnvironment(messageSink& out, environmentView& env, const startJudgement& judged,
+                        bool& clearedFirstParty) {
+  const config& cfg = judged.record;
+  const bool failClosed = judged.closed;
   if (!survives(out, failClosed, "could not set %s: %v", baseURLVariable,
                 env.set(baseURLVariable, cfg.baseURL))) {
     return false;
   }
   // Cleared before the assignments, so only a configured value of it reaches the child.
-  done.clearedFirstParty = env.unset(firstPartyVariable);
+  clearedFirstParty = env.unset(firstPartyVariable);
   // With no admitted line the inherited value, if any, stays as it was.
-  if (!merged.lines.empty() &&
+  if (judged.setsHeaders() &&
       !survives(out, failClosed, "could not set %s: %v", customHeadersVariable,
-                env.set(customHeadersVariable, merged.join()))) {
+                env.set(customHeadersVariable, judged.merged.join()))) {
     return false;
   }
   for (const envVar& entry : cfg.env) {

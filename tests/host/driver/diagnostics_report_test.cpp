@@ -45,11 +45,11 @@ TEST(DiagnosticsReport, WritesItsFiveLinesInOrder) {
     if (c.token) sys.env.emplace_back("CLAUDE_CODE_OAUTH_TOKEN", *c.token);
     config cfg;
     cfg.parse("base_url=https://gw/v1\n" + c.env_lines, sys);
-    handedOver done;
-    done.merged.addMultiline("X-A: 1\nX-B: 2\nAuthorization: secret");
-    done.clearedFirstParty = c.cleared;
+    headerSet merged;
+    merged.addMultiline("X-A: 1\nX-B: 2\nAuthorization: secret");
     environmentView env(sys, sys.environmentList());
-    writeDiagnosticsReport(sys, env, cfg, done, locatedAt("C:\\conf"), "C:\\v\\claude.vendor.exe");
+    writeDiagnosticsReport(sys, env, cfg, merged, c.cleared, locatedAt("C:\\conf"),
+                           "C:\\v\\claude.vendor.exe");
     const std::string p = "murvo-desktop-trampoline: ";
     EXPECT_EQ(sys.lines, (std::vector<std::string>{
                              p + "build=2.0.5\n",
@@ -70,7 +70,7 @@ TEST(DiagnosticsReport, ShowsTheUserinfoOfTheGatewayURLAsStars) {
   config cfg;
   cfg.baseURL = "https://user:pa55word@gw.example/v1";
   environmentView env(sys, sys.environmentList());
-  writeDiagnosticsReport(sys, env, cfg, handedOver(), locatedAt("C:\\conf"),
+  writeDiagnosticsReport(sys, env, cfg, headerSet(), true, locatedAt("C:\\conf"),
                          "C:\\v\\claude.vendor.exe");
   ASSERT_GE(sys.lines.size(), 2u);
   EXPECT_TRUE(sys.lines[1].starts_with(
@@ -88,7 +88,7 @@ TEST(DiagnosticsReport, ShowsTheUserinfoOfAnAllowListedURLValueAsStars) {
       "env=ENABLE_TOOL_SEARCH=auto\n",
       sys);
   environmentView env(sys, sys.environmentList());
-  writeDiagnosticsReport(sys, env, cfg, handedOver(), locatedAt("C:\\conf"),
+  writeDiagnosticsReport(sys, env, cfg, headerSet(), true, locatedAt("C:\\conf"),
                          "C:\\v\\claude.vendor.exe");
   ASSERT_GE(sys.lines.size(), 3u);
   EXPECT_EQ(sys.lines[2],
