@@ -152,7 +152,8 @@ class fakeFiles final : public fileReader, public installFileSystem {
   }
   writeOutcome rename(const std::string& from, const std::string& to, const fileIdentity& moving,
                       const std::optional<fileIdentity>& replacing) override {
-    if (held.count(from) || held.count(to)) {
+    // Held without its deletion shared, or by a writer: no rename lets either in.
+    if (held.count(from) || held.count(to) || writing.count(from)) {
       return {writeFault::inUse, error{"The process cannot access the file."}};
     }
     if (!entries.count(from)) return {writeFault::other, error{"no such file"}};
@@ -171,7 +172,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
   writeOutcome remove(const std::string& path, const fileIdentity& removing) override {
     if (!entries.count(path)) return {};
     if (!isThe(path, removing)) return refuse("remove " + path);
-    if (running.count(path) || held.count(path)) {
+    if (running.count(path) || held.count(path) || writing.count(path)) {
       return {writeFault::inUse, error{"Access is denied."}};
     }
     if (!change("remove " + path)) return stopped();
