@@ -6,8 +6,8 @@
 #include "base/build_info.h"
 #include "base/exit_status.h"
 #include "base/identification.h"
+#include "config/start_judgement.h"
 #include "config/variables.h"
-#include "config/verdict.h"
 #include "installer/carry_out.h"
 #include "installer/folders.h"
 #include "installer/inspect.h"
@@ -271,7 +271,7 @@ int carryOutRun(programSystem& sys, const installerParts& run, const commandLine
   report.what = command.what;
   report.dryRun = command.dryRun;
   // Located and judged once, as every start of the trampoline does it.
-  report.runs = judgeConfiguration(sys.files(), env, sys.policyValues());
+  report.runs = judgeStart(sys.files(), env, sys.policyValues());
   report.repairLog = repairLogPath(env);
   std::vector<outcome>& outcomes = report.outcomes;
   std::vector<unreadable>& failures = report.failures;

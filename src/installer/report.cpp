@@ -25,13 +25,14 @@ std::string_view routeKey(route runs) {
 
 // What every start does where the trampoline is in place and its runs are not routed, with
 // the trampoline's own reason and the file it read.
-std::string runWords(const configVerdict& runs) {
+std::string runWords(const startJudgement& runs) {
+  const std::string& location = runs.choice.location;
   const std::string where =
-      runs.location.empty() ? std::string("no gateway.conf located") : shownPath(runs.location);
+      location.empty() ? std::string("no gateway.conf located") : shownPath(location);
   if (runs.outcome == route::refused) {
     return "the trampoline is in place, but every start is refused (status 78): " + runs.reason +
-           (runs.closedByPolicy ? " (FailurePolicy=closed by policy; " + where + ")"
-                                : " (failure_policy=closed in " + where + ")");
+           (runs.choice.closedByPolicy ? " (FailurePolicy=closed by policy; " + where + ")"
+                                       : " (failure_policy=closed in " + where + ")");
   }
   return "the trampoline is in place, but every start is unrouted: " + runs.reason + " (" + where +
          ")";
@@ -140,9 +141,9 @@ std::string jsonReport(const runReport& run, int status) {
   verdict += ",\"reason\":";
   appendJsonString(verdict, run.runs.reason);
   verdict += ",\"path\":";
-  appendJsonOrNull(verdict, run.runs.location.empty()
+  appendJsonOrNull(verdict, run.runs.choice.location.empty()
                                 ? std::nullopt
-                                : std::optional<std::string>(run.runs.location));
+                                : std::optional<std::string>(run.runs.choice.location));
   verdict += "}";
   out += "],\"directories\":[";
   for (size_t i = 0; i < run.outcomes.size(); ++i) {

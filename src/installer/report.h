@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/verdict.h"
+#include "config/start_judgement.h"
 #include "image/pe.h"
 #include "installer/apply.h"
 #include "installer/folders.h"
@@ -43,8 +43,8 @@ struct runReport {
   bool dryRun = false;
   // Where, by whom and when, for a fleet's reports to be merged.
   std::string host, user;
-  int64_t time = 0;    // seconds since 1970-01-01 UTC
-  configVerdict runs;  // what every start makes of this user's gateway.conf
+  int64_t time = 0;     // seconds since 1970-01-01 UTC
+  startJudgement runs;  // what every start makes of this user's gateway.conf
   std::vector<folderLooked> folders;
   std::vector<outcome> outcomes;
   std::vector<unreadable> failures;

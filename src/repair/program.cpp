@@ -6,8 +6,8 @@
 #include "base/build_info.h"
 #include "base/exit_status.h"
 #include "base/version_directory.h"
+#include "config/start_judgement.h"
 #include "config/variables.h"
-#include "config/verdict.h"
 #include "installer/carry_out.h"
 #include "installer/folders.h"
 #include "installer/inspect.h"
@@ -384,7 +384,7 @@ class watcher {
     const installer::outcome done = installer::repairOne(installer_, dir, seen.found);
     installer::runReport report;
     report.what = installer::command::install;
-    report.runs = judgeConfiguration(sys_.files(), sys_.environment(), sys_.policyValues());
+    report.runs = judgeStart(sys_.files(), sys_.environment(), sys_.policyValues());
     log_.lines(installer::textLine(report, done));
     const installer::versionState after = done.after;
     if (ran_unrouted && after == installer::versionState::routed) {

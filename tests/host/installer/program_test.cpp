@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/build_info.h"
+#include "config/start_cases.h"
 #include "fake_files.h"
 
 namespace {
@@ -388,6 +389,34 @@ TEST(RunInstaller, AReportThatCannotBeWrittenEndsWith74) {
     EXPECT_EQ(sys.errors,
               "murvo-desktop-install: could not write the report: There is not enough space on "
               "the disk.\n");
+  }
+}
+
+// Every start of the shared table, as status words a version directory whose trampoline is
+// in place: the route its starts take in the environment status runs in, inherited headers
+// included.
+TEST(RunInstaller, StatusJudgesEveryStartAsTheTrampolineDoes) {
+  for (const trampoline::testing::startCase& c : trampoline::testing::startCases()) {
+    fakeSystem sys(trampolineBytes);
+    sys.env["USERPROFILE"] = "C:\\Users\\ann";
+    if (!c.inherited.empty()) sys.env["ANTHROPIC_CUSTOM_HEADERS"] = c.inherited;
+    if (c.file) sys.disk.file(confPath, *c.file);
+    if (c.closedByPolicy) {
+      sys.policy.setText(policyScope::machine, policyName::failurePolicy, registryValue::kind::text,
+                         "closed");
+    }
+    sys.disk.directory("C:\\cc");
+    sys.disk.directory("C:\\cc\\2.1.400");
+    sys.disk.file("C:\\cc\\2.1.400\\claude.exe", trampolineBytes);
+    sys.disk.file("C:\\cc\\2.1.400\\claude.vendor.exe", realBytes);
+    sys.run({"status", "C:\\cc\\2.1.400"});
+    const char* state = c.outcome == route::routed    ? "routed: "
+                        : c.outcome == route::refused ? "refused: "
+                                                      : "unrouted: ";
+    EXPECT_TRUE(sys.output.starts_with(state)) << c.name << ": " << sys.output;
+    if (c.outcome != route::routed) {
+      EXPECT_NE(sys.output.find(c.reason), std::string::npos) << c.name << ": " << sys.output;
+    }
   }
 }
 
