@@ -68,6 +68,12 @@ class loggedProgram final : public programSystem {
   void writeError(std::string_view text) override { log_.lines(text); }
   std::string hostName() override { return base_.hostName(); }
   int64_t secondsSinceEpoch() override { return base_.secondsSinceEpoch(); }
+  result<bool> sessionHoldsName(std::string_view name) override {
+    return base_.sessionHoldsName(name);
+  }
+  result<std::vector<std::string>> sessionProgramsNamed(std::string_view name) override {
+    return base_.sessionProgramsNamed(name);
+  }
 
  private:
   programSystem& base_;
