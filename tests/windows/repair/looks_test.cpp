@@ -47,8 +47,9 @@ class countingFiles final : public trampoline::installFileSystem {
     ++looks[path];
     return real_.openToLook(path);
   }
-  trampoline::result<trampoline::lockOutcome> lockDirectory(const std::string& path) override {
-    return real_.lockDirectory(path);
+  trampoline::result<trampoline::lockOutcome> lockDirectory(const std::string& path,
+                                                            std::string_view content) override {
+    return real_.lockDirectory(path, content);
   }
   trampoline::writtenFile writeFlushed(const std::string& path, std::string_view bytes) override {
     return real_.writeFlushed(path, bytes);
