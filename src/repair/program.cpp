@@ -215,9 +215,10 @@ class watcher {
 
   int run() {
     for (;;) {
+      const std::optional<fileIdentity> file = ownFile();
       const handOverVerdict upgrade =
-          judgeProgramFile(programFile_, ownFile(), watch_.steadyMilliseconds());
-      if (upgrade.start && handedOver()) return 0;
+          judgeProgramFile(programFile_, file, watch_.steadyMilliseconds());
+      if (upgrade.start && handedOver(*file)) return 0;
       takeFolders();
       rearm();
       std::optional<uint64_t> next = scan();
@@ -373,9 +374,7 @@ class watcher {
   // Starts the program now at this one's path to take this one's place; true when it runs
   // and waits for this one to end. A new program that ends at once is not started again
   // until another file is put there.
-  bool handedOver() {
-    const std::optional<fileIdentity> file = ownFile();
-    if (!file) return false;
+  bool handedOver(const fileIdentity& file) {
     std::vector<std::string> arguments{program_, "--watch", "--take-over", "--"};
     arguments.insert(arguments.end(), named_.begin(), named_.end());
     result<std::unique_ptr<startedProgram>> started =
@@ -385,7 +384,7 @@ class watcher {
       log_.line(formatMessage(
           "%s was replaced, but the new program could not be started: %v; tried again later",
           {program_, started.failure()}));
-      startedSuccessor(programFile_, *file, successorStart::failed, now, timing_.firstRetryMs,
+      startedSuccessor(programFile_, file, successorStart::failed, now, timing_.firstRetryMs,
                        timing_.lastRetryMs);
       return false;
     }
@@ -393,7 +392,7 @@ class watcher {
       log_.line(formatMessage(
           "%s was replaced, but the new program ended at once (status %d): this one watches on",
           {program_, static_cast<int64_t>(*status)}));
-      startedSuccessor(programFile_, *file, successorStart::endedAtOnce, now, 0, 0);
+      startedSuccessor(programFile_, file, successorStart::endedAtOnce, now, 0, 0);
       return false;
     }
     log_.line(
