@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The repair program's figures: the watcher's lag from a complete claude.exe to routed over
-# many updates, its processor time and memory while idle (bench/repair), the MSI's size and
+# many updates, its processor time and memory while idle (bench/repair), what it costs beside
+# what changes (a 300 MB download, an aborted one, 200 version directories beside 5, 50,000
+# unrelated directories: bench/repair/watch_cost_bench.cpp), the MSI's size and
 # tables, and the counts of the watcher's kill sweep (the Windows test that ends it during a
 # routing). Measurements, not tests.
 #   scripts/bench-repair.sh BUILD_DIR [ROUNDS]
@@ -19,6 +21,13 @@ mkdir -p "$work/watch"
 "$here/with-wine.sh" "$build" /usr/lib/wine/wine64 "$build/bench/repair/repair_bench.exe" \
   "$rounds" "$(windows_path "$work/watch")" "$(windows_path "$programs/murvo-desktop-repair.exe")" \
   "$(windows_path "$programs/stand_in.exe")" "$(windows_path "$programs/murvo-desktop-trampoline.exe")"
+
+echo "== what the watcher costs beside what changes"
+mkdir -p "$work/cost"
+"$here/with-wine.sh" "$build" /usr/lib/wine/wine64 "$build/bench/repair/watch_cost_bench.exe" \
+  "$(windows_path "$work/cost")" "$(windows_path "$programs/murvo-desktop-repair.exe")" \
+  "$(windows_path "$programs/stand_in.exe")" "$(windows_path "$programs/murvo-desktop-trampoline.exe")" \
+  "$rounds"
 
 echo "== the MSI"
 bash "$here/msi-package.sh" "$programs" "$work/msi" >/dev/null

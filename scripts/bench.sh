@@ -20,9 +20,11 @@ trap 'rm -rf "$log_dir"' EXIT
 problems=()
 undecided=()
 strip() { printf '%s' "${1#"${1%%[![:space:]]*}"}"; }
-# record TARGET: its figures into the document, without the lines that only say a build ran.
+# record TARGET: its figures into the document, without the lines that only say a build ran
+# (a bench's own quiet build, or a build's progress where a target runs one in the open).
 record() {
-  grep -v -e '^building\.\.\. (progress in ' -e '^creating the Wine prefix in ' "$log_dir/$1" |
+  grep -v -E -e '^building\.\.\. \(progress in ' -e '^creating the Wine prefix in ' \
+    -e '^\[[0-9]+/[0-9]+\] ' -e '^ninja: ' "$log_dir/$1" |
     python3 "$here/doc-figures.py" measured "$doc" "$1" bench \
       --insert-before "<!-- end of make bench's figures -->"
 }

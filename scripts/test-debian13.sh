@@ -45,12 +45,21 @@ mounted=()
 leave() {
   local status=$?
   # Whatever this run started inside the tree and left running (a wineserver after an
-  # interruption) would hold its mounts.
-  local link pid
-  for link in /proc/[0-9]*/root; do
-    pid=${link#/proc/}
-    pid=${pid%/root}
-    [ "$(readlink "$link" 2>/dev/null)" = "$tree" ] && kill -KILL "$pid" 2>/dev/null || true
+  # interruption) would hold its mounts; swept again until none is left, since a parent not
+  # yet ended may start another.
+  local link pid round found
+  for ((round = 0; round < 50; round++)); do
+    found=0
+    for link in /proc/[0-9]*/root; do
+      pid=${link#/proc/}
+      pid=${pid%/root}
+      if [ "$(readlink "$link" 2>/dev/null)" = "$tree" ]; then
+        kill -KILL "$pid" 2>/dev/null || true
+        found=1
+      fi
+    done
+    [ "$found" -eq 0 ] && break
+    sleep 0.1
   done
   local i
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
@@ -89,6 +98,9 @@ chroot "$tree" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LAN
     make --no-print-directory tools
     echo "Debian $(cat /etc/debian_version): $(x86_64-w64-mingw32-g++-posix --version | head -n 1), $(clang++ --version | head -n 1), $(/usr/lib/wine/wine64 --version)"
     make --no-print-directory '"$target"'
-  ' </dev/null || status=$?
+  ' </dev/null &
+# Waited for, not run in the foreground, so that a signal to this script alone ends the run at
+# once: the way out then ends what runs in the tree.
+wait $! || status=$?
 echo "debian 13: make $target ended with status $status after $(($(date +%s) - started)) s; its logs are in $tree/checkout/build/"
 exit "$status"

@@ -139,13 +139,6 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-bool holdsVersionFiles(const std::vector<directoryEntry>& entries) {
-  for (const directoryEntry& entry : entries) {
-    if (foldEqual(entry.name, claudeName) || foldEqual(entry.name, vendorName)) return true;
-  }
-  return false;
-}
-
 constexpr std::string_view noVersions =
     "holds no version directory (neither it nor a folder in it holds claude.exe or "
     "claude.vendor.exe)";
@@ -156,6 +149,17 @@ std::string cannotRead(const std::string& path, const error& why) {
 }
 
 }  // namespace
+
+bool isVersionFileName(std::string_view name) {
+  return foldEqual(name, claudeName) || foldEqual(name, vendorName);
+}
+
+bool holdsVersionFiles(const std::vector<directoryEntry>& entries) {
+  for (const directoryEntry& entry : entries) {
+    if (isVersionFileName(entry.name)) return true;
+  }
+  return false;
+}
 
 result<std::vector<std::string>> versionDirectoriesOf(installFileSystem& fs, const std::string& dir,
                                                       std::vector<unreadable>& failures) {

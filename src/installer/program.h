@@ -12,6 +12,12 @@ namespace trampoline::installer {
 
 inline constexpr std::string_view programName = "murvo-desktop-install";
 
+// Whether a name is one of the two that make a folder a version directory: claude.exe,
+// claude.vendor.exe, in any case.
+bool isVersionFileName(std::string_view name);
+// Whether a folder's entries make it a version directory.
+bool holdsVersionFiles(const std::vector<directoryEntry>& entries);
+
 // The version directories a folder holds: itself, or its immediate subdirectories that are
 // version directories (links among them are not followed), in name order. A subdirectory
 // that cannot be listed may be one: it goes among the unreadable, never unsaid. Nothing,

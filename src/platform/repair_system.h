@@ -63,14 +63,28 @@ enum class wake {
   ending,    // the program is asked to end
 };
 
+// What a wait for a change brought.
+struct changeReport {
+  wake why = wake::timedOut;
+  // The full paths of what changed: anything in a folder watched with its whole tree, an
+  // entry made, removed or renamed in one watched for its names. A path may come more than
+  // once.
+  std::vector<std::string> paths;
+  // More changed than the system could name (its buffer overflowed): look at everything.
+  bool lost = false;
+};
+
 // What the watcher needs of the system beyond the installer's files.
 class watchSystem {
  public:
   // Arms the notifications; with no folder, a wait only waits for its time.
   virtual result<std::unique_ptr<folderWatch>> watch(const std::vector<watchedFolder>& folders) = 0;
-  // Waits for a change in a watched folder, at most the time given (nothing: no limit).
-  // Changes made while the caller works are kept for the next wait, never lost.
-  virtual result<wake> awaitChange(folderWatch& armed, std::optional<uint64_t> timeout_ms) = 0;
+  // Waits for a change in a watched folder, at most the time given (nothing: no limit); the
+  // changes made in the first `hold_ms` of it are kept and told only then, so that a burst of
+  // them is one wake. Changes made while the caller works are kept for the next wait, never
+  // lost.
+  virtual result<changeReport> awaitChange(folderWatch& armed, std::optional<uint64_t> timeout_ms,
+                                           uint64_t hold_ms) = 0;
   // A clock that only moves forward, in milliseconds.
   virtual uint64_t steadyMilliseconds() = 0;
   // The time now, in 100-nanosecond steps since 1601-01-01 UTC.

@@ -213,31 +213,57 @@ class watcher {
     return !folders_.empty();
   }
 
+  // One full look at the start, after changes the system could not name and when the
+  // folders may have changed; between them, a look only at the directories a change was in,
+  // or whose own look asked for another.
   int run() {
+    bool everything = true;
+    bool woken = false;  // by a change, rather than by the time
     for (;;) {
       const std::optional<fileIdentity> file = ownFile();
       const handOverVerdict upgrade =
           judgeProgramFile(programFile_, file, watch_.steadyMilliseconds());
       if (upgrade.start && handedOver(*file)) return 0;
-      takeFolders();
-      rearm();
-      std::optional<uint64_t> next = scan();
-      if (upgrade.lookAt) next = next ? std::min(*next, *upgrade.lookAt) : *upgrade.lookAt;
+      if (everything || !armed_) {
+        takeFolders();
+        rearm();
+        scan();
+      }
+      const bool looked = lookAtDue();
       const uint64_t now = watch_.steadyMilliseconds();
+      std::optional<uint64_t> next = schedule_.next();
+      if (upgrade.lookAt) next = next ? std::min(*next, *upgrade.lookAt) : *upgrade.lookAt;
       std::optional<uint64_t> timeout;
       if (next) timeout = *next > now ? *next - now : 0;
-      // Without notifications for every folder, a look now and then stands in for them.
+      // Without notifications for every folder, a full look now and then stands in for them.
       if (!complete_) {
-        timeout = timeout ? std::min(*timeout, timing_.lastRetryMs) : timing_.lastRetryMs;
+        const uint64_t full = lastFullLook_ + timing_.lastRetryMs;
+        const uint64_t untilFull = full > now ? full - now : 0;
+        timeout = timeout ? std::min(*timeout, untilFull) : untilFull;
       }
-      result<wake> woken = watch_.awaitChange(*armed_, timeout);
-      if (!woken.ok()) {
+      // A wake that asked for no look (a download's writes, each told) holds the next changes
+      // until the next look is due: at most one wake per quiet period while a file arrives.
+      const uint64_t hold =
+          woken && !looked && next ? std::min(*next > now ? *next - now : 0, timing_.quietMs) : 0;
+      result<changeReport> told = watch_.awaitChange(*armed_, timeout, hold);
+      everything = false;
+      woken = false;
+      if (!told.ok()) {
         log_.line(
-            formatMessage("the change notifications failed: %v; watching anew", {woken.failure()}));
+            formatMessage("the change notifications failed: %v; watching anew", {told.failure()}));
         armed_.reset();
-      } else if (woken.value() == wake::ending) {
-        return 0;
+        continue;
       }
+      if (told.value().why == wake::ending) return 0;
+      if (!complete_ && watch_.steadyMilliseconds() >= lastFullLook_ + timing_.lastRetryMs) {
+        everything = true;
+      }
+      if (told.value().why != wake::changed) continue;
+      woken = true;
+      const changeWork work = whereChanged(shapes_, told.value().paths);
+      everything = everything || told.value().lost || work.everything;
+      const uint64_t at = watch_.steadyMilliseconds();
+      for (const std::string& dir : work.directories) schedule_.changed(dir, at);
     }
   }
 
@@ -269,12 +295,14 @@ class watcher {
     if (armed.ok()) armed_ = std::move(armed.value());
   }
 
-  // Looks at every version directory and acts on what it finds; gives when it must look
-  // again without being told of a change.
-  std::optional<uint64_t> scan() {
-    std::optional<uint64_t> next;
+  // Looks at every version directory and acts on what it finds; each gets the time its look
+  // asks to be looked at again.
+  void scan() {
     std::map<std::string, directoryMemory> still;
     std::map<std::string, std::string> unreadable;
+    lastFullLook_ = watch_.steadyMilliseconds();
+    schedule_.clear();
+    shapes_.clear();
     for (const std::string& folder : folders_) {
       if (!watch_.isFolder(folder)) continue;
       std::vector<installer::unreadable> failures;
@@ -282,11 +310,10 @@ class watcher {
           installer::versionDirectoriesOf(installer_.changes, folder, failures);
       for (const installer::unreadable& one : failures) unreadable[one.path] = one.reason;
       if (!found.ok()) continue;
+      shapes_.push_back({folder, found.value() == std::vector<std::string>{folder}});
       for (const std::string& dir : found.value()) {
         directoryMemory memory = memory_[dir];
-        if (const std::optional<uint64_t> at = visit(dir, memory)) {
-          next = next ? std::min(*next, *at) : *at;
-        }
+        visitNow(dir, memory);
         still[dir] = memory;
       }
     }
@@ -296,7 +323,48 @@ class watcher {
     unreadable[""] = told_[""];
     told_ = std::move(unreadable);
     memory_ = std::move(still);
-    return next;
+  }
+
+  // Looks at each directory whose look is due. One that is gone is forgotten; one that is no
+  // version directory (yet) is looked at again once a change in it is told. True when any
+  // was looked at.
+  bool lookAtDue() {
+    const uint64_t now = watch_.steadyMilliseconds();
+    const std::vector<std::string> due = schedule_.due(now);
+    for (const std::string& dir : due) {
+      const std::optional<bool> holds = holdsVersionsNow(dir);
+      if (holds && *holds) {
+        visitNow(dir, memory_[dir]);
+        continue;
+      }
+      memory_.erase(dir);
+      if (holds) {
+        schedule_.looked(dir, now, std::nullopt);
+      } else {
+        schedule_.forget(dir);
+      }
+    }
+    return !due.empty();
+  }
+
+  // Whether a directory is a version directory now, as the full look takes one (a link is
+  // not followed); nothing when it is gone.
+  std::optional<bool> holdsVersionsNow(const std::string& dir) {
+    const result<std::optional<fileStatus>> status = installer_.files.entryStatus(dir);
+    if (!status.ok() || !status.value()) return std::nullopt;
+    const uint32_t attributes = status.value()->attributes;
+    if ((attributes & fileFacts::attributeDirectory) == 0 ||
+        (attributes & fileFacts::attributeReparsePoint) != 0) {
+      return false;
+    }
+    const result<std::vector<directoryEntry>> listed = installer_.changes.listDirectory(dir);
+    if (!listed.ok()) return std::nullopt;
+    return installer::holdsVersionFiles(listed.value());
+  }
+
+  void visitNow(const std::string& dir, directoryMemory& memory) {
+    const uint64_t now = watch_.steadyMilliseconds();
+    schedule_.looked(dir, now, visit(dir, memory));
   }
 
   std::optional<uint64_t> visit(const std::string& dir, directoryMemory& memory) {
@@ -423,6 +491,9 @@ class watcher {
   std::unique_ptr<folderWatch> armed_;
   bool complete_ = false;  // every folder (or the one above it) has its notification
   std::map<std::string, directoryMemory> memory_;
+  std::vector<folderShape> shapes_;  // the folders of version directories, as last looked at
+  lookSchedule schedule_{timing_.quietMs};
+  uint64_t lastFullLook_ = 0;
   std::map<std::string, std::string> told_;  // the failures the log has said, by folder
 };
 

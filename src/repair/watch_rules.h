@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +103,52 @@ bool settles(installer::versionState after, bool writeFailed);
 // changes; any other is tried again later, each time twice as late, up to the last delay.
 void repaired(directoryMemory& memory, installer::versionState after, bool writeFailed,
               uint64_t now, const watchTiming& timing);
+
+// A folder of version directories as the last full look found it: a version directory
+// itself, or the folder that holds them.
+struct folderShape {
+  std::string path;
+  bool isVersionDirectory = false;
+};
+
+// What the changes the system named ask for.
+struct changeWork {
+  std::vector<std::string> directories;  // to look at, each once, in name order
+  // A change outside every folder of version directories (where one may appear), or one that
+  // makes such a folder a version directory itself: take the folders anew and look at all.
+  bool everything = false;
+};
+
+// Where each changed path lies: the version directory it is in (for a folder that holds them,
+// the one named by its first step below the folder; for a folder that is one, the folder).
+changeWork whereChanged(const std::vector<folderShape>& folders,
+                        const std::vector<std::string>& paths);
+
+// When each version directory is to be looked at next: at the time its last look asked for,
+// and, once the system tells of a change in it, at once but no sooner than a quiet period
+// after its last look, so that however many changes a download makes, its file is looked at
+// no more often than once per quiet period.
+class lookSchedule {
+ public:
+  explicit lookSchedule(uint64_t quietMs) : quietMs_(quietMs) {}
+  // A look at `now`, and when the next one is asked for (nothing: only after a change).
+  void looked(const std::string& dir, uint64_t now, std::optional<uint64_t> next);
+  void changed(const std::string& dir, uint64_t now);
+  void forget(const std::string& dir);
+  void clear() { entries_.clear(); }
+  // The directories whose look is due at `now`, in name order.
+  std::vector<std::string> due(uint64_t now) const;
+  // The earliest look asked for.
+  std::optional<uint64_t> next() const;
+
+ private:
+  struct entry {
+    std::optional<uint64_t> lastLook;
+    std::optional<uint64_t> at;
+  };
+  uint64_t quietMs_;
+  std::map<std::string, entry> entries_;
+};
 
 // The folders to watch: each folder of version directories that exists, with its whole
 // tree; for one that does not exist yet, the names in the nearest folder above it that does;

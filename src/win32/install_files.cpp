@@ -16,9 +16,12 @@
 namespace trampoline::win32 {
 namespace {
 
-// Opened to look or to change, an entry keeps nobody else out: a program that holds it
-// without sharing its deletion is what refuses a change, as it would refuse any other.
+// Opened to look, an entry keeps nobody else out.
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Opened to be renamed or removed, it lets no writer in: a program that holds it open for
+// writing, whatever it shares, refuses the change, as does one that shares no deletion, and
+// the change is tried again later. A file still being written is never moved under its writer.
+constexpr DWORD shareWithoutWriters = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 bool notFound(DWORD code) {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
@@ -57,11 +60,11 @@ class heldLock final : public directoryLock {
   handle file_;
 };
 
-// The entry at the path itself, with the access asked for (none, or DELETE to change it): a
-// link at it is opened as the link, never followed.
+// The entry at the path itself, with the access asked for (none to look, DELETE to change
+// it, which shares no writing): a link at it is opened as the link, never followed.
 handle openItself(const std::string& path, DWORD access) {
-  return handle(CreateFileW(toWide(path).c_str(), access | FILE_READ_ATTRIBUTES, shareAll, nullptr,
-                            OPEN_EXISTING,
+  return handle(CreateFileW(toWide(path).c_str(), access | FILE_READ_ATTRIBUTES,
+                            access == 0 ? shareAll : shareWithoutWriters, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 

@@ -4,6 +4,10 @@
 // After windows.h, whose types it uses.
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <string_view>
+
+#include "paths/windows_path.h"
 #include "win32/handle.h"
 #include "win32/system_message.h"
 #include "win32/utf16.h"
@@ -12,23 +16,77 @@
 namespace trampoline::win32 {
 namespace {
 
-// A change notification handle, closed by its own call.
-class notification {
+// One folder the system tells of changes in, with the names of what changed: its directory
+// handle, opened for overlapped reads of its changes, and the event each read signals.
+class changeReader {
  public:
-  explicit notification(HANDLE raw) : raw_(raw) {}
-  notification(const notification&) = delete;
-  notification& operator=(const notification&) = delete;
-  ~notification() { FindCloseChangeNotification(raw_); }
-  HANDLE get() const { return raw_; }
+  changeReader(const watchedFolder& folder, handle directory, handle event)
+      : folder_(folder), directory_(std::move(directory)), event_(std::move(event)) {}
+  changeReader(const changeReader&) = delete;
+  changeReader& operator=(const changeReader&) = delete;
+  // A read under way writes into the buffer: it is cancelled, and its end awaited, first.
+  ~changeReader() {
+    if (!pending_) return;
+    CancelIoEx(directory_.get(), &overlapped_);
+    DWORD ignored = 0;
+    GetOverlappedResult(directory_.get(), &overlapped_, &ignored, TRUE);
+  }
+  HANDLE event() const { return event_.get(); }
+
+  // Asks for the next changes; the system keeps those made in between for it.
+  maybeError arm() {
+    // A whole tree: a version directory that appears, a file made, grown or written in it.
+    // A folder above one that is missing: only a folder made or renamed in it.
+    const DWORD filter = folder_.wholeTree
+                             ? FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                   FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE
+                             : FILE_NOTIFY_CHANGE_DIR_NAME;
+    overlapped_ = OVERLAPPED{};
+    overlapped_.hEvent = event_.get();
+    if (!ReadDirectoryChangesW(directory_.get(), buffer_, sizeof buffer_, folder_.wholeTree, filter,
+                               nullptr, &overlapped_, nullptr)) {
+      return fileError(folder_.path, GetLastError());
+    }
+    pending_ = true;
+    return std::nullopt;
+  }
+
+  // The changes the read that ended brought, added to `into`; then reads again.
+  maybeError take(changeReport& into) {
+    DWORD bytes = 0;
+    pending_ = false;
+    if (!GetOverlappedResult(directory_.get(), &overlapped_, &bytes, FALSE)) {
+      const DWORD code = GetLastError();
+      // More changes than the buffer holds: the system names none of them.
+      if (code != ERROR_NOTIFY_ENUM_DIR) return fileError(folder_.path, code);
+      bytes = 0;
+    }
+    if (bytes == 0) into.lost = true;
+    for (DWORD at = 0; at + sizeof(FILE_NOTIFY_INFORMATION) <= bytes;) {
+      const auto* entry = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(
+          reinterpret_cast<const char*>(buffer_) + at);
+      const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(WCHAR));
+      into.paths.push_back(joinPath(folder_.path, toUtf8(name)));
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
+    }
+    return arm();
+  }
 
  private:
-  HANDLE raw_;
+  watchedFolder folder_;
+  handle directory_;
+  handle event_;
+  OVERLAPPED overlapped_{};
+  bool pending_ = false;
+  // DWORD-aligned, as the system writes it; 64 KiB, the most a read over a network share takes.
+  DWORD buffer_[16384];
 };
 
 class armedFolders final : public folderWatch {
  public:
-  std::vector<std::unique_ptr<notification>> notifications;
-  std::vector<HANDLE> handles;
+  std::vector<std::unique_ptr<changeReader>> readers;
+  std::vector<HANDLE> events;
 };
 
 class heldName final : public sessionClaim {
@@ -62,47 +120,59 @@ result<std::unique_ptr<folderWatch>> windowsWatchSystem::watch(
     const std::vector<watchedFolder>& folders) {
   auto armed = std::make_unique<armedFolders>();
   if (folders.size() > MAXIMUM_WAIT_OBJECTS) {
-    return systemError("FindFirstChangeNotificationW", ERROR_TOO_MANY_OPEN_FILES);
+    return systemError("ReadDirectoryChangesW", ERROR_TOO_MANY_OPEN_FILES);
   }
   for (const watchedFolder& folder : folders) {
-    // A whole tree: a version directory that appears, a file made, grown or written in it.
-    // A folder above one that is missing: only a folder made or renamed in it.
-    const DWORD filter = folder.wholeTree
-                             ? FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
-                                   FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE
-                             : FILE_NOTIFY_CHANGE_DIR_NAME;
-    HANDLE raw =
-        FindFirstChangeNotificationW(toWide(folder.path).c_str(), folder.wholeTree, filter);
-    if (raw == INVALID_HANDLE_VALUE) return fileError(folder.path, GetLastError());
-    armed->notifications.push_back(std::make_unique<notification>(raw));
-    armed->handles.push_back(raw);
+    // Every sharing: the watch must never stand in the way of a folder made, renamed or
+    // removed below it.
+    handle directory(CreateFileW(toWide(folder.path).c_str(), FILE_LIST_DIRECTORY,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
+                                 nullptr));
+    if (!directory) return fileError(folder.path, GetLastError());
+    handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) return lastError("CreateEventW");
+    auto reader = std::make_unique<changeReader>(folder, std::move(directory), std::move(event));
+    if (maybeError failed = reader->arm()) return *failed;
+    armed->events.push_back(reader->event());
+    armed->readers.push_back(std::move(reader));
   }
   return std::unique_ptr<folderWatch>(std::move(armed));
 }
 
-result<wake> windowsWatchSystem::awaitChange(folderWatch& armed,
-                                             std::optional<uint64_t> timeout_ms) {
+result<changeReport> windowsWatchSystem::awaitChange(folderWatch& armed,
+                                                     std::optional<uint64_t> timeout_ms,
+                                                     uint64_t hold_ms) {
   auto& folders = static_cast<armedFolders&>(armed);
-  const DWORD timeout = !timeout_ms                   ? INFINITE
-                        : *timeout_ms >= INFINITE - 1 ? INFINITE - 1
-                                                      : static_cast<DWORD>(*timeout_ms);
-  if (folders.handles.empty()) {
+  const auto limited = [](uint64_t ms) {
+    return ms >= INFINITE - 1 ? INFINITE - 1 : static_cast<DWORD>(ms);
+  };
+  changeReport report;
+  if (hold_ms > 0) {
+    const uint64_t held = timeout_ms ? std::min(hold_ms, *timeout_ms) : hold_ms;
+    Sleep(limited(held));
+    if (timeout_ms) *timeout_ms -= held;
+  }
+  const DWORD timeout = timeout_ms ? limited(*timeout_ms) : INFINITE;
+  if (folders.events.empty()) {
     Sleep(timeout);
-    return wake::timedOut;
+    return report;
   }
-  const DWORD count = static_cast<DWORD>(folders.handles.size());
-  DWORD woken = WaitForMultipleObjects(count, folders.handles.data(), FALSE, timeout);
-  if (woken == WAIT_TIMEOUT) return wake::timedOut;
+  const DWORD count = static_cast<DWORD>(folders.events.size());
+  const DWORD woken = WaitForMultipleObjects(count, folders.events.data(), FALSE, timeout);
+  if (woken == WAIT_TIMEOUT) return report;
   if (woken >= WAIT_OBJECT_0 + count) return lastError("WaitForMultipleObjects");
-  // Every signalled notification is armed again before the caller looks, so that a change
-  // made while it looks signals anew.
-  for (; woken < WAIT_OBJECT_0 + count;
-       woken = WaitForMultipleObjects(count, folders.handles.data(), FALSE, 0)) {
-    if (!FindNextChangeNotification(folders.handles[woken - WAIT_OBJECT_0])) {
-      return lastError("FindNextChangeNotification");
+  // Each folder whose read ended is read once and asked again before the caller looks, so
+  // that a change made while it looks is told at the next wait; the first is the one woken,
+  // and none before it had ended.
+  for (DWORD i = woken - WAIT_OBJECT_0; i < count; ++i) {
+    if (i != woken - WAIT_OBJECT_0 && WaitForSingleObject(folders.events[i], 0) != WAIT_OBJECT_0) {
+      continue;
     }
+    if (maybeError failed = folders.readers[i]->take(report)) return *failed;
   }
-  return wake::changed;
+  report.why = wake::changed;
+  return report;
 }
 
 uint64_t windowsWatchSystem::steadyMilliseconds() {

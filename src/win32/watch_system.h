@@ -10,7 +10,8 @@ namespace trampoline::win32 {
 class windowsWatchSystem final : public watchSystem, public logFiles {
  public:
   result<std::unique_ptr<folderWatch>> watch(const std::vector<watchedFolder>& folders) override;
-  result<wake> awaitChange(folderWatch& armed, std::optional<uint64_t> timeout_ms) override;
+  result<changeReport> awaitChange(folderWatch& armed, std::optional<uint64_t> timeout_ms,
+                                   uint64_t hold_ms) override;
   uint64_t steadyMilliseconds() override;
   uint64_t utcFileTime() override;
   bool isFolder(const std::string& path) override;

@@ -49,7 +49,8 @@ with tempfile.TemporaryDirectory() as scratch:
     make.write_text("#!/bin/sh\n"
                     "case $1 in\n"
                     "  first) echo 'ratio 2.40 (aim <= 2: MISSED)'; echo 'ratio 1.10 (aim <= 2: met)'; exit 1 ;;\n"
-                    "  second) echo 'working set -660 KiB (target <= 1024 KiB: met)' ;;\n"
+                    "  second) echo '[1/2] Building CXX object a.o'; echo 'ninja: no work to do.';"
+                    " echo 'working set -660 KiB (target <= 1024 KiB: met)' ;;\n"
                     "  noisy) echo 'ratio 1.07 (95% CI 0.89 to 1.27, n=400)  aim <= 1.02: not shown' ;;\n"
                     "  missing) echo 'cmake: error' >&2; exit 2 ;;\n"
                     "esac\n")
@@ -73,7 +74,8 @@ with tempfile.TemporaryDirectory() as scratch:
           "old figures" not in text and "working set -660 KiB (target <= 1024 KiB: met)" in text
           and text.index("<!-- begin first: written by make bench -->") < text.index("ratio 2.40")
           < text.index("<!-- end first -->") < text.index("<!-- end of make bench's figures -->")
-          and "missing" not in text and "cmake: error" not in text, text)
+          and "missing" not in text and "cmake: error" not in text
+          and "Building CXX" not in text and "ninja:" not in text, text)
 
     status, out, err = run("bash", bench, str(doc), str(make), "second")
     check("benches that all met: status 0", status == 0 and "no figure MISSED" in out, out)

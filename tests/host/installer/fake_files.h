@@ -39,6 +39,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
   // Files a writer holds open sharing no reading: no look, and no read, opens them.
   std::set<std::string> writing;
   std::vector<std::string> changes;  // each change made, in order
+  std::map<std::string, int> opens;  // how many times each path was opened for reading
   // Each change refused because the path was not the file named, or a link: the installer
   // should never have asked for it.
   std::vector<std::string> refused;
@@ -86,6 +87,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
     return std::optional<fileStatus>(status);
   }
   result<std::unique_ptr<openFile>> openForReading(const std::string& path) override {
+    ++opens[path];
     const entry* found = reached(path);
     if (!found) return error{"The system cannot find the file specified."};
     if (found->unreadable) return error{"Access is denied."};
@@ -150,7 +152,8 @@ class fakeFiles final : public fileReader, public installFileSystem {
   }
   writeOutcome rename(const std::string& from, const std::string& to, const fileIdentity& moving,
                       const std::optional<fileIdentity>& replacing) override {
-    if (held.count(from) || held.count(to)) {
+    // Held without its deletion shared, or by a writer: no rename lets either in.
+    if (held.count(from) || held.count(to) || writing.count(from)) {
       return {writeFault::inUse, error{"The process cannot access the file."}};
     }
     if (!entries.count(from)) return {writeFault::other, error{"no such file"}};
@@ -169,7 +172,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
   writeOutcome remove(const std::string& path, const fileIdentity& removing) override {
     if (!entries.count(path)) return {};
     if (!isThe(path, removing)) return refuse("remove " + path);
-    if (running.count(path) || held.count(path)) {
+    if (running.count(path) || held.count(path) || writing.count(path)) {
       return {writeFault::inUse, error{"Access is denied."}};
     }
     if (!change("remove " + path)) return stopped();

@@ -36,10 +36,11 @@ constexpr const char* logFile = "C:\\Users\\u\\AppData\\Local\\Murvo\\Desktop\\r
 class fakeWatch final : public watchSystem, public logFiles {
  public:
   explicit fakeWatch(installertest::fakeFiles& files) : files_(files) {}
-  using event = std::function<wake(fakeWatch&, std::optional<uint64_t> timeout)>;
+  using event = std::function<changeReport(fakeWatch&, std::optional<uint64_t> timeout)>;
   std::deque<event> script;  // once it is done, the watcher is asked to end
   std::vector<std::vector<watchedFolder>> armed;
   std::vector<std::optional<uint64_t>> timeouts;
+  std::vector<uint64_t> holds;
   std::vector<std::string> running;
   bool nameHeld = false;
   std::vector<bool> claims;  // whether each claim of the name waited for its holder
@@ -64,9 +65,11 @@ class fakeWatch final : public watchSystem, public logFiles {
     armed.push_back(folders);
     return std::unique_ptr<folderWatch>(new folderWatch);
   }
-  result<wake> awaitChange(folderWatch&, std::optional<uint64_t> timeout_ms) override {
+  result<changeReport> awaitChange(folderWatch&, std::optional<uint64_t> timeout_ms,
+                                   uint64_t hold_ms) override {
     timeouts.push_back(timeout_ms);
-    if (script.empty()) return wake::ending;
+    holds.push_back(hold_ms);
+    if (script.empty()) return changeReport{wake::ending, {}, false};
     event next = std::move(script.front());
     script.pop_front();
     return next(*this, timeout_ms);
@@ -120,10 +123,15 @@ class fakeWatch final : public watchSystem, public logFiles {
 };
 
 // A wait in which time passes (the whole timeout) and nothing changes.
-wake timePasses(fakeWatch& watch, std::optional<uint64_t> timeout) {
+changeReport timePasses(fakeWatch& watch, std::optional<uint64_t> timeout) {
   EXPECT_TRUE(timeout) << "the watcher waits without a limit while a claude.exe arrives";
   watch.clock += timeout.value_or(0);
-  return wake::timedOut;
+  return changeReport{wake::timedOut, {}, false};
+}
+
+// A wait that the system ends, naming what changed.
+changeReport changed(std::vector<std::string> paths) {
+  return changeReport{wake::changed, std::move(paths), false};
 }
 
 struct desktop;
@@ -178,14 +186,14 @@ TEST(RunRepair, TheWatcherRoutesAVersionOnlyOnceItsClaudeExeIsCompleteAndAFolder
       files.directory(at += below);
     }
     w.clock += 5000;
-    return wake::changed;
+    return changed({package});
   });
   script.push_back([&](fakeWatch& w, std::optional<uint64_t>) {
     files.directory(dir);
     files.file(exe, claudeCode.substr(0, 4096));
     files.writing.insert(exe);
     w.clock += 10;
-    return wake::changed;
+    return changed({dir, exe});
   });
   for (int piece = 2; piece <= 4; ++piece) {
     script.push_back([&, piece](fakeWatch& w, std::optional<uint64_t> timeout) {
@@ -195,9 +203,11 @@ TEST(RunRepair, TheWatcherRoutesAVersionOnlyOnceItsClaudeExeIsCompleteAndAFolder
       files.entries[exe].lastWrite = piece;
       if (piece == 4) files.writing.erase(exe);  // the last piece, then closed
       w.clock += 300;
-      return wake::changed;
+      return changed({exe, exe});
     });
   }
+  // Looked at once per quiet period: the last piece is seen, then seen unchanged.
+  script.push_back(timePasses);
   script.push_back(timePasses);
   ASSERT_EQ(runRepair(d, {"--watch"}), 0);
   EXPECT_TRUE(d.routed(dir));
@@ -226,7 +236,7 @@ TEST(RunRepair, TheWatcherTakesTheFoldersItIsGivenAndLeavesARoutedOneAlone) {
     d.sys.disk.directory("C:\\pkg\\later\\3.0");
     d.sys.disk.file("C:\\pkg\\later\\3.0\\claude.exe", claudeCode);
     w.clock += 10;
-    return wake::changed;
+    return changed({"C:\\pkg\\later"});
   });
   d.watch.script.push_back(timePasses);
   ASSERT_EQ(runRepair(d, {"--watch"}), 0);
@@ -277,8 +287,10 @@ TEST(RunRepair, ASignedClaudeExeIsRoutedOnlyOnceItIsTheFileItsSignatureStates) {
     files.file(exe, signed_code);
     files.entries[exe].lastWrite = 2;
     w.clock += 50;
-    return wake::changed;
+    return changed({exe});
   });
+  // Looked at once a quiet period after the last look, then proven once quiet again.
+  script.push_back(timePasses);
   script.push_back(timePasses);
   ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
   EXPECT_EQ(files.bytesAt(dir + "\\claude.exe"), trampolineBytes);
@@ -304,7 +316,7 @@ TEST(RunRepair, AWriteThatFailsIsTriedAgainLaterAndSaidEachTime) {
     EXPECT_EQ(timeout, 10000u) << "the first retry";
     d.sys.disk.held.clear();
     w.clock += *timeout;
-    return wake::timedOut;
+    return changeReport{wake::timedOut, {}, false};
   });
   d.watch.script.push_back(timePasses);  // the quiet period again
   ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
@@ -430,12 +442,12 @@ TEST(RunRepair, AWatcherWhoseProgramIsReplacedHandsOverToTheNewOneBeforeItActs) 
       d.sys.disk.directory("C:\\cc\\2.1");
       d.sys.disk.file("C:\\cc\\2.1\\claude.exe", claudeCode);
       w.clock += 10;
-      return wake::changed;
+      return changed({"C:\\cc\\2.1\\claude.exe"});
     });
     for (int wait = 0; wait < 2; ++wait) {  // the quiet period, the retry
       d.watch.script.push_back([](fakeWatch& w, std::optional<uint64_t> timeout) {
         w.clock += timeout.value_or(0);
-        return wake::timedOut;
+        return changeReport{wake::timedOut, {}, false};
       });
     }
     ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0) << c.name;
@@ -457,6 +469,111 @@ TEST(RunRepair, TheNewProgramWaitsForTheSessionsNameAndSaysItTookOver) {
   EXPECT_EQ(d.watch.logLines().front(),
             "took over from the watcher before this one, whose program was replaced");
   EXPECT_TRUE(d.watch.started.empty()) << "its own file is the one it started from";
+}
+
+}  // namespace
+
+namespace {
+
+// A watcher over many routed version directories, each of whose files it opened once at its
+// first look: later looks at any of them show in the counts.
+struct manyRouted : desktop {
+  // A small Claude Code, so that 200 directories stay small.
+  const std::string small = [] {
+    std::string bytes = imagetest::imageHead({{{0x400, 0x400}}});
+    bytes.resize(0x800, 'c');
+    return bytes;
+  }();
+  std::map<std::string, int> opensAfterFirstLook;
+  explicit manyRouted(int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::string dir = "C:\\cc\\2.0." + std::to_string(i);
+      sys.disk.directory(dir);
+      sys.disk.file(dir + "\\claude.exe", trampolineBytes);
+      sys.disk.file(dir + "\\claude.vendor.exe", small);
+    }
+  }
+  // The opens of every file outside the directory since the first look.
+  std::vector<std::string> openedAgainOutside(const std::string& dir) const {
+    std::vector<std::string> again;
+    for (const auto& [path, count] : sys.disk.opens) {
+      if (!path.starts_with("C:\\cc\\") || path.starts_with(dir + "\\")) continue;
+      const auto before = opensAfterFirstLook.find(path);
+      if (before == opensAfterFirstLook.end() || before->second != count) again.push_back(path);
+    }
+    return again;
+  }
+};
+
+TEST(RunRepair, AChangeInOneOfManyDirectoriesIsLookedAtAloneAndALostChangeIsAFullLook) {
+  manyRouted d(200);
+  const std::string dir = "C:\\cc\\2.9", exe = dir + "\\claude.exe";
+  d.watch.script.push_back([&](fakeWatch& w, std::optional<uint64_t>) {
+    d.opensAfterFirstLook = d.sys.disk.opens;
+    d.sys.disk.directory(dir);
+    d.sys.disk.file(exe, claudeCode);
+    w.clock += 10;
+    return changed({dir, exe, exe});
+  });
+  d.watch.script.push_back(timePasses);  // the quiet period
+  // A change the system could not name: every directory is looked at again.
+  const std::string unnamed = "C:\\cc\\3.0";
+  d.watch.script.push_back([&](fakeWatch& w, std::optional<uint64_t>) {
+    EXPECT_TRUE(d.routed(dir));
+    EXPECT_EQ(d.openedAgainOutside(dir), std::vector<std::string>{})
+        << "only the directory that changed is looked at";
+    d.sys.disk.directory(unnamed);
+    d.sys.disk.file(unnamed + "\\claude.exe", claudeCode);
+    w.clock += 10;
+    return changeReport{wake::changed, {}, true};
+  });
+  d.watch.script.push_back(timePasses);
+  ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
+  EXPECT_TRUE(d.routed(unnamed));
+  EXPECT_FALSE(d.openedAgainOutside(unnamed).empty()) << "the full look opened the others again";
+}
+
+TEST(RunRepair, ADownloadToldAtEveryWriteIsLookedAtOncePerQuietPeriodAndWakesLittle) {
+  desktop d;
+  const std::string dir = "C:\\cc\\2.1", exe = dir + "\\claude.exe";
+  auto& files = d.sys.disk;
+  // A piece every 10 ms for 4 s, every write told; the watcher's hold lets time pass.
+  constexpr uint64_t pieceMs = 10, lastMs = 4000;
+  size_t wakes = 0;
+  std::function<changeReport(fakeWatch&, std::optional<uint64_t>)> writes =
+      [&](fakeWatch& w, std::optional<uint64_t>) {
+        ++wakes;
+        const uint64_t from = w.clock;
+        w.clock += std::max(pieceMs, w.holds.back());
+        const uint64_t upTo = std::min(w.clock, lastMs);
+        files.directory(dir);
+        files.file(exe, claudeCode.substr(0, claudeCode.size() * upTo / lastMs));
+        files.entries[exe].lastWrite = upTo;
+        if (upTo < lastMs) {
+          files.writing.insert(exe);
+          w.script.push_front(writes);
+        } else {
+          files.writing.erase(exe);
+        }
+        std::vector<std::string> told{dir};
+        for (uint64_t at = from; at < upTo; at += pieceMs) told.push_back(exe);
+        return changed(told);
+      };
+  d.watch.script.push_back(writes);
+  // Then the quiet periods it waits for, until it waits for a change alone.
+  for (int i = 0; i < 4; ++i) {
+    d.watch.script.push_back([](fakeWatch& w, std::optional<uint64_t> timeout) {
+      if (!timeout) return changeReport{wake::ending, {}, false};
+      w.clock += *timeout;
+      return changeReport{wake::timedOut, {}, false};
+    });
+  }
+  ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
+  EXPECT_TRUE(d.routed(dir));
+  // Each look opens claude.exe twice (the installer's inspection, the watcher's head).
+  const int looks = files.opens[exe] / 2;
+  EXPECT_LE(looks, static_cast<int>(lastMs / 400 + 3)) << "400 writes told";
+  EXPECT_LE(wakes, 2 * (lastMs / 400) + 2) << "a wake per write, rather than per quiet period";
 }
 
 }  // namespace

@@ -258,6 +258,90 @@ TEST(Repaired, SettlesExactlyWhereTheInstallerLeftTheDirectoryByRule) {
   }
 }
 
+TEST(WhereChanged, EachChangeIsTheVersionDirectoryItLiesIn) {
+  const std::vector<folderShape> folders{
+      {"C:\\cc", false}, {"D:\\one\\2.1", true}, {"E:\\", false}};
+  const struct {
+    const char* name;
+    std::vector<std::string> paths;
+    std::vector<std::string> directories;
+    bool everything;
+  } cases[] = {
+      {"a file in a version directory", {"C:\\cc\\2.1\\claude.exe"}, {"C:\\cc\\2.1"}, false},
+      {"a version directory made", {"C:\\cc\\2.2"}, {"C:\\cc\\2.2"}, false},
+      {"deeper below one", {"C:\\cc\\2.1\\resources\\a.dll"}, {"C:\\cc\\2.1"}, false},
+      {"many changes in a few: each once, in name order",
+       {"C:\\cc\\2.2\\claude.exe", "C:\\cc\\2.1\\claude.exe", "C:\\cc\\2.2\\claude.exe",
+        "C:\\cc\\2.2"},
+       {"C:\\cc\\2.1", "C:\\cc\\2.2"},
+       false},
+      {"the folder spelt in another case", {"c:\\CC\\2.1\\claude.exe"}, {"C:\\cc\\2.1"}, false},
+      {"a folder that is a version directory itself",
+       {"D:\\one\\2.1\\claude.exe", "D:\\one\\2.1\\x\\y"},
+       {"D:\\one\\2.1"},
+       false},
+      {"a drive's root as the folder", {"E:\\3.0\\claude.exe"}, {"E:\\3.0"}, false},
+      {"claude.exe made in the folder itself: it becomes a version directory",
+       {"C:\\cc\\Claude.exe"},
+       {},
+       true},
+      {"a name that only begins like the folder", {"C:\\ccc\\2.1\\claude.exe"}, {}, true},
+      {"outside every folder (where one may appear)", {"F:\\Packages\\Claude_x"}, {}, true},
+      {"the folder itself", {"C:\\cc"}, {}, true},
+      {"nothing named", {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    const changeWork work = whereChanged(folders, c.paths);
+    EXPECT_EQ(work.directories, c.directories) << c.name;
+    EXPECT_EQ(work.everything, c.everything) << c.name;
+  }
+}
+
+// What the schedule is asked, in order, and what is due after each step.
+TEST(LookSchedule, AChangedDirectoryIsLookedAtAtOnceButNoMoreOftenThanOncePerQuietPeriod) {
+  enum class ask { looked, changed, forget };
+  struct step {
+    ask what;
+    uint64_t at;
+    std::optional<uint64_t> next = std::nullopt;  // for looked
+    std::vector<std::string> dueThen = {};        // due at `at`, after the step
+    std::optional<uint64_t> earliest = std::nullopt;
+  };
+  const std::string a = "C:\\cc\\2.1";
+  const struct {
+    const char* name;
+    std::vector<step> steps;
+  } cases[] = {
+      {"a directory never looked at: at once", {{ask::changed, 50, std::nullopt, {a}, 50}}},
+      {"told again and again within the quiet period: one look, a quiet period after the last",
+       {{ask::looked, 100},
+        {ask::changed, 110, std::nullopt, {}, 500},
+        {ask::changed, 300, std::nullopt, {}, 500},
+        {ask::changed, 499, std::nullopt, {}, 500},
+        {ask::changed, 500, std::nullopt, {a}, 500}}},
+      {"told long after the last look: at once",
+       {{ask::looked, 100}, {ask::changed, 9000, std::nullopt, {a}, 9000}}},
+      {"a look asked for earlier than the change allows stays",
+       {{ask::looked, 100, 300, {}, 300}, {ask::changed, 150, std::nullopt, {}, 300}}},
+      {"a later retry is brought forward by a change",
+       {{ask::looked, 100, 60000, {}, 60000}, {ask::changed, 150, std::nullopt, {}, 500}}},
+      {"a look that asks for none, and no change: never",
+       {{ask::looked, 100, 300, {}, 300}, {ask::looked, 200}}},
+      {"forgotten: a change is a first look again",
+       {{ask::looked, 100}, {ask::forget, 110}, {ask::changed, 120, std::nullopt, {a}, 120}}},
+  };
+  for (const auto& c : cases) {
+    lookSchedule schedule(400);
+    for (const step& s : c.steps) {
+      if (s.what == ask::looked) schedule.looked(a, s.at, s.next);
+      if (s.what == ask::changed) schedule.changed(a, s.at);
+      if (s.what == ask::forget) schedule.forget(a);
+      EXPECT_EQ(schedule.due(s.at), s.dueThen) << c.name << ", at " << s.at;
+      EXPECT_EQ(schedule.next(), s.earliest) << c.name << ", at " << s.at;
+    }
+  }
+}
+
 TEST(WatchPlan, AFolderThatIsMissingIsAwaitedFromTheNearestFolderAbove) {
   const std::set<std::string> there{"C:\\Users\\u\\AppData\\Roaming",
                                     "C:\\Users\\u\\AppData\\Roaming\\Claude\\claude-code",

@@ -481,8 +481,12 @@ TEST(Installer, AHeldFileOrAnotherInstallerChangesNothing) {
        "failed: %s (routed): could not rename %s\\claude.vendor.exe to %s\\claude.exe (another "
        "program holds %s\\claude.vendor.exe open"},
       // Claude Desktop writing a new version's claude.exe: looked at without getting in the
-      // writer's way, and the rename, which asks for more, fails cleanly while it holds it.
+      // writer's way, and the rename, which lets no writer in, fails cleanly while one holds
+      // it, also one that shares everything.
       {"being written", &notInstalled, L"install", L"claude.exe", GENERIC_WRITE, FILE_SHARE_READ,
+       "failed: %s (not installed): could not rename"},
+      {"being written, everything shared", &notInstalled, L"install", L"claude.exe", GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
        "failed: %s (not installed): could not rename"},
       // A writer that lets no reader in: not read, not touched.
       {"being written, no reader let in", &notInstalled, L"install", L"claude.exe", GENERIC_WRITE,
