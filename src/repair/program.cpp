@@ -187,7 +187,8 @@ class watcher {
         timing_(timing) {
     result<std::string> path = watch_.programPath();
     if (path.ok()) program_ = std::move(path.value());
-    programFile_.startedFrom = ownFile();
+    if (const std::optional<programLook> file = ownFile())
+      programFile_.startedFrom = file->identity;
   }
 
   // The folders as the installer takes them: those named, else MURVO_DESKTOP_VERSIONS, else
@@ -220,10 +221,10 @@ class watcher {
     bool everything = true;
     bool woken = false;  // by a change, rather than by the time
     for (;;) {
-      const std::optional<fileIdentity> file = ownFile();
+      const std::optional<programLook> file = ownFile();
       const handOverVerdict upgrade =
-          judgeProgramFile(programFile_, file, watch_.steadyMilliseconds());
-      if (upgrade.start && handedOver(*file)) return 0;
+          judgeProgramFile(programFile_, file, watch_.steadyMilliseconds(), timing_.quietMs);
+      if (upgrade.start && handedOver(file->identity)) return 0;
       if (everything || !armed_) {
         takeFolders();
         rearm();
@@ -272,9 +273,13 @@ class watcher {
   void rearm() {
     std::vector<watchedFolder> plan = watchPlan(
         folders_, awaited_, [this](const std::string& path) { return watch_.isFolder(path); });
+    const bool complete = !plan.empty();
+    // The names in this program's own folder: an upgrade puts a new build there.
+    const watchedFolder own{directoryPart(program_), false, true};
+    if (!program_.empty()) plan.push_back(own);
     if (plan == plan_ && armed_) return;
     for (const watchedFolder& folder : plan) {
-      if (std::find(plan_.begin(), plan_.end(), folder) != plan_.end()) continue;
+      if (folder == own || std::find(plan_.begin(), plan_.end(), folder) != plan_.end()) continue;
       const bool awaited =
           std::find(awaited_.begin(), awaited_.end(), folder.path) != awaited_.end();
       log_.line(folder.wholeTree ? formatMessage("watching %s", {folder.path})
@@ -284,7 +289,7 @@ class watcher {
     }
     armed_.reset();
     plan_ = std::move(plan);
-    complete_ = !plan_.empty();
+    complete_ = complete;
     result<std::unique_ptr<folderWatch>> armed = watch_.watch(plan_);
     if (!armed.ok()) {
       log_.line(formatMessage("could not watch the folders: %v", {armed.failure()}));
@@ -435,8 +440,12 @@ class watcher {
     }
   }
 
-  std::optional<fileIdentity> ownFile() {
-    return program_.empty() ? std::nullopt : sys_.files().entryIdentity(program_);
+  std::optional<programLook> ownFile() {
+    if (program_.empty()) return std::nullopt;
+    result<std::optional<fileStatus>> status = sys_.files().entryStatus(program_);
+    if (!status.ok() || !status.value() || !status.value()->identity) return std::nullopt;
+    return programLook{*status.value()->identity, status.value()->size,
+                       status.value()->lastWriteTime};
   }
 
   // Starts the program now at this one's path to take this one's place; true when it runs
