@@ -4,7 +4,6 @@
 #include "base/identification.h"
 #include "base/version_directory.h"
 #include "child/launch.h"
-#include "config/config.h"
 #include "driver/diagnostics_report.h"
 #include "driver/environment_handoff.h"
 #include "driver/routing.h"
@@ -64,18 +63,17 @@ uint32_t runTrampoline(platform& sys) {
 
   // Listed once: every read and change below works on what the child will receive.
   environmentView env(sys, sys.environmentList());
-  config cfg;
-  const routingDecision decision = decideRouting(sys, env, cfg);
-  if (decision.outcome == route::refused) return exitConfig;
+  const routingDecision decision = decideRouting(sys, env);
+  const startJudgement& judged = decision.judged;
+  if (judged.byRules == route::refused) return exitConfig;
 
-  if (decision.outcome == route::routed) {
-    headerSet merged;
-    if (!handOffEnvironment(sys, env, cfg, decision.failClosed(cfg), merged)) {
-      writeSupportLine(sys, decision.choice);
+  if (judged.byRules == route::routed) {
+    if (!handOffEnvironment(sys, env, judged)) {
+      writeSupportLine(sys, judged.choice);
       return exitConfig;
     }
     if (decision.diagnostics) {
-      writeDiagnosticsReport(sys, env, cfg, merged, decision.choice, real_path);
+      writeDiagnosticsReport(sys, env, judged.record, judged.merged, judged.choice, real_path);
     }
   }
 

@@ -5,6 +5,7 @@
 #include "base/build_info.h"
 #include "base/identification.h"
 
+#include "config/start_cases.h"
 #include "fake_platform.h"
 
 namespace trampoline {
@@ -299,6 +300,42 @@ TEST(RunTrampoline, ARoutedRunReadsAndChangesWhatTheChildReceives) {
   EXPECT_EQ(sys.startedValues("ANTHROPIC_BASE_URL"), std::vector<std::string>{"https://gw"});
   EXPECT_EQ(sys.startedValues("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL"),
             std::vector<std::string>{});
+}
+
+// Every start of the shared table, as the trampoline acts on it: refused with 78 and nothing
+// started, or the child started routed or unrouted, with the headers the judgement gives.
+TEST(RunTrampoline, ActsOnEveryStartAsItIsJudged) {
+  for (const testing::startCase& c : testing::startCases()) {
+    fakePlatform sys;
+    sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
+    if (!c.inherited.empty()) sys.env.emplace_back("ANTHROPIC_CUSTOM_HEADERS", c.inherited);
+    if (c.file)
+      sys.fileBytes.insert_or_assign("C:\\Users\\ann\\.murvo\\desktop\\gateway.conf", *c.file);
+    if (c.closedByPolicy) {
+      sys.policy.setText(policyScope::machine, policyName::failurePolicy, registryValue::kind::text,
+                         "closed");
+    }
+    sys.addRealExecutable();
+    const uint32_t status = runTrampoline(sys);
+    const bool started = sys.saw(std::string("startInJob ") + realPath);
+    EXPECT_EQ(status, c.outcome == route::refused ? 78u : 0u) << c.name;
+    EXPECT_EQ(started, c.outcome != route::refused) << c.name;
+    // A line for each configured line the rules refuse; none for those the merge leaves out.
+    size_t refused = 0, warned = 0;
+    for (const std::string& lost : c.lost) refused += lost.ends_with(": refused");
+    for (const std::string& line : sys.lines)
+      warned += line.find(": ignoring configured ") != std::string::npos;
+    EXPECT_EQ(warned, refused) << c.name;
+    if (!started) continue;
+    EXPECT_EQ(sys.startedValues("ANTHROPIC_BASE_URL").size(), c.outcome == route::routed ? 1u : 0u)
+        << c.name;
+    const std::vector<std::string> headers = sys.startedValues("ANTHROPIC_CUSTOM_HEADERS");
+    if (c.inheritedAsItCame) {
+      EXPECT_EQ(headers, std::vector<std::string>{c.inherited}) << c.name;
+    } else if (c.outcome == route::routed && !headers.empty()) {
+      EXPECT_NE(headers.front(), c.inherited) << c.name;
+    }
+  }
 }
 
 }  // namespace

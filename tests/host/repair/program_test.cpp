@@ -380,10 +380,10 @@ TEST(RunRepair, OnceItRepairsEndsWithTheInstallersStatusAndLogsEachLine) {
       {"no folder at all: neither named nor listed, nor any of Claude Desktop's",
        {},
        {},
-       66,
+       0,
        {"found no version directory of Claude Desktop: looked in "
         "C:\\Users\\u\\AppData\\Local\\Packages\\Claude_*\\LocalCache\\Roaming\\Claude\\"
-        "claude-code"}},
+        "claude-code; nothing to route for this user"}},
       {"a MURVO_DESKTOP_VERSIONS that lists nothing",
        {},
        {{"MURVO_DESKTOP_VERSIONS", ";"}},
