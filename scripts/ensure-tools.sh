@@ -23,6 +23,7 @@ needs=(
   /usr/bin/wixl                           wixl
   /usr/bin/msibuild                       msitools
   /usr/bin/faketime                       faketime
+  /usr/bin/jq                             jq
   "$@"
 )
 

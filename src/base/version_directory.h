@@ -16,5 +16,9 @@ inline constexpr std::string_view newName = "claude.exe.murvo-new";
 inline constexpr std::string_view asideName = "claude.exe.murvo-old";
 // Held while an installer works here; the system removes it when its holder ends.
 inline constexpr std::string_view lockName = "murvo-install.lock";
+// What an installer writes into its lock, so that one that outlived its holder (a power cut)
+// is known for this project's own and may go.
+inline constexpr std::string_view lockContent =
+    "murvo-desktop-install works in this directory while it holds this file\r\n";
 
 }  // namespace trampoline

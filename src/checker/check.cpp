@@ -5,9 +5,8 @@
 #include "checker/hints.h"
 #include "checker/refusals.h"
 #include "checker/wording.h"
-#include "config/config.h"
-#include "config/policy.h"
 #include "config/refused_name.h"
+#include "config/start_judgement.h"
 
 namespace trampoline::checker {
 namespace {
@@ -182,69 +181,84 @@ lineFault& refuse(report& out, lineReport& line) {
   return out.faults.emplace_back();
 }
 
-}  // namespace
-
-route runOf(const source& from, const report& r) {
-  return from.readError ? routeUnder(from.choice, config()) : r.outcome;
+// The report of a line that set a header: every such line has one, in the order of lines.
+lineReport& reportOfLine(report& out, uint32_t number) {
+  return *std::lower_bound(
+      out.lines.begin(), out.lines.end(), number,
+      [](const lineReport& line, uint32_t wanted) { return line.number < wanted; });
 }
+
+// Fills in the report what the start was judged to do; lines recorded its parse.
+void fillIn(report& out, const startJudgement& judged, const recorder& lines) {
+  out.outcome = judged.outcome;
+  out.baseURL = judged.record.baseURL;
+  if (!out.baseURL.empty()) out.url = judgeBaseURL(out.baseURL);
+  out.failClosed = judged.record.failClosed;
+  out.closedByPolicy = judged.choice.closedByPolicy;
+  out.closed = judged.closed;
+  for (uint32_t place : lines.envLines()) out.envNames.push_back(out.lines[place].name);
+  const bool routed = judged.byRules == route::routed;
+  if (routed) out.inheritedHeaders = static_cast<uint32_t>(judged.inheritedLines);
+
+  // What the merge and the join leave out of the configured lines, each told at the line
+  // that set it; the join at the last of them, which took the joined lines past the bound.
+  lineReport* last_joined = nullptr;
+  for (const lostLine& lost : judged.lost) {
+    if (lost.why == lineLoss::refused) continue;
+    lineReport& line = reportOfLine(out, lost.number);
+    if (lost.why == lineLoss::joinTooLong) {
+      if (!last_joined || line.number > last_joined->number) last_joined = &line;
+      continue;
+    }
+    // Only a new name beyond those the inherited lines hold: the line itself was admitted.
+    lineFault& fault = refuse(out, line);
+    fault.header = headerFaultKind::tooMany;
+    fault.noRoom = true;
+    fault.inheritedLines = out.inheritedHeaders;
+  }
+  const bool fits = !routed || judged.joined.fits;
+  if (!fits) {
+    lineFault joined;
+    joined.joinedUnits = static_cast<uint32_t>(judged.joined.units);
+    joined.failClosed = judged.closed;
+    joined.inheritedLines = out.inheritedHeaders;
+    if (last_joined) {
+      refuse(out, *last_joined) = joined;
+    } else {
+      // The inherited lines alone are too long: no line of the file is to blame.
+      out.joinedWithoutLine = joined;
+    }
+  }
+  if (judged.leavesInheritedAsItIs()) {
+    out.inheritedAsItIs = fits ? inheritedKept::noLineAdmitted : inheritedKept::joinTooLong;
+    out.inheritedRefused = static_cast<uint32_t>(judged.inheritedRefused);
+  }
+  if (!fits) return;
+  // The configured names in the record's order, but those the merge leaves out.
+  for (uint32_t place : lines.headerLines()) {
+    const lineReport& line = out.lines[place];
+    if (line.what != verdict::refused) out.headerNames.push_back(line.name);
+  }
+}
+
+}  // namespace
 
 report checkText(std::string_view text, const configChoice& choice, std::string_view inherited) {
   report out;
   out.text = text;
   out.lines.reserve(linesToKeep(text));
-  config cfg;
   recorder lines(out);
   // After a final line feed the parser sees one more, empty line, which no editor shows: a
   // blank line, of which no report is kept.
-  cfg.parse(text, lines);
+  const startJudgement judged = judgeRead(choice, nullptr, text, inherited, &lines);
+  fillIn(out, judged, lines);
+  return out;
+}
 
-  out.outcome = routeUnder(choice, cfg);
-  out.baseURL = cfg.baseURL;
-  if (!cfg.baseURL.empty()) out.url = judgeBaseURL(cfg.baseURL);
-  out.failClosed = cfg.failClosed;
-  out.closedByPolicy = choice.closedByPolicy;
-  const bool closed = cfg.failClosed || choice.closedByPolicy;
-  for (uint32_t place : lines.envLines()) out.envNames.push_back(out.lines[place].name);
-  if (out.outcome != route::routed) {
-    for (uint32_t place : lines.headerLines()) {
-      out.headerNames.push_back(out.lines[place].name);
-    }
-    return out;
-  }
-
-  // The configured lines merged with the inherited ones as the hand-off merges them; each is
-  // named by the line that set it, which the report's views point into.
-  headerSet merged;
-  size_t slot = 0;
-  std::vector<lineReport*> crowded_out;
-  out.inheritedHeaders = static_cast<uint32_t>(
-      mergeHeaders(merged, inherited, cfg.headers.lines, [&](const headerAnswer& answer) {
-        lineReport& line = out.lines[lines.headerLines()[slot++]];
-        if (answer.refused()) {
-          crowded_out.push_back(&line);
-        } else {
-          out.headerNames.push_back(line.name);
-        }
-      }));
-  // Only a new name beyond those the inherited lines hold: the line itself was admitted.
-  for (lineReport* line : crowded_out) {
-    lineFault& fault = refuse(out, *line);
-    fault.header = headerFaultKind::tooMany;
-    fault.inheritedLines = out.inheritedHeaders;
-  }
-  const headerHandOff headers = handOffOfHeaders(merged);
-  if (!headers.fits) {
-    // Told at the last line that set a header, which took the joined lines past the bound:
-    // the inherited lines alone fit, since they came in a variable.
-    lineReport& last =
-        out.lines[*std::max_element(lines.headerLines().begin(), lines.headerLines().end())];
-    lineFault& fault = refuse(out, last);
-    fault.joinedUnits = static_cast<uint32_t>(headers.units);
-    fault.failClosed = closed;
-    fault.inheritedLines = out.inheritedHeaders;
-    if (closed) out.outcome = route::refused;
-    out.headerNames.clear();
-  }
+report checkUnread(const configChoice& choice, const std::string& readError) {
+  report out;
+  recorder lines(out);
+  fillIn(out, judgeRead(choice, &readError, {}, {}), lines);
   return out;
 }
 

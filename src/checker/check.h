@@ -14,4 +14,8 @@ namespace trampoline::checker {
 report checkText(std::string_view text, const configChoice& choice = configChoice(),
                  std::string_view inherited = {});
 
+// What the trampoline makes of a gateway.conf it could not read for readError, under the
+// policy values of choice: no route, and refused only by the policy.
+report checkUnread(const configChoice& choice, const std::string& readError);
+
 }  // namespace trampoline::checker

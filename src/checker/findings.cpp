@@ -83,6 +83,9 @@ void visitFindings(const source& from, const report& r, const findingList& found
   }
   // What the gateway URL gives, told with the line it comes from, or first of all when no
   // line names it.
+  if (r.joinedWithoutLine) {
+    visit.seen({severity::error, subject::joined, nullptr, nullptr, 0, &*r.joinedWithoutLine});
+  }
   const lineReport* gateway = gatewayLine(r);
   const auto gatewayFindings = [&] {
     if (!r.gatewayUsable()) {
@@ -122,7 +125,7 @@ std::string_view appendLineVerdict(std::string& out, const finding& f) {
   switch (l.what) {
     case verdict::refused:
       appendKeyAndName(out, l);
-      out += " refused: ";
+      out += f.fault->noRoom ? " dropped: " : " refused: ";
       return appendReason(out, *f.fault);
     case verdict::replaced: {
       appendKeyAndName(out, l);
@@ -198,6 +201,8 @@ std::string_view appendMessage(std::string& out, const finding& f, const finding
       out += "cannot read it: ";
       out += *from.readError;
       return "unreadable";
+    case subject::joined:
+      return appendReason(out, *f.fault);
   }
   return {};
 }

@@ -20,6 +20,7 @@ enum class subject : uint8_t {
   gateway,     // no usable gateway
   query,       // a usable gateway URL with a query or fragment
   unreadable,  // the file cannot be read
+  joined,      // the inherited header lines alone are longer than a variable holds
 };
 
 struct finding {
@@ -28,7 +29,7 @@ struct finding {
   const lineReport* line = nullptr;  // nothing: the file as a whole
   const hint* note = nullptr;        // of a hint
   uint32_t byte = 0;                 // of the line, from 0
-  const lineFault* fault = nullptr;  // of a refused line
+  const lineFault* fault = nullptr;  // of a refused line, or of the inherited lines joined
 };
 
 // What a check found, counted; the findings themselves are gone through when they are

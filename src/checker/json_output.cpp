@@ -138,7 +138,7 @@ void appendJsonFile(std::string& out, const source& from, const report& r, const
     }
   }
   if (!first) out += ']';
-  const route run = runOf(from, r);
+  const route run = r.outcome;
   if (!from.readError || run == route::refused) {
     out += ",\"gateway\":";
     if (!from.readError && r.gatewayUsable()) {
@@ -146,13 +146,17 @@ void appendJsonFile(std::string& out, const source& from, const report& r, const
     } else {
       out += "null";
     }
-    const bool closed = from.choice.closedByPolicy || (!from.readError && r.failClosed);
-    text(out, ",\"failure_policy\":", closed ? "closed" : "open");
+    text(out, ",\"failure_policy\":", r.closed ? "closed" : "open");
   }
   text(out, ",\"run\":", routeCode(run));
   if (!from.readError && r.outcome == route::routed) {
     names(out, ",\"headers\":", r.headerNames);
     if (r.inheritedHeaders != 0) number(out, ",\"inherited_headers\":", r.inheritedHeaders);
+    if (r.inheritedAsItIs != inheritedKept::no) {
+      text(out, ",\"inherited_as_it_came\":",
+           r.inheritedAsItIs == inheritedKept::noLineAdmitted ? "no-line-admitted"
+                                                              : "headers-joined-too-long");
+    }
     names(out, ",\"env\":", r.envNames);
   }
   number(out, ",\"status\":", static_cast<size_t>(status));

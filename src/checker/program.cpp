@@ -188,6 +188,7 @@ checked checkOne(programSystem& sys, const std::optional<std::string>& path, for
                   sys.environment().get(customHeadersVariable).value_or(std::string()));
   } else {
     from.readError = text.failure().message;
+    r = checkUnread(from.choice, *from.readError);
   }
   const findingList found = findingsOf(from, r);
   checked one;

@@ -107,11 +107,13 @@ std::string_view describeHeader(std::string& out, const lineFault& f) {
       return words(out, f, "header-credential",
                    "a credential-bearing name: pass credentials otherwise");
     case headerFaultKind::tooMany:
-      if (f.inheritedLines != 0) {
-        out += headerTooMany;
-        out += ", with the ";
+      if (f.noRoom) {
+        out += "no room for a new name beside the ";
         appendInherited(out, f.inheritedLines);
-        return "header-too-many";
+        out += " (the trampoline keeps ";
+        appendNumber(out, maxHeaderLines);
+        out += "): the trampoline drops it without a line";
+        return "header-no-room";
       }
       return words(out, f, "header-too-many", headerTooMany);
     case headerFaultKind::none:

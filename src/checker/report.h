@@ -60,6 +60,9 @@ struct lineFault {
   // holds, which the hand-off refuses: their length in UTF-16 code units. 0 otherwise.
   uint32_t joinedUnits = 0;  // at most the 64 KiB of a file's text
   bool failClosed = false;   // with joinedUnits: the run then refuses to start
+  // Of a header line whose new name finds no room beside the inherited lines: the merge
+  // drops it without a line, though the line itself was admitted.
+  bool noRoom = false;
   // Of a header line refused for the joined length or for a name too many: how many lines
   // the environment's inherited ANTHROPIC_CUSTOM_HEADERS gave the merge. 0 without any.
   uint32_t inheritedLines = 0;
@@ -94,6 +97,14 @@ struct lineReport {
   std::string_view name;  // header or env name as the trampoline names it; may be empty
 };
 
+// Why a routed run hands ANTHROPIC_CUSTOM_HEADERS over as it inherited it.
+enum class inheritedKept : uint8_t {
+  no,              // the merged lines replace it, or there is none
+  noLineAdmitted,  // every inherited line breaks the header rules and no configured one is
+                   // admitted: the trampoline sets nothing
+  joinTooLong,     // the lines joined are longer than a variable holds, and the run goes on
+};
+
 // Everything the checker says about one text of gateway.conf; it holds views into the text.
 struct report {
   // Whether the gateway URL routes; the run may still refuse (a closed policy whose hand-off
@@ -114,9 +125,15 @@ struct report {
   std::string baseURL;
   bool failClosed = false;      // the file's own failure_policy
   bool closedByPolicy = false;  // the FailurePolicy policy value
+  bool closed = false;          // either closes the run
   // The lines the environment's inherited ANTHROPIC_CUSTOM_HEADERS gave a routed run, which
   // the child receives before the configured ones.
   uint32_t inheritedHeaders = 0;
+  inheritedKept inheritedAsItIs = inheritedKept::no;
+  uint32_t inheritedRefused = 0;  // with inheritedAsItIs: its lines the header rules refuse
+  // The joined headers' length when the inherited lines alone are longer than a variable
+  // holds and no configured line joins them, so that no line is to blame.
+  std::optional<lineFault> joinedWithoutLine;
   std::vector<std::string_view> headerNames;  // configured, in the order the child receives them
   std::vector<std::string_view> envNames;
 };
@@ -126,11 +143,6 @@ struct lookup {
   std::string name;
   bool set = false;
 };
-
-// Where the text came from.
-struct source;
-// What a run does: the report's route, or for a file that could not be read the policy's.
-route runOf(const source& from, const report& r);
 
 struct source {
   std::string path;    // empty when no location could be found

@@ -22,7 +22,7 @@ int rank(int status) {
 
 int exitStatus(const source& from, const report& r, const findingList& found) {
   // A closed policy refuses a run whatever the file: that outranks an unreadable file.
-  if (runOf(from, r) == route::refused) return statusRefused;
+  if (r.outcome == route::refused) return statusRefused;
   if (from.readError) return statusUnreadable;
   if (r.outcome == route::unrouted || found.errors > 0) return statusFailed;
   return found.warnings > 0 ? statusWarned : statusClean;

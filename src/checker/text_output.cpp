@@ -126,12 +126,22 @@ void outcome(std::string& out, const report& r) {
     line(out, "gateway: none usable");
   }
   line(out, "failure policy: %s%s",
-       {r.failClosed || r.closedByPolicy ? "closed" : "open",
-        r.closedByPolicy ? " (FailurePolicy policy)" : ""});
+       {r.closed ? "closed" : "open", r.closedByPolicy ? " (FailurePolicy policy)" : ""});
   switch (r.outcome) {
     case route::routed:
       line(out, "a run would: start Claude Code routed through the gateway");
-      if (r.inheritedHeaders == 0) {
+      if (r.inheritedAsItIs == inheritedKept::noLineAdmitted) {
+        line(out,
+             "headers the child gets: the inherited %s as it came: none of its %d %s is one the "
+             "trampoline admits and no configured line is admitted, so it sets nothing",
+             {std::string_view(customHeadersVariable), r.inheritedRefused,
+              r.inheritedRefused == 1 ? "line" : "lines"});
+      } else if (r.inheritedAsItIs == inheritedKept::joinTooLong) {
+        line(out,
+             "headers the child gets: the inherited %s as it came: the header lines joined are "
+             "longer than a variable holds, so it sets none",
+             {std::string_view(customHeadersVariable)});
+      } else if (r.inheritedHeaders == 0) {
         line(out, "headers the child gets: %s (and any inherited %s lines)",
              {listed(r.headerNames), std::string_view(customHeadersVariable)});
       } else {
@@ -162,9 +172,8 @@ bool writeTextReport(reportSink& to, const source& from, const report& r, const 
   describer describe(to, out, found, from);
   eachFinding(from, r, found, describe);
   if (from.readError) {
-    line(out, runOf(from, r) == route::refused
-                  ? "a run would: refuse to start Claude Code (status 78)"
-                  : "a run would: start Claude Code unrouted");
+    line(out, r.outcome == route::refused ? "a run would: refuse to start Claude Code (status 78)"
+                                          : "a run would: start Claude Code unrouted");
   } else {
     outcome(out, r);
   }

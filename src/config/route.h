@@ -24,8 +24,8 @@ inline route routeFor(const config& cfg) {
   return cfg.failClosed ? route::refused : route::unrouted;
 }
 
-// What the hand-off of a routed run does with its header lines joined (those mergeHeaders
-// gives, the inherited ones first): sets them, or, when they are longer than a variable holds,
+// What the hand-off of a routed run does with its header lines joined (the inherited ones
+// first, then the configured ones): sets them, or, when they are longer than a variable holds,
 // fails; the run then ends with 78 under a closed policy and goes on without them under an
 // open one. The environment view refuses by the same rule.
 struct headerHandOff {

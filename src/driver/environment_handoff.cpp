@@ -15,11 +15,9 @@ bool survives(messageSink& out, bool failClosed, std::string_view format, std::s
 
 }  // namespace
 
-bool handOffEnvironment(messageSink& out, environmentView& env, const config& cfg, bool failClosed,
-                        headerSet& merged) {
-  mergeHeaders(merged, env.get(customHeadersVariable).value_or(std::string()), cfg.headers.lines,
-               [](const headerAnswer&) {});
-
+bool handOffEnvironment(messageSink& out, environmentView& env, const startJudgement& judged) {
+  const config& cfg = judged.record;
+  const bool failClosed = judged.closed;
   if (!survives(out, failClosed, "could not set %s: %v", baseURLVariable,
                 env.set(baseURLVariable, cfg.baseURL))) {
     return false;
@@ -27,9 +25,9 @@ bool handOffEnvironment(messageSink& out, environmentView& env, const config& cf
   // Cleared before the assignments, so only a configured value of it reaches the child.
   env.unset(firstPartyVariable);
   // With no admitted line the inherited value, if any, stays as it was.
-  if (!merged.lines.empty() &&
+  if (judged.setsHeaders() &&
       !survives(out, failClosed, "could not set %s: %v", customHeadersVariable,
-                env.set(customHeadersVariable, merged.join()))) {
+                env.set(customHeadersVariable, judged.merged.join()))) {
     return false;
   }
   for (const envVar& entry : cfg.env) {

@@ -1,7 +1,5 @@
 #include "driver/routing.h"
 
-#include "config/config_file.h"
-#include "config/config_path.h"
 #include "config/diagnostics.h"
 
 namespace trampoline {
@@ -23,26 +21,27 @@ void writePolicyLines(messageSink& out, const configChoice& choice, bool ignored
   }
 }
 
-routingDecision decideRouting(platform& sys, envLookup& env, config& cfg) {
-  routingDecision decision;
-  decision.choice = chooseConfig(env, sys.policyValues());
-  const configChoice& choice = decision.choice;
+routingDecision decideRouting(platform& sys, envLookup& env) {
+  routingDecision decision{judgeStart(sys.files(), env, sys.policyValues())};
+  const startJudgement& judged = decision.judged;
+  const configChoice& choice = judged.choice;
   writePolicyLines(sys, choice, true);
-
-  // A configuration that could not be read leaves cfg empty: such a run is never routed,
-  // and refused only by the policy, whatever the unread file says.
-  const result<std::string> text =
-      choice.location.empty() ? result<std::string>(error{std::string(unresolvedConfigPath)})
-                              : readConfigFile(sys.files(), choice.location);
-  if (text.ok()) cfg.parse(text.value(), sys);
+  for (const lostLine& line : judged.lost) {
+    if (line.why != lineLoss::refused) continue;
+    if (line.kind == lineKind::header) {
+      warnf(sys, "ignoring configured header %q (malformed, auth-bearing, or too many)",
+            std::string_view(line.name));
+    } else {
+      warnf(sys, "ignoring configured env %q (not allowlisted, malformed, or too many)",
+            std::string_view(line.name));
+    }
+  }
 
   decision.diagnostics = diagnosticsOn(env);
-  decision.outcome = routeUnder(choice, cfg);
-  if (decision.outcome == route::routed) return decision;
+  if (judged.byRules == route::routed) return decision;
 
-  const std::string_view reason =
-      whyNotRouted(choice, text.ok() ? nullptr : &text.failure().message, cfg);
-  if (decision.outcome == route::refused) {
+  const std::string_view reason = judged.reason;
+  if (judged.byRules == route::refused) {
     warnf(sys, "refusing to start Claude Code: %s (%s=closed)", reason,
           choice.closedByPolicy ? policyValueNames[static_cast<size_t>(policyName::failurePolicy)]
                                 : "failure_policy");

@@ -2,29 +2,25 @@
 
 #include <string>
 
-#include "config/config.h"
 #include "config/policy.h"
-#include "config/route.h"
+#include "config/start_judgement.h"
 #include "platform/env_lookup.h"
 #include "platform/platform.h"
 
 namespace trampoline {
 
-// What loading the configuration decided, with the values later steps print again.
+// What the start was judged to do, with the values later steps print again.
 struct routingDecision {
-  route outcome = route::unrouted;
-  configChoice choice;       // where gateway.conf is, and what the policy values decide
+  startJudgement judged;
   bool diagnostics = false;  // the run's one reading of the diagnostics switch
-
-  // Under a closed policy, the file's or the administrator's, a failed change ends the run.
-  bool failClosed(const config& cfg) const { return cfg.failClosed || choice.closedByPolicy; }
 };
 
-// Locates, reads and parses the configuration into cfg and decides the route, reading the
-// variables from env and the policy values from sys. A policy value that does not count has
-// had its line written here, and an unrouted or refused run its own, with the support line
-// after it; the environment is not touched.
-routingDecision decideRouting(platform& sys, envLookup& env, config& cfg);
+// Judges the start, reading the variables from env and the files and policy values from sys,
+// and words it: a policy value that does not count has had its line written here, then each
+// configured line the rules refuse, and an unrouted or refused run its own, with the support
+// line after it; the environment is not touched. A routed run whose joined headers do not
+// fit a variable is refused by its hand-off, in the system's words.
+routingDecision decideRouting(platform& sys, envLookup& env);
 
 // The configuration path, or "(unresolved)" when none could be found.
 std::string orUnresolved(const std::string& location);

@@ -1,15 +1,13 @@
 #include "driver/run.h"
 
 #include "base/exit_status.h"
-#include "base/identification.h"
 #include "base/version_directory.h"
 #include "child/launch.h"
-#include "config/config.h"
 #include "driver/diagnostics_report.h"
 #include "driver/environment_handoff.h"
 #include "driver/routing.h"
+#include "driver/self_start.h"
 #include "paths/windows_path.h"
-#include "text/fold_equal.h"
 
 namespace trampoline {
 
@@ -22,16 +20,6 @@ uint32_t brokenInstall(platform& sys, std::string_view what, const std::string& 
         "re-run `npx murvo-claude` to repair this install, or delete this version directory "
         "to let Claude Desktop download it again");
   return exitOsFile;
-}
-
-// Whether the real executable is a copy of the trampoline, which would start itself again
-// without end. Claude Code is far larger than any trampoline, so it is never read.
-bool isTrampolineCopy(platform& sys, const std::string& real_path, uint64_t size) {
-  if (!mayBeTrampoline(size)) return false;
-  result<std::unique_ptr<openFile>> opened = sys.files().openForReading(real_path);
-  if (!opened.ok() || !opened.value()) return false;
-  result<std::string> bytes = opened.value()->read(static_cast<size_t>(size) + 1);
-  return bytes.ok() && carriesIdentificationMarker(bytes.value());
 }
 
 }  // namespace
@@ -47,35 +35,28 @@ uint32_t runTrampoline(platform& sys) {
   const std::string& own_path = resolved ? *resolved : own.value();
   const std::string real_path = joinPath(directoryPart(own_path), vendorName);
 
-  // A trampoline in the vendor's place is the one beside itself, and would start itself again
-  // without end whatever its size; its own name tells it, with no question to the system.
-  if (foldEqual(lastElement(own_path), vendorName)) {
-    return brokenInstall(sys, "the real Claude Code binary is a copy of this trampoline: %s",
-                         real_path);
-  }
   result<pathStatus> real = sys.statusFollowingLinks(real_path);
   if (!real.ok() || real.value().directory) {
     return brokenInstall(sys, "the real Claude Code binary is missing: %s", real_path);
   }
-  if (isTrampolineCopy(sys, real_path, real.value().size)) {
+  if (startsATrampoline(sys, own_path, real_path)) {
     return brokenInstall(sys, "the real Claude Code binary is a copy of this trampoline: %s",
                          real_path);
   }
 
   // Listed once: every read and change below works on what the child will receive.
   environmentView env(sys, sys.environmentList());
-  config cfg;
-  const routingDecision decision = decideRouting(sys, env, cfg);
-  if (decision.outcome == route::refused) return exitConfig;
+  const routingDecision decision = decideRouting(sys, env);
+  const startJudgement& judged = decision.judged;
+  if (judged.byRules == route::refused) return exitConfig;
 
-  if (decision.outcome == route::routed) {
-    headerSet merged;
-    if (!handOffEnvironment(sys, env, cfg, decision.failClosed(cfg), merged)) {
-      writeSupportLine(sys, decision.choice);
+  if (judged.byRules == route::routed) {
+    if (!handOffEnvironment(sys, env, judged)) {
+      writeSupportLine(sys, judged.choice);
       return exitConfig;
     }
     if (decision.diagnostics) {
-      writeDiagnosticsReport(sys, env, cfg, merged, decision.choice, real_path);
+      writeDiagnosticsReport(sys, env, judged.record, judged.merged, judged.choice, real_path);
     }
   }
 

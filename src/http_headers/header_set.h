@@ -70,18 +70,4 @@ struct headerSet {
   uint64_t nameHashes_[maxHeaderLines] = {};
 };
 
-// Fills merged as a routed run does before it hands the lines to the child: the inherited
-// lines (the multi-line text of the variable), then each configured line, which replaces a
-// same-named inherited line in place and is the one refused when the inherited lines fill the
-// set; told is handed each configured line's answer. Gives how many lines the inherited text
-// gave.
-template <class Told>
-size_t mergeHeaders(headerSet& merged, std::string_view inherited,
-                    const std::vector<std::string>& configured, Told told) {
-  if (!inherited.empty()) merged.addMultiline(inherited);
-  const size_t inherited_lines = merged.lines.size();
-  for (const std::string& line : configured) told(merged.set(line));
-  return inherited_lines;
-}
-
 }  // namespace trampoline

@@ -31,13 +31,16 @@ struct paths {
 };
 
 // A step that failed: it could not rename `from` to `to` (or write `from`, when `to` is
-// nothing). When the system says the file is in use, `from` is the one another program holds.
-applied failed(const paths& at, role from, std::optional<role> to, const writeOutcome& outcome) {
+// nothing; or remove it, when `removing`). When the system says the file is in use, `from`
+// is the one another program holds.
+applied failed(const paths& at, role from, std::optional<role> to, const writeOutcome& outcome,
+               bool removing = false) {
   applied result;
   result.ok = false;
   result.failure =
       to ? "could not rename " + shownPath(at.of(from)) + " to " + shownPath(at.of(*to))
-         : "could not write " + shownPath(at.of(from));
+         : std::string(removing ? "could not remove " : "could not write ") +
+               shownPath(at.of(from));
   if (outcome.fault == writeFault::inUse) {
     // Claude Desktop's session is what holds a claude.exe; anything else is held by some
     // other program.
@@ -56,6 +59,7 @@ applied failed(const paths& at, role from, std::optional<role> to, const writeOu
 // (renaming keeps a file's identity), and the new trampoline once it is written.
 struct identities {
   fileIdentity claude, vendor, made;
+  versionIdentities found;  // as found: nothing where no file was there
 };
 
 // The second step of a pair failed: the first is undone, so that the directory is as it was.
@@ -131,7 +135,8 @@ applied replaceTrampoline(installFileSystem& changes, const paths& at, role from
   // What this run set aside, and only that file, is removed.
   if (!changes.remove(at.aside, trampoline).ok()) {
     result.note = "the previous claude.exe is still running; it was set aside as " +
-                  shownPath(at.aside) + " and the next install removes it";
+                  shownPath(at.aside) +
+                  ", which the next run removes once Claude Desktop's session has closed";
   }
   return result;
 }
@@ -166,6 +171,16 @@ applied carryOut(installFileSystem& changes, const paths& at, action what,
       if (!moved.ok()) return failed(at, role::vendor, role::claude, moved);
       return {};
     }
+    case action::clear:
+      // No Claude Code is here, so any order of the removals leaves a state that the next
+      // run clears; each name is removed only as the trampoline found at it.
+      for (const auto& [file, identity] : {std::pair{role::claude, files.found.claude},
+                                           std::pair{role::vendor, files.found.vendor}}) {
+        if (!identity) continue;
+        const writeOutcome removed = changes.remove(at.of(file), *identity);
+        if (!removed.ok()) return failed(at, file, std::nullopt, removed, true);
+      }
+      return {};
     case action::none:
     case action::refuse:
       break;
@@ -191,7 +206,8 @@ applied apply(installFileSystem& changes, fileReader& files, const std::string& 
   // them.
   identities moved{planned.identities.claude.value_or(fileIdentity{}),
                    planned.identities.vendor.value_or(fileIdentity{}),
-                   {}};
+                   {},
+                   planned.identities};
   if (!writesTrampoline(planned.what)) return carryOut(changes, at, planned.what, moved);
   if (applied written = writeChecked(changes, files, at, trampoline, moved.made); !written.ok)
     return written;

@@ -18,6 +18,8 @@ struct installerParts {
   installFileSystem& changes;
   std::string_view trampoline;
   buildRule builds;
+  // What every start makes of the configuration: who can put a directory right depends on it.
+  route runs = route::routed;
 };
 
 // The build this installer carries: the tree's own, whose numbers its resource gives. No
@@ -28,7 +30,8 @@ buildRule carriedBuild(bool allowDowngrade = false);
 // that inspection, and when it writes, the directory's lock is taken and the directory is
 // inspected and planned again under it, so that two installers at once take turns. The
 // outcome's `after` is what is there once it is done (after a failure, where the writes
-// stopped). A dry run writes nothing.
+// stopped). A directory it empties of this project's files is removed once its lock is let
+// go, when it holds nothing else. A dry run writes nothing.
 outcome carryOut(const installerParts& parts, command what, bool dryRun, const std::string& dir,
                  const inspection& found);
 

@@ -17,13 +17,15 @@ leftoverVerdict judgeLeftover(const entryFacts& there, leftoverRule rule,
   if (there.kind == entryKind::linkOrReparsePoint) return leftoverVerdict::link;
   if (there.kind != entryKind::regularFile) return leftoverVerdict::notAFile;
   if (!there.identity) return leftoverVerdict::unknown;
-  if (rule == leftoverRule::never) return leftoverVerdict::absent;
+  if (rule == leftoverRule::ownLock && there.writerKeepsOut) return leftoverVerdict::absent;
   if (there.identity == directory.claude || there.identity == directory.vendor) {
     return leftoverVerdict::versionFile;
   }
   if (there.otherNames) return leftoverVerdict::hardLink;
   const bool ours =
-      there.marker || (rule == leftoverRule::startOfThisBuild && there.startOfThisBuild);
+      rule == leftoverRule::ownLock
+          ? there.ownLock
+          : there.marker || (rule == leftoverRule::startOfThisBuild && there.startOfThisBuild);
   return ours ? leftoverVerdict::removable : leftoverVerdict::notOurs;
 }
 
@@ -44,7 +46,9 @@ versionState stateOf(fileKind claude, fileKind vendor) {
     case fileKind::claudeCode:
       return vendor == fileKind::absent ? versionState::notInstalled : versionState::broken;
     case fileKind::absent:
-      return real_beside ? versionState::interrupted : versionState::broken;
+      return real_beside                  ? versionState::interrupted
+             : vendor == fileKind::absent ? versionState::removed
+                                          : versionState::broken;
     default:
       return versionState::foreign;
   }

@@ -30,6 +30,7 @@ struct entryFacts {
   std::optional<image::fileVersion>
       build;                // of a trampoline: its version resource's, when it has one
   bool otherNames = false;  // it has another name as well: a hard link
+  bool ownLock = false;     // it holds exactly what an installer writes into its lock
   std::string problem;      // why it could not be read
   uint64_t size = 0;
   uint64_t lastWriteTime = 0;
@@ -65,9 +66,11 @@ enum class leftoverRule : uint8_t {
   startOfThisBuild,
   // A set-aside claude.exe was a whole trampoline: it carries the marker.
   carriesMarker,
-  // The lock file is the system's to remove, never a leftover; another installer's is a
-  // plain file, so only a link or something that is no file is in the way.
-  never,
+  // The lock file is the system's to remove while its holder lives (held: no obstacle, the
+  // lock says the directory is busy). One that no installer holds outlived a run the system
+  // could not tidy after (a power cut); it is this project's only when it holds what an
+  // installer writes into its lock.
+  ownLock,
 };
 
 // What stands at one of those names, judged as a leftover of an earlier run. Only a plain
@@ -75,7 +78,7 @@ enum class leftoverRule : uint8_t {
 // claude.vendor.exe's (a hard link to either is that same file), that has no other name
 // (what this installer leaves has one), and that its rule takes for its own may be removed.
 enum class leftoverVerdict : uint8_t {
-  absent,       // nothing there, or nothing in the way (a plain file at the lock's name)
+  absent,       // nothing there, or nothing in the way (a lock another installer holds)
   removable,    // what a cut-short run of this installer leaves: removed before the next write
   link,         // a link or reparse point, also one the system shows as a plain file
   notAFile,     // a directory or a device
@@ -95,6 +98,7 @@ enum class versionState {
   interrupted,   // no claude.exe, claude.vendor.exe is Claude Code: a write was cut short
   broken,        // a trampoline without Claude Code, or no usable file at all
   foreign,       // anything else: never touched
+  removed,       // neither claude.exe nor claude.vendor.exe: nothing to route (any more)
 };
 
 // The state of a version directory from what its claude.exe and claude.vendor.exe are.

@@ -46,6 +46,11 @@ std::vector<std::string> desktopFolders(envLookup& env,
 // %APPDATA%, and the pattern of those below the packages folder.
 std::vector<std::string> desktopFoldersLookedAt(envLookup& env);
 
+// The repair program's file, and the name its watcher holds in the user's session, one
+// watcher per session.
+inline constexpr std::string_view repairProgramFile = "murvo-desktop-repair.exe";
+inline constexpr std::string_view watcherName = "MurvoDesktopRepair";
+
 // Where the repair program keeps this user's log: %LOCALAPPDATA%\Murvo\Desktop\repair.log.
 // Nothing when LOCALAPPDATA is not set.
 std::optional<std::string> repairLogPath(envLookup& env);

@@ -65,6 +65,7 @@ entryFacts factsOf(fileReader& files, installFileSystem& names, const std::strin
   facts.marker = small && carriesIdentificationMarker(read);
   facts.thisBuild = facts.marker && read == trampoline;
   facts.startOfThisBuild = small && trampoline.substr(0, read.size()) == read;
+  facts.ownLock = read == lockContent;
   if (facts.marker) facts.build = image::versionOf(read);
   // A program shorter than its own headers say is still being written, or was cut short:
   // never taken for Claude Code.
@@ -86,6 +87,7 @@ inspection inspect(fileReader& files, installFileSystem& names, const std::strin
   found.state = stateOf(found.claude, found.vendor);
   found.build = claude.build;
   found.identities = {claude.identity, vendor.identity};
+  found.versionFileLinked = claude.otherNames || vendor.otherNames;
   found.problem = claude.problem.empty() ? vendor.problem : claude.problem;
   found.claudeFile = claude;
   for (const ownFileRule& own : ownFiles) {

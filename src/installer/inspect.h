@@ -36,7 +36,8 @@ inline constexpr ownFileRule ownFiles[] = {
      "is not a trampoline this installer was writing"},
     {ownFile::aside, asideName, leftoverRule::carriesMarker,
      "is not a trampoline this installer set aside"},
-    {ownFile::lock, lockName, leftoverRule::never, "is not a file the installer can lock"},
+    {ownFile::lock, lockName, leftoverRule::ownLock,
+     "is not a lock an installer of this project left"},
 };
 static_assert(inEnumOrder(ownFiles, &ownFileRule::file));
 
@@ -57,6 +58,7 @@ struct inspection {
   fileKind vendor = fileKind::absent;
   versionState state = versionState::foreign;
   versionIdentities identities;
+  bool versionFileLinked = false;           // claude.exe or claude.vendor.exe has another name
   std::optional<image::fileVersion> build;  // of the trampoline at claude.exe, when it says
   std::string problem;                      // why a file could not be read, when one could not
   std::vector<leftoverFound> leftovers;     // the removable leftovers there

@@ -15,13 +15,15 @@ struct commandRow {
 constexpr commandRow commands[] = {
     {command::status, "status"},
     {command::install, "install"},
+    {command::repair, "repair"},
     {command::uninstall, "uninstall"},
 };
 static_assert(inEnumOrder(commands, &commandRow::value));
 
 // Each state of the files: what install and uninstall do there, and what status calls it
 // (where this build's trampoline is in place, what every start does decides: statusOf). A
-// broken or foreign directory is refused by both.
+// broken or foreign directory is refused by both, unless all it holds is this project's own
+// (planFor clears it).
 struct stateRow {
   versionState value;
   statusState shown;
@@ -35,6 +37,7 @@ constexpr stateRow states[] = {
      action::completeUninstall},
     {versionState::broken, statusState::broken, action::refuse, action::refuse},
     {versionState::foreign, statusState::foreign, action::refuse, action::refuse},
+    {versionState::removed, statusState::removed, action::none, action::none},
 };
 static_assert(inEnumOrder(states, &stateRow::value));
 
@@ -52,6 +55,7 @@ constexpr shownRow shownStates[] = {
     {statusState::interrupted, "interrupted", "interrupted"},
     {statusState::broken, "broken", "broken"},
     {statusState::foreign, "foreign", "foreign"},
+    {statusState::removed, "removed", "removed"},
 };
 static_assert(inEnumOrder(shownStates, &shownRow::value));
 
@@ -70,6 +74,8 @@ constexpr actionRow actions[] = {
     {action::uninstall, "uninstall", "uninstalled", "would uninstall", versionState::notInstalled},
     {action::completeUninstall, "complete-uninstall", "finished the cut-short uninstall",
      "would finish the cut-short uninstall", versionState::notInstalled},
+    {action::clear, "remove-trampoline", "removed the trampoline left without Claude Code",
+     "would remove the trampoline left without Claude Code", versionState::removed},
     {action::refuse, "refuse", "refused, nothing written", "refused, nothing written",
      std::nullopt},
 };
@@ -115,6 +121,17 @@ bool isTrampoline(fileKind kind) {
   return kind == fileKind::thisTrampoline || kind == fileKind::otherTrampoline;
 }
 
+// A broken directory whose only files of a version directory are this project's trampolines,
+// each under its one name: nothing in it can be routed, and nothing but this project's own
+// goes when they are removed.
+bool clearable(const inspection& found) {
+  const auto ownOrAbsent = [](fileKind kind) {
+    return kind == fileKind::absent || isTrampoline(kind);
+  };
+  return found.state == versionState::broken && !found.versionFileLinked &&
+         ownOrAbsent(found.claude) && ownOrAbsent(found.vendor);
+}
+
 // Which build the trampoline at claude.exe is, as the sentence about it names it.
 std::string buildInPlace(const inspection& found, const buildRule& builds) {
   if (!found.build) return "a trampoline of another build, which does not say which";
@@ -152,20 +169,20 @@ std::string explanation(const inspection& found, const buildRule& builds) {
                "marker, and which one is Claude Code cannot be told: left as it is; remove "
                "neither until you know";
       }
-      if (isTrampoline(vendor)) {
-        return "claude.vendor.exe is a copy of the trampoline, so Claude Code is not here: delete "
-               "this version directory to let Claude Desktop download it again";
-      }
       if (vendor == fileKind::notAFile) {
         return "claude.vendor.exe is a directory and Claude Code is not here: delete this version "
                "directory to let Claude Desktop download it again";
       }
-      if (isTrampoline(claude)) {
-        return "claude.exe is a trampoline and claude.vendor.exe is missing: delete this version "
-               "directory to let Claude Desktop download it again";
-      }
-      return "neither claude.exe nor claude.vendor.exe is here: delete this version directory to "
-             "let Claude Desktop download it again";
+      return std::string(isTrampoline(vendor)
+                             ? "claude.vendor.exe is a copy of the trampoline, so Claude Code is "
+                               "not here"
+                             : "claude.exe is a trampoline and claude.vendor.exe is missing") +
+             (clearable(found) ? ": repair removes the trampoline, and the version directory "
+                                 "once it is empty, so that Claude Desktop downloads it again"
+                               : " (and has another name as well: a hard link): delete this "
+                                 "version directory to let Claude Desktop download it again");
+    case versionState::removed:
+      return "neither claude.exe nor claude.vendor.exe is here: nothing to route";
     case versionState::foreign:
       break;
   }
@@ -185,7 +202,7 @@ std::string explanation(const inspection& found, const buildRule& builds) {
 action actionFor(command what, versionState state) {
   if (what == command::status) return action::none;
   const stateRow& row = rowOf(states, state);
-  return what == command::install ? row.install : row.uninstall;
+  return what == command::uninstall ? row.uninstall : row.install;
 }
 
 plan planFor(command what, const inspection& found, const buildRule& builds) {
@@ -195,6 +212,7 @@ plan planFor(command what, const inspection& found, const buildRule& builds) {
     decided.why += " (" + found.problem + ")";
   }
   decided.what = actionFor(what, found.state);
+  if (what != command::status && clearable(found)) decided.what = action::clear;
   // A newer build is never replaced by an older one unasked: a fleet's older installer
   // (a logon task not yet updated) must not undo a newer one's fixes.
   const bool newer =
@@ -232,6 +250,21 @@ std::string_view stateName(statusState state) {
 }
 std::string_view stateKey(statusState state) {
   return rowOf(shownStates, state).key;
+}
+
+remedy remedyFor(const inspection& found, route runs, const buildRule& builds) {
+  const auto settled = [runs](versionState state) {
+    const statusState shown = statusOf(state, runs);
+    return shown == statusState::routed || shown == statusState::removed;
+  };
+  if (settled(found.state)) return remedy::none;
+  const plan repair = planFor(command::repair, found, builds);
+  const bool writes = repair.what != action::none && repair.what != action::refuse;
+  return writes && settled(repair.expected) ? remedy::repair : remedy::administrator;
+}
+
+bool holdsOwnFiles(const inspection& found) {
+  return isTrampoline(found.claude) || isTrampoline(found.vendor) || !found.leftovers.empty();
 }
 
 statusState statusOf(versionState state, route runs) {

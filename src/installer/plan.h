@@ -11,7 +11,8 @@
 
 namespace trampoline::installer {
 
-enum class command : uint8_t { status, install, uninstall };
+// Install and repair do the same to each directory; they end differently (exitStatusOf).
+enum class command : uint8_t { status, install, repair, uninstall };
 
 // What a command does to a directory in a state.
 enum class action : uint8_t {
@@ -21,6 +22,7 @@ enum class action : uint8_t {
   completeInstall,    // the trampoline is put in the missing claude.exe
   uninstall,          // claude.vendor.exe becomes claude.exe again
   completeUninstall,  // claude.vendor.exe goes into the missing claude.exe
+  clear,              // a trampoline without Claude Code goes, and the directory once empty
   refuse,             // broken or foreign, or something in the way: nothing is written
 };
 
@@ -61,8 +63,19 @@ enum class statusState : uint8_t {
   interrupted,
   broken,
   foreign,
+  removed,  // neither claude.exe nor claude.vendor.exe: nothing to route
 };
 statusState statusOf(versionState state, route runs);
+
+// Who can put a directory right: nobody need (routed, or nothing to route), a run of repair
+// (it would leave it routed), or only an administrator (the configuration, or what stands in
+// the directory, is not the installer's to change).
+enum class remedy : uint8_t { none, repair, administrator };
+remedy remedyFor(const inspection& found, route runs, const buildRule& builds);
+
+// Whether any file of this project is in the directory: a trampoline under either name, or a
+// leftover of the installer's.
+bool holdsOwnFiles(const inspection& found);
 
 // The action a command takes in a state, whatever else is there.
 action actionFor(command what, versionState state);

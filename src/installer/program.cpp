@@ -6,8 +6,9 @@
 #include "base/build_info.h"
 #include "base/exit_status.h"
 #include "base/identification.h"
+#include "config/start_judgement.h"
 #include "config/variables.h"
-#include "config/verdict.h"
+#include "image/pe.h"
 #include "installer/carry_out.h"
 #include "installer/folders.h"
 #include "installer/inspect.h"
@@ -41,34 +42,41 @@ constexpr std::string_view usage =
     "  status     one line per version directory: routed (the trampoline is in place and\n"
     "             the gateway.conf this user's runs read routes them), unrouted or refused\n"
     "             (in place, but every start is unrouted, or refused with 78, and why),\n"
-    "             other trampoline build (which), not installed, interrupted, broken or\n"
-    "             foreign; it writes nothing\n"
-    "  install    puts the trampoline in place in every version directory; repair is the\n"
-    "             same, and so is no command at all; a newer trampoline build is left as\n"
-    "             it is\n"
-    "  uninstall  puts Claude Code back as claude.exe where the trampoline is\n"
-    "  --dry-run  says what install or uninstall would do, and writes nothing\n"
-    "  --allow-downgrade  lets install replace a newer trampoline build\n"
+    "             other trampoline build (which), not installed, interrupted, broken,\n"
+    "             foreign or removed; it writes nothing\n"
+    "  install    puts the trampoline in place in every version directory, and removes a\n"
+    "             trampoline left without Claude Code (with its directory, once empty); a\n"
+    "             newer trampoline build is left as it is\n"
+    "  repair     the same, ending as a remediation does (below); so does no command\n"
+    "  uninstall  puts Claude Code back as claude.exe where the trampoline is, and removes\n"
+    "             every file of this project\n"
+    "  --dry-run  says what install, repair or uninstall would do, and writes nothing\n"
+    "  --allow-downgrade  lets install or repair replace a newer trampoline build\n"
     "  --json     the report as one JSON document (\"format\": \"murvo-desktop-install\",\n"
     "             \"version\": 2), with the host, the user and the time\n"
     "  --version  the version and build of the installer\n"
     "  --help     this text\n"
     "\n"
     "Exit status:\n"
-    "   0  status: every version directory is routed; install: the trampoline is in place\n"
-    "      in every one; uninstall: in none\n"
-    "   1  one is not: unrouted, refused, broken, foreign, a newer build, or a write failed\n"
-    "      (nothing is lost; status says where it stopped, and install or uninstall\n"
-    "      finishes it)\n"
+    "   0  status: every version directory is routed, or the search found none (nothing to\n"
+    "      route for this user); install: the trampoline is in place in every one; repair:\n"
+    "      nothing is left that it could fix; uninstall: no file of this project is left\n"
+    "   1  status: repair would make them so; install, repair, uninstall: a write failed or\n"
+    "      was cut short (nothing is lost; status says where it stopped, and the next run\n"
+    "      finishes it); install: also one left as it is; uninstall: also a trampoline\n"
+    "      set aside that still runs\n"
     "  64  a bad command line, or a MURVO_DESKTOP_VERSIONS that lists no folder\n"
-    "  66  a DIR cannot be read, is no folder or holds no version directory; or no version\n"
-    "      directory was found at all (the message says where it looked)\n"
+    "  66  a DIR cannot be read, is no folder or holds no version directory; or the folders\n"
+    "      of MURVO_DESKTOP_VERSIONS hold none (the message says where it looked)\n"
     "  70  this installer is damaged: it carries no trampoline\n"
     "  74  the report could not be written to standard output (the directories were\n"
-    "      handled; status says how)\n";
+    "      handled; status says how)\n"
+    "  78  status: only an administrator can make one routed: no usable gateway.conf, runs\n"
+    "      refused, a broken or foreign directory, a newer build kept, or something at the\n"
+    "      installer's own names\n";
 
 struct commandLine {
-  command what = command::install;
+  command what = command::repair;
   bool json = false;
   bool dryRun = false;
   bool allowDowngrade = false;
@@ -120,6 +128,7 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
       parsed.commandGiven = true;
       parsed.what = argument == "status"      ? command::status
                     : argument == "uninstall" ? command::uninstall
+                    : argument == "repair"    ? command::repair
                                               : command::install;
     } else if (options && isCommandWord(argument)) {
       refuse(formatMessage("%q stands where a DIR goes: the command comes first, and only once",
@@ -131,13 +140,17 @@ commandLine parseArguments(const std::vector<std::string>& arguments) {
     }
   }
   if (parsed.error.empty() && parsed.dryRun && parsed.what == command::status) {
-    parsed.error = "--dry-run goes with install or uninstall";
+    parsed.error = "--dry-run goes with install, repair or uninstall";
   }
-  if (parsed.error.empty() && parsed.allowDowngrade && parsed.what != command::install) {
-    parsed.error = "--allow-downgrade goes with install";
+  if (parsed.error.empty() && parsed.allowDowngrade && parsed.what != command::install &&
+      parsed.what != command::repair) {
+    parsed.error = "--allow-downgrade goes with install or repair";
   }
   return parsed;
 }
+
+// More than the repair program's file holds: its version resource lies near its end.
+constexpr size_t largestProgramRead = 16 * 1024 * 1024;
 
 constexpr std::string_view noVersions =
     "holds no version directory (neither it nor a folder in it holds claude.exe or "
@@ -216,6 +229,33 @@ std::string userOf(envLookup& env) {
   return domain.empty() || name.empty() ? name : domain + "\\" + name;
 }
 
+// Whether a watcher holds its name in this session, and the build of the first of the
+// session's repair programs whose file says it.
+watcherSeen lookForWatcher(programSystem& sys) {
+  watcherSeen seen;
+  const result<bool> held = sys.sessionHoldsName(watcherName);
+  if (!held.ok()) {
+    seen.problem = held.failure().message;
+    return seen;
+  }
+  seen.running = held.value();
+  if (!held.value()) return seen;
+  const result<std::vector<std::string>> programs = sys.sessionProgramsNamed(repairProgramFile);
+  if (!programs.ok()) {
+    seen.problem = programs.failure().message;
+    return seen;
+  }
+  for (const std::string& path : programs.value()) {
+    result<std::unique_ptr<openFile>> opened = sys.files().openForReading(path);
+    if (!opened.ok() || !opened.value()) continue;
+    const result<std::string> bytes = opened.value()->read(largestProgramRead);
+    if (!bytes.ok()) continue;
+    seen.build = image::versionOf(bytes.value());
+    if (seen.build) break;
+  }
+  return seen;
+}
+
 // Who says a run's complaints: the installer on a console names itself on each and says what
 // to pass on its command line; the repair program's log says neither.
 struct voice {
@@ -271,7 +311,10 @@ int carryOutRun(programSystem& sys, const installerParts& run, const commandLine
   report.what = command.what;
   report.dryRun = command.dryRun;
   // Located and judged once, as every start of the trampoline does it.
-  report.runs = judgeConfiguration(sys.files(), env, sys.policyValues());
+  report.runs = judgeStart(sys.files(), env, sys.policyValues());
+  // Who can put a directory right depends on what the runs make of the configuration.
+  installerParts judged = run;
+  judged.runs = report.runs.outcome;
   report.repairLog = repairLogPath(env);
   std::vector<outcome>& outcomes = report.outcomes;
   std::vector<unreadable>& failures = report.failures;
@@ -301,11 +344,13 @@ int carryOutRun(programSystem& sys, const installerParts& run, const commandLine
       notes.push_back(shownPath(folder.path) + " " + std::string(noVersions) + " (skipped)");
     }
     for (const std::string& version : found.value()) {
-      outcomes.push_back(carryOut(run, command.what, command.dryRun, version,
+      outcomes.push_back(carryOut(judged, command.what, command.dryRun, version,
                                   inspect(run.files, changes, version, run.trampoline)));
     }
   }
-  // Nothing at all to look at is no success: a detection rule must not take it for one.
+  // Nothing at all to look at: where the search of Claude Desktop's own folders found none,
+  // there is nothing to route for this user, which is said; a folder named or listed, or a
+  // search with nowhere to look, is no success that a detection rule may take for one.
   if (outcomes.empty() && failures.empty()) {
     std::vector<std::string> where;
     if (searched) {
@@ -322,8 +367,12 @@ int carryOutRun(programSystem& sys, const installerParts& run, const commandLine
         said += (i == 0 ? "" : i + 1 == where.size() ? " and " : ", ") + shownPath(where[i]);
       }
     }
-    if (speaker.console) said += "; pass the folder that holds the version directories";
-    failures.push_back({"", said});
+    if (searched && !where.empty()) {
+      notes.push_back(said + "; nothing to route for this user");
+    } else {
+      if (speaker.console) said += "; pass the folder that holds the version directories";
+      failures.push_back({"", said});
+    }
   }
 
   const int status = failures.empty() ? statusOfRun(report) : exitNoInput;
@@ -331,6 +380,7 @@ int carryOutRun(programSystem& sys, const installerParts& run, const commandLine
   // The text report goes line by line; the first line that fails ends it.
   maybeError unwritten;
   if (command.json) {
+    report.watcher = lookForWatcher(sys);
     report.host = sys.hostName();
     report.user = userOf(env);
     report.time = sys.secondsSinceEpoch();

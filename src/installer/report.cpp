@@ -1,6 +1,7 @@
 #include "installer/report.h"
 
 #include "base/build_info.h"
+#include "base/exit_status.h"
 #include "text/format.h"
 #include "text/json_string.h"
 #include "text/quote.h"
@@ -25,13 +26,14 @@ std::string_view routeKey(route runs) {
 
 // What every start does where the trampoline is in place and its runs are not routed, with
 // the trampoline's own reason and the file it read.
-std::string runWords(const configVerdict& runs) {
+std::string runWords(const startJudgement& runs) {
+  const std::string& location = runs.choice.location;
   const std::string where =
-      runs.location.empty() ? std::string("no gateway.conf located") : shownPath(runs.location);
+      location.empty() ? std::string("no gateway.conf located") : shownPath(location);
   if (runs.outcome == route::refused) {
     return "the trampoline is in place, but every start is refused (status 78): " + runs.reason +
-           (runs.closedByPolicy ? " (FailurePolicy=closed by policy; " + where + ")"
-                                : " (failure_policy=closed in " + where + ")");
+           (runs.choice.closedByPolicy ? " (FailurePolicy=closed by policy; " + where + ")"
+                                       : " (failure_policy=closed in " + where + ")");
   }
   return "the trampoline is in place, but every start is unrouted: " + runs.reason + " (" + where +
          ")";
@@ -57,6 +59,49 @@ void appendJsonOrNull(std::string& out, const std::optional<std::string>& text) 
   }
 }
 
+// Where a trampoline stands in front of Claude Code, which is where the configuration's
+// verdict means anything.
+bool trampolineInPlace(versionState state) {
+  return state == versionState::routed || state == versionState::otherBuild;
+}
+
+// Each policy value: whether it is set, in which key, and whether every start takes it or
+// ignores it, and why; never its text.
+void appendPolicy(std::string& out, const configChoice& policy) {
+  out += "{";
+  for (size_t name = 0; name < policyValueCount; ++name) {
+    const policyScope from = policy.from[name];
+    const policyProblem problem = policy.problem[name];
+    if (name > 0) out += ",";
+    appendJsonString(out, policyValueNames[name]);
+    out += std::string(":{\"present\":") + (from != policyScope::none ? "true" : "false");
+    out += ",\"from\":";
+    appendJsonOrNull(out, from != policyScope::none
+                              ? std::optional<std::string>(policyScopeName(from))
+                              : std::nullopt);
+    out += std::string(",\"in_effect\":") + (policy.inEffect(name) ? "true" : "false");
+    out += ",\"ignored\":";
+    appendJsonOrNull(out, problem != policyProblem::none
+                              ? std::optional<std::string>(policyProblemText(problem))
+                              : std::nullopt);
+    out += "}";
+  }
+  out += "}";
+}
+
+void appendWatcher(std::string& out, const watcherSeen& watcher) {
+  out += "{\"running\":";
+  out += !watcher.running ? "null" : *watcher.running ? "true" : "false";
+  out += ",\"build\":";
+  appendJsonOrNull(out, watcher.build
+                            ? std::optional<std::string>(image::versionText(*watcher.build))
+                            : std::nullopt);
+  out += ",\"error\":";
+  appendJsonOrNull(
+      out, watcher.problem.empty() ? std::nullopt : std::optional<std::string>(watcher.problem));
+  out += "}";
+}
+
 }  // namespace
 
 statusState statusBefore(const runReport& run, const outcome& out) {
@@ -68,18 +113,29 @@ statusState statusAfter(const runReport& run, const outcome& out) {
 }
 
 bool succeeded(command what, const outcome& out) {
-  if (!out.result.ok) return false;
-  if (what == command::uninstall) return out.after == versionState::notInstalled;
-  return out.after == versionState::routed;
+  switch (what) {
+    case command::status:
+      return out.found == remedy::none;
+    case command::install:
+      return out.result.ok &&
+             (out.after == versionState::routed || out.after == versionState::removed);
+    case command::repair:
+      return out.left != remedy::repair;
+    case command::uninstall:
+      break;
+  }
+  return out.result.ok && !out.ownFilesLeft;
 }
 
 int statusOfRun(const runReport& run) {
+  int status = exitSuccess;
   for (const outcome& one : run.outcomes) {
-    const bool done = run.what == command::status ? statusBefore(run, one) == statusState::routed
-                                                  : succeeded(run.what, one);
-    if (!done) return 1;
+    if (run.what == command::status && one.found == remedy::administrator) {
+      return exitForAdministrator;
+    }
+    if (!succeeded(run.what, one)) status = exitRepairable;
   }
-  return 0;
+  return status;
 }
 
 std::string textLine(const runReport& run, const outcome& out) {
@@ -140,9 +196,9 @@ std::string jsonReport(const runReport& run, int status) {
   verdict += ",\"reason\":";
   appendJsonString(verdict, run.runs.reason);
   verdict += ",\"path\":";
-  appendJsonOrNull(verdict, run.runs.location.empty()
+  appendJsonOrNull(verdict, run.runs.choice.location.empty()
                                 ? std::nullopt
-                                : std::optional<std::string>(run.runs.location));
+                                : std::optional<std::string>(run.runs.choice.location));
   verdict += "}";
   out += "],\"directories\":[";
   for (size_t i = 0; i < run.outcomes.size(); ++i) {
@@ -160,7 +216,10 @@ std::string jsonReport(const runReport& run, int status) {
     out += ",\"build\":";
     appendJsonOrNull(
         out, one.build ? std::optional<std::string>(image::versionText(*one.build)) : std::nullopt);
-    out += ",\"config\":" + verdict;
+    if (trampolineInPlace(one.before) ||
+        (run.what != command::status && trampolineInPlace(one.after))) {
+      out += ",\"config\":" + verdict;
+    }
     if (run.what != command::status) {
       out += ",\"action\":";
       appendJsonString(out, actionKey(one.done));
@@ -188,6 +247,10 @@ std::string jsonReport(const runReport& run, int status) {
   }
   out += "],\"repair_log\":";
   appendJsonOrNull(out, run.repairLog);
+  out += ",\"policy\":";
+  appendPolicy(out, run.runs.choice);
+  out += ",\"watcher\":";
+  appendWatcher(out, run.watcher);
   out += ",\"status\":" + formatMessage("%d", {status}) + "}\n";
   return out;
 }

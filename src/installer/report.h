@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/verdict.h"
+#include "config/start_judgement.h"
 #include "image/pe.h"
 #include "installer/apply.h"
 #include "installer/folders.h"
@@ -22,6 +22,11 @@ struct outcome {
   action done = action::none;
   versionState after = versionState::foreign;
   applied result;
+  // Who can put it right as it was found, and as the command left it (a dry run: as it
+  // would leave it); whether this project's files remain in it.
+  remedy found = remedy::none;
+  remedy left = remedy::none;
+  bool ownFilesLeft = false;
 };
 
 // A folder taken, and whether it was there.
@@ -37,14 +42,23 @@ struct unreadable {
   std::string reason;
 };
 
+// Whether the repair program watches in this user's session, and its build, as far as the
+// system tells.
+struct watcherSeen {
+  std::optional<bool> running;  // nothing when the system could not tell
+  std::optional<image::fileVersion> build;
+  std::string problem;  // why it could not tell
+};
+
 // Everything one run says, in either form.
 struct runReport {
   command what = command::status;
   bool dryRun = false;
   // Where, by whom and when, for a fleet's reports to be merged.
   std::string host, user;
-  int64_t time = 0;    // seconds since 1970-01-01 UTC
-  configVerdict runs;  // what every start makes of this user's gateway.conf
+  int64_t time = 0;     // seconds since 1970-01-01 UTC
+  startJudgement runs;  // what every start makes of this user's gateway.conf, and the policy
+  watcherSeen watcher;  // looked for only for the JSON report
   std::vector<folderLooked> folders;
   std::vector<outcome> outcomes;
   std::vector<unreadable> failures;
@@ -55,11 +69,16 @@ struct runReport {
 statusState statusBefore(const runReport& run, const outcome& out);
 statusState statusAfter(const runReport& run, const outcome& out);
 
-// Whether the directory ended as the command asked: for install, the trampoline in place
-// (whether its runs are routed is the configuration's to say, and status says it).
+// Whether the directory ended as the command asked: for install, the trampoline in place, or
+// nothing to route (whether its runs are routed is the configuration's to say, and status
+// says it); for repair, nothing left that a run of it could fix; for uninstall, none of this
+// project's files left.
 bool succeeded(command what, const outcome& out);
 
-// The exit status the run ends with, 66 aside: 0 when every directory is as asked.
+// The exit status the run ends with, 66 aside. Status: 0 when every directory is routed or
+// has nothing to route, exitRepairable when repair would make them so, exitForAdministrator
+// when one needs what only an administrator can do. The others: 0 when every directory is
+// as asked, else exitRepairable.
 int statusOfRun(const runReport& run);
 
 // The text report's line for one directory, and the whole JSON report (format 2).

@@ -87,9 +87,10 @@ class installFileSystem {
   // Opens the file at the path to be looked at, sharing everything. No file and no error: a
   // writer holds it and lets no reader in.
   virtual result<std::unique_ptr<lookedFile>> openToLook(const std::string& path) = 0;
-  // Makes the directory's lock file, new, which the system removes when its holder ends in
-  // any way. Whatever already stands at its name is never opened as the lock.
-  virtual result<lockOutcome> lockDirectory(const std::string& path) = 0;
+  // Makes the directory's lock file, new, holding `content` flushed to the disk, which the
+  // system removes when its holder ends in any way. Whatever already stands at its name is
+  // never opened as the lock.
+  virtual result<lockOutcome> lockDirectory(const std::string& path, std::string_view content) = 0;
   // Writes the bytes to a new file at the path, where nothing may be yet, and flushes them
   // to the disk before it returns. A write that fails leaves no file behind.
   virtual writtenFile writeFlushed(const std::string& path, std::string_view bytes) = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "platform/env_lookup.h"
@@ -34,6 +35,10 @@ class programSystem {
   // 1970-01-01 UTC.
   virtual std::string hostName() = 0;
   virtual int64_t secondsSinceEpoch() = 0;
+  // What runs in the caller's logon session: whether a process of it holds the named object
+  // Local\<name>, and the full paths of the programs of its processes with that file name.
+  virtual result<bool> sessionHoldsName(std::string_view name) = 0;
+  virtual result<std::vector<std::string>> sessionProgramsNamed(std::string_view name) = 0;
 
  protected:
   // Never owned through this interface: no virtual destructor to carry.

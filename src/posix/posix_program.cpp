@@ -40,4 +40,12 @@ int64_t posixProgram::secondsSinceEpoch() {
   return static_cast<int64_t>(time(nullptr));
 }
 
+result<bool> posixProgram::sessionHoldsName(std::string_view) {
+  return error{"this system has no Windows logon sessions"};
+}
+
+result<std::vector<std::string>> posixProgram::sessionProgramsNamed(std::string_view) {
+  return error{"this system has no Windows logon sessions"};
+}
+
 }  // namespace trampoline::posix

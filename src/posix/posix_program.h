@@ -27,6 +27,9 @@ class posixProgram final : public programSystem {
   void writeError(std::string_view text) override;
   std::string hostName() override;
   int64_t secondsSinceEpoch() override;
+  // This system has no logon sessions of that kind: each answer says so.
+  result<bool> sessionHoldsName(std::string_view name) override;
+  result<std::vector<std::string>> sessionProgramsNamed(std::string_view name) override;
 
  private:
   processEnvironment env_;

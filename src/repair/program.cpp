@@ -6,8 +6,8 @@
 #include "base/build_info.h"
 #include "base/exit_status.h"
 #include "base/version_directory.h"
+#include "config/start_judgement.h"
 #include "config/variables.h"
-#include "config/verdict.h"
 #include "installer/carry_out.h"
 #include "installer/folders.h"
 #include "installer/inspect.h"
@@ -68,6 +68,12 @@ class loggedProgram final : public programSystem {
   void writeError(std::string_view text) override { log_.lines(text); }
   std::string hostName() override { return base_.hostName(); }
   int64_t secondsSinceEpoch() override { return base_.secondsSinceEpoch(); }
+  result<bool> sessionHoldsName(std::string_view name) override {
+    return base_.sessionHoldsName(name);
+  }
+  result<std::vector<std::string>> sessionProgramsNamed(std::string_view name) override {
+    return base_.sessionProgramsNamed(name);
+  }
 
  private:
   programSystem& base_;
@@ -384,7 +390,7 @@ class watcher {
     const installer::outcome done = installer::repairOne(installer_, dir, seen.found);
     installer::runReport report;
     report.what = installer::command::install;
-    report.runs = judgeConfiguration(sys_.files(), sys_.environment(), sys_.policyValues());
+    report.runs = judgeStart(sys_.files(), sys_.environment(), sys_.policyValues());
     log_.lines(installer::textLine(report, done));
     const installer::versionState after = done.after;
     if (ran_unrouted && after == installer::versionState::routed) {
@@ -412,6 +418,13 @@ class watcher {
                           {dir}));
         return;
       case notice::notProven:
+        if (const std::optional<error>& failed = memory.proof->found.failure) {
+          log_.line(formatMessage(
+              "%s: claude.exe could not be read to prove it complete: %v; looked at again once "
+              "it changes",
+              {dir, *failed}));
+          return;
+        }
         log_.line(formatMessage(
             "%s: claude.exe is not the file its signature states (cut short, not yet filled "
             "or changed); looked at again once it changes",

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "installer/folders.h"
 #include "installer/program.h"
 #include "platform/repair_system.h"
 #include "repair/watch_rules.h"
@@ -11,8 +12,8 @@
 namespace trampoline::repair {
 
 inline constexpr std::string_view programName = "murvo-desktop-repair";
-// The name one watcher holds in each user's session.
-inline constexpr std::string_view watcherName = "MurvoDesktopRepair";
+// The name one watcher holds in each user's session, as the installer's report asks for it.
+using installer::watcherName;
 
 // murvo-desktop-repair [--watch] [DIR...]: repairs the version directories once and ends
 // with the installer's status; with --watch, keeps them routed from then on, until the

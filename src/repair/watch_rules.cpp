@@ -101,11 +101,13 @@ void proved(directoryMemory& memory, const downloadLook& of, const image::proof&
 bool settles(versionState after, bool writeFailed) {
   switch (after) {
     case versionState::routed:
-    case versionState::broken:
     case versionState::foreign:
+    case versionState::removed:
       return true;
     case versionState::otherBuild:
-      // A newer build is kept by rule; a replace that failed is tried again.
+    case versionState::broken:
+      // Kept by rule: a newer build, a broken directory with more in it than this project's
+      // trampolines. A replace or a removal that failed is tried again.
       return !writeFailed;
     case versionState::notInstalled:
     case versionState::interrupted:

@@ -214,14 +214,25 @@ result<std::unique_ptr<lookedFile>> windowsInstallFiles::openToLook(const std::s
   return std::unique_ptr<lookedFile>(new sharedFile(std::move(file)));
 }
 
-result<lockOutcome> windowsInstallFiles::lockDirectory(const std::string& path) {
+result<lockOutcome> windowsInstallFiles::lockDirectory(const std::string& path,
+                                                       std::string_view content) {
   // New, shared with no one, and deleted by the system when the last handle closes, also
   // when its holder is ended from outside. Opening what is already there would delete it
   // on closing, or what a link at the name leads to.
   handle file(CreateFileW(
       toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
       FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (file) return lockOutcome{std::make_unique<heldLock>(std::move(file))};
+  if (file) {
+    // Flushed, so that a lock that outlives a power cut still says whose it is.
+    DWORD written = 0;
+    if (!WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written,
+                   nullptr) ||
+        !FlushFileBuffers(file.get())) {
+      return systemError("", GetLastError());
+    }
+    if (written != content.size()) return systemError("", ERROR_DISK_FULL);
+    return lockOutcome{std::make_unique<heldLock>(std::move(file))};
+  }
   const DWORD code = GetLastError();
   if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
     return systemError("", code);

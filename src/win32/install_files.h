@@ -12,7 +12,7 @@ class windowsInstallFiles final : public installFileSystem {
   result<std::vector<directoryEntry>> listDirectory(const std::string& path) override;
   result<std::optional<identifiedEntry>> identify(const std::string& path) override;
   result<std::unique_ptr<lookedFile>> openToLook(const std::string& path) override;
-  result<lockOutcome> lockDirectory(const std::string& path) override;
+  result<lockOutcome> lockDirectory(const std::string& path, std::string_view content) override;
   writtenFile writeFlushed(const std::string& path, std::string_view bytes) override;
   writeOutcome rename(const std::string& from, const std::string& to, const fileIdentity& moving,
                       const std::optional<fileIdentity>& replacing) override;

@@ -1,14 +1,13 @@
 #include "win32/watch_system.h"
 
 #include <windows.h>
-// After windows.h, whose types it uses.
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <string_view>
 
 #include "paths/windows_path.h"
 #include "win32/handle.h"
+#include "win32/process_list.h"
 #include "win32/system_message.h"
 #include "win32/utf16.h"
 #include "win32/windows_platform.h"
@@ -191,27 +190,7 @@ bool windowsWatchSystem::isFolder(const std::string& path) {
 }
 
 result<std::vector<std::string>> windowsWatchSystem::runningProgramsNamed(std::string_view name) {
-  handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return lastError("CreateToolhelp32Snapshot");
-  const std::wstring wanted = toWide(name);
-  std::vector<std::string> found;
-  PROCESSENTRY32W entry;
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
-       more = Process32NextW(snapshot.get(), &entry)) {
-    if (CompareStringOrdinal(entry.szExeFile, -1, wanted.c_str(), -1, TRUE) != CSTR_EQUAL) {
-      continue;
-    }
-    handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
-    if (!process) continue;  // ended meanwhile, or another user's
-    std::wstring path(32768, L'\0');
-    DWORD length = static_cast<DWORD>(path.size());
-    if (QueryFullProcessImageNameW(process.get(), 0, path.data(), &length)) {
-      path.resize(length);
-      found.push_back(toUtf8(path));
-    }
-  }
-  return found;
+  return runningPrograms(name, std::nullopt);
 }
 
 result<std::unique_ptr<sessionClaim>> windowsWatchSystem::claimSessionName(std::string_view name,

@@ -23,6 +23,8 @@ class windowsProgram final : public programSystem {
   void writeError(std::string_view text) override;
   std::string hostName() override;
   int64_t secondsSinceEpoch() override;
+  result<bool> sessionHoldsName(std::string_view name) override;
+  result<std::vector<std::string>> sessionProgramsNamed(std::string_view name) override;
 
   // The program's arguments after its own name, split as the C runtime would split them.
   std::vector<std::string> arguments();

@@ -1,6 +1,7 @@
-// Whatever the file holds, both forms of the checker's report are clean text: valid UTF-8
-// with no control byte but the line feeds of the text form, one line of the text form per
-// finding, each finding at a place in the file, and the route the run itself would take.
+// Whatever the file holds, and whatever ANTHROPIC_CUSTOM_HEADERS the run inherits, both forms
+// of the checker's report are clean text: valid UTF-8 with no control byte but the line feeds
+// of the text form, one line of the text form per finding, each finding at a place in the
+// file, and the route the run itself would take.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "config/config.h"
 #include "config/config_file.h"
 #include "config/route.h"
+#include "http_headers/header_set.h"
 #include "text/utf8.h"
 
 using namespace trampoline;
@@ -68,14 +70,48 @@ class placesChecked final : public checker::findingVisitor {
   std::string_view text_;
 };
 
+// After this mark the input gives the run's inherited ANTHROPIC_CUSTOM_HEADERS: a count, a
+// length, then a piece that the value holds that many times, each copy after a name part of
+// its own and before 16 bytes of value for each unit of the length (the piece once, as it is,
+// for a count of 0). So two bytes make lines of distinct names that are longer together than
+// a variable holds, which a fuzzer would not grow an input to for a long time.
+constexpr std::string_view inheritedMark = "\n\xFF\xFFinherited\xFF\xFF";
+
+std::string inheritedOf(std::string_view given) {
+  if (given.size() < 2) return std::string(given);
+  const auto copies = static_cast<uint8_t>(given[0]);
+  const std::string padding(static_cast<uint8_t>(given[1]) * size_t{16}, 'v');
+  const std::string_view piece = given.substr(2);
+  if (copies == 0) return std::string(piece);
+  std::string value;
+  for (unsigned i = 0; i < copies; ++i) {
+    value += "X-" + std::to_string(i) + std::string(piece) + padding + "\n";
+  }
+  return value;
+}
+
+// Whether the run refuses at its hand-off: the lines inherited and configured, merged as a run
+// merges them, are longer together than a variable holds under a closed policy.
+bool handOffRefuses(const config& cfg, std::string_view inherited) {
+  if (!cfg.failClosed) return false;
+  headerSet merged;
+  merged.addMultiline(inherited);
+  for (const std::string& line : cfg.headers.lines) merged.set(line);
+  return !handOffOfHeaders(merged).fits;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t mark = input.find(inheritedMark);
+  const std::string inherited = mark == std::string_view::npos
+                                    ? std::string()
+                                    : inheritedOf(input.substr(mark + inheritedMark.size()));
   // The file's bytes read as both programs read them: UTF-16 converted, or unreadable.
-  const result<std::string> read =
-      configText(std::string(reinterpret_cast<const char*>(data), size));
+  const result<std::string> read = configText(std::string(input.substr(0, mark)));
   const std::string text = read.ok() ? read.value() : std::string();
-  const checker::report r = checker::checkText(text);
+  const checker::report r = checker::checkText(text, configChoice(), inherited);
   checker::source from{"gateway.conf", true, {}, {}, {}, {}};
   if (!read.ok()) from.readError = read.failure().message;
   const checker::findingList found = checker::findingsOf(from, r);
@@ -94,7 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config plain;
   nullSink sink;
   plain.parse(text, sink);
-  if (read.ok() && r.outcome != routeFor(plain)) broken("the checker's route is not the run's");
+  const route run = routeFor(plain) == route::routed && handOffRefuses(plain, inherited)
+                        ? route::refused
+                        : routeFor(plain);
+  if (read.ok() && r.outcome != run) broken("the checker's route is not the run's");
   if (!read.ok() && (status != checker::statusUnreadable || found.size() != 1)) {
     broken("an unreadable file is not reported as one");
   }

@@ -93,15 +93,106 @@ TEST(CheckText, SaysWhichInheritedLinesItCounted) {
   const std::string full = "base_url = https://gw.example\nheader = X-New: 1\n";
   const report crowded = checkText(full, configChoice(), headerLines("X-Inh-", 32, 1));
   const std::string said = textReport(from, crowded, findingsOf(from, crowded), 1);
-  EXPECT_NE(said.find("gateway.conf:2:1: error: header \"X-New\" refused: a 33rd name: the "
-                      "trampoline keeps 32, with the 32 inherited ANTHROPIC_CUSTOM_HEADERS lines "
-                      "of this environment"),
+  EXPECT_NE(said.find("gateway.conf:2:1: error: header \"X-New\" dropped: no room for a new "
+                      "name beside the 32 inherited ANTHROPIC_CUSTOM_HEADERS lines of this "
+                      "environment (the trampoline keeps 32): the trampoline drops it without a "
+                      "line\n"),
             std::string::npos)
       << said;
   EXPECT_NE(said.find("headers the child gets: 32 inherited ANTHROPIC_CUSTOM_HEADERS lines of "
                       "this environment, then none"),
             std::string::npos)
       << said;
+}
+
+// Inherited lines that join past what a variable holds by themselves, beside a file that
+// admits no header line: no line is to blame, and the run goes as the trampoline takes it.
+// Every length from just past the bound on, in the text and the JSON report.
+TEST(CheckText, InheritedLinesTooLongByThemselvesAreToldOfTheFile) {
+  source from;
+  from.path = "gateway.conf";
+  for (const size_t units : {size_t{32767}, size_t{40000}, size_t{65600}}) {
+    // Lines of 4,000 bytes of distinct names and one of the rest, joined by line feeds:
+    // units in all.
+    std::string inherited;
+    for (int n = 10; inherited.size() + 4001 < units; ++n) {
+      inherited += "X-I" + std::to_string(n) + ": " + std::string(3995, 'v') + "\n";
+    }
+    inherited += "X-End: " + std::string(units - inherited.size() - 7, 'v');
+    ASSERT_EQ(inherited.size(), units);
+    for (const bool closed : {true, false}) {
+      const std::string text = configured(0, 0, closed) + "header = Authorization: x\n";
+      const report r = checkText(text, configChoice(), inherited);
+      const std::string name = std::to_string(units) + (closed ? " closed" : " open");
+      EXPECT_EQ(r.outcome, closed ? route::refused : route::routed) << name;
+      ASSERT_TRUE(r.joinedWithoutLine) << name;
+      EXPECT_EQ(r.joinedWithoutLine->joinedUnits, units) << name;
+      const findingList found = findingsOf(from, r);
+      const std::string said = textReport(from, r, found, closed ? 78 : 1);
+      EXPECT_NE(said.find("gateway.conf: error: the header lines joined are " +
+                          std::to_string(units) + " UTF-16 characters long, more than the 32766"),
+                std::string::npos)
+          << said;
+      EXPECT_NE(said.find(closed ? "a run would: refuse to start Claude Code (status 78)"
+                                 : "headers the child gets: the inherited "
+                                   "ANTHROPIC_CUSTOM_HEADERS as it came: the header lines joined "
+                                   "are longer than a variable holds, so it sets none"),
+                std::string::npos)
+          << said;
+      EXPECT_NE(jsonReport(from, r, found, 1)
+                    .find("\"line\":null,\"column\":null,\"offset\":null,"
+                          "\"severity\":\"error\",\"code\":\"headers-"
+                          "joined-too-long\""),
+                std::string::npos)
+          << name;
+    }
+  }
+}
+
+// With no line admitted anywhere, the trampoline sets nothing and the child gets the inherited
+// value, rule-breaking lines and all; the check says so, and why.
+TEST(CheckText, SaysWhenTheInheritedHeadersGoOverAsTheyCame) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string inherited;
+    inheritedKept kept;
+    const char* said;
+  } cases[] = {
+      {"every inherited line refused, none configured", configured(0, 0, false),
+       "Authorization: Bearer x\nX Bad: 1\n", inheritedKept::noLineAdmitted,
+       "headers the child gets: the inherited ANTHROPIC_CUSTOM_HEADERS as it came: none of its 2 "
+       "lines is one the trampoline admits and no configured line is admitted, so it sets "
+       "nothing\n"},
+      {"every configured line refused too", configured(0, 0, false) + "header = X Y: 1\n",
+       "Authorization: Bearer x", inheritedKept::noLineAdmitted,
+       "none of its 1 line is one the trampoline admits"},
+      {"one configured line admitted", configured(1, 1, false), "Authorization: Bearer x",
+       inheritedKept::no, "headers the child gets: \"X-Conf-1\" (and any inherited"},
+      {"one inherited line admitted", configured(0, 0, false), "Authorization: x\nX-A: 1",
+       inheritedKept::no, "headers the child gets: 1 inherited ANTHROPIC_CUSTOM_HEADERS line"},
+      {"too long joined, open", configured(6, 4000, false), headerLines("X-Inh-", 3, 4000),
+       inheritedKept::joinTooLong, "ANTHROPIC_CUSTOM_HEADERS as it came: the header lines joined"},
+      {"nothing inherited", configured(0, 0, false), "", inheritedKept::no,
+       "headers the child gets: none (and any inherited"},
+  };
+  source from;
+  from.path = "gateway.conf";
+  for (const auto& c : cases) {
+    const report r = checkText(c.text, configChoice(), c.inherited);
+    EXPECT_EQ(r.inheritedAsItIs, c.kept) << c.name;
+    const findingList found = findingsOf(from, r);
+    const std::string text = textReport(from, r, found, 0);
+    EXPECT_NE(text.find(c.said), std::string::npos) << c.name << "\n" << text;
+    const std::string json = jsonReport(from, r, found, 0);
+    const char* member = c.kept == inheritedKept::noLineAdmitted
+                             ? "\"inherited_as_it_came\":\"no-line-admitted\""
+                         : c.kept == inheritedKept::joinTooLong
+                             ? "\"inherited_as_it_came\":\"headers-joined-too-long\""
+                             : "\"inherited_as_it_came\"";
+    EXPECT_EQ(json.find(member) != std::string::npos, c.kept != inheritedKept::no) << c.name << "\n"
+                                                                                   << json;
+  }
 }
 
 // Findings come in the order of their lines, one of the file as a whole first; what the

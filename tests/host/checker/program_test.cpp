@@ -8,6 +8,7 @@
 #include "base/build_info.h"
 #include "checker/status.h"
 #include "checker/support.h"
+#include "config/start_cases.h"
 
 namespace trampoline::checker {
 namespace {
@@ -401,6 +402,46 @@ TEST(RunChecker, JudgesWhatThePolicyNamesUnderItsFailurePolicy) {
     for (const std::string& said : c.said) {
       EXPECT_NE(sys.output.find(said), std::string::npos) << c.name << ": " << said << "\n"
                                                           << sys.output;
+    }
+  }
+}
+
+// Every start of the shared table, as the checker words it in this environment: the run the
+// trampoline takes, refused with the status that says so, a finding at each configured line
+// that does not reach Claude Code (at the last of those the join leaves out), and whether the
+// inherited headers go over as they came.
+TEST(RunChecker, WordsEveryStartAsItIsJudged) {
+  for (const testing::startCase& c : testing::startCases()) {
+    scratchDirectory dir;
+    recordingSystem sys;
+    sys.env = {{"MURVO_DESKTOP_CONF", dir / "gateway.conf"}};
+    if (c.file) writeBytes(dir / "gateway.conf", *c.file);
+    if (!c.inherited.empty()) sys.env.emplace("ANTHROPIC_CUSTOM_HEADERS", c.inherited);
+    if (c.closedByPolicy) {
+      sys.policy.setText(policyScope::machine, policyName::failurePolicy, registryValue::kind::text,
+                         "closed");
+    }
+    const int status = sys.run({"--json"});
+    EXPECT_EQ(status == statusRefused, c.outcome == route::refused) << c.name;
+    const char* run = c.outcome == route::routed    ? "\"run\":\"routed\""
+                      : c.outcome == route::refused ? "\"run\":\"refused\""
+                                                    : "\"run\":\"unrouted\"";
+    EXPECT_NE(sys.output.find(run), std::string::npos) << c.name << "\n" << sys.output;
+    EXPECT_EQ(sys.output.find("\"inherited_as_it_came\"") != std::string::npos, c.inheritedAsItCame)
+        << c.name;
+    int last_joined = 0;
+    for (const std::string& lost : c.lost) {
+      const int number = std::stoi(lost);
+      if (lost.ends_with(": join too long")) {
+        last_joined = std::max(last_joined, number);
+        continue;
+      }
+      const std::string at = "\"line\":" + std::to_string(number) + ",";
+      EXPECT_NE(sys.output.find(at), std::string::npos) << c.name << ": " << lost;
+    }
+    if (last_joined != 0) {
+      EXPECT_NE(sys.output.find("\"line\":" + std::to_string(last_joined) + ","), std::string::npos)
+          << c.name;
     }
   }
 }

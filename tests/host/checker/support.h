@@ -80,6 +80,13 @@ class recordingSystem final : public trampoline::programSystem, trampoline::envL
   void writeError(std::string_view text) override { errors += text; }
   std::string hostName() override { return "host-1"; }
   int64_t secondsSinceEpoch() override { return 1797629405; }  // 2026-12-18T21:30:05Z
+  // The checker asks nothing of the session.
+  trampoline::result<bool> sessionHoldsName(std::string_view) override {
+    return trampoline::error{"not asked"};
+  }
+  trampoline::result<std::vector<std::string>> sessionProgramsNamed(std::string_view) override {
+    return trampoline::error{"not asked"};
+  }
 
   int run(const std::vector<std::string>& arguments) {
     return trampoline::checker::runChecker(*this, arguments);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/variables.h"
 #include "fake_platform.h"
 
 namespace trampoline {
@@ -10,22 +11,18 @@ namespace {
 using testing::fakePlatform;
 using values = std::vector<std::string>;
 
-config routedConfig(std::string_view text) {
-  testing::fakePlatform sink;
-  config cfg;
-  cfg.parse(text, sink);
-  return cfg;
-}
-
-// A parent's environment, the view of it and the hand-off over both.
+// A parent's environment, the view of it, the start judged with its gateway.conf text and
+// the hand-off over both.
 struct handOff {
   fakePlatform sys;
   std::optional<environmentView> env;
-  headerSet merged;
+  startJudgement judged;
 
-  bool run(const config& cfg) {
+  bool run(std::string_view text) {
     env.emplace(sys, sys.environmentList());
-    return handOffEnvironment(sys, *env, cfg, cfg.failClosed, merged);
+    judged = judgeRead(configChoice(), nullptr, text,
+                       env->get(customHeadersVariable).value_or(std::string()));
+    return handOffEnvironment(sys, *env, judged);
   }
   values of(std::string_view name) const { return testing::valuesNamed(env->entries(), name); }
 };
@@ -87,10 +84,10 @@ TEST(HandOffEnvironment, MergesInheritedAndConfiguredHeaders) {
   for (const mergeCase& c : cases) {
     handOff h;
     if (c.inherited) h.sys.env.emplace_back("ANTHROPIC_CUSTOM_HEADERS", *c.inherited);
-    EXPECT_TRUE(h.run(routedConfig("base_url=https://gw\n" + c.configured))) << c.name;
+    EXPECT_TRUE(h.run("base_url=https://gw\n" + c.configured)) << c.name;
     EXPECT_EQ(h.of("ANTHROPIC_CUSTOM_HEADERS"), c.written) << c.name;
-    EXPECT_EQ(h.merged.lines.size(), c.lines) << c.name;
-    EXPECT_EQ(h.merged.dropped, c.dropped) << c.name;
+    EXPECT_EQ(h.judged.merged.lines.size(), c.lines) << c.name;
+    EXPECT_EQ(h.judged.merged.dropped, c.dropped) << c.name;
     if (c.lines != 0) {
       const std::string written = h.of("ANTHROPIC_CUSTOM_HEADERS").at(0);
       EXPECT_EQ(written.find('\r'), std::string::npos) << c.name;
@@ -120,9 +117,7 @@ TEST(HandOffEnvironment, SetsTheGatewayAndClearsOnlyAnInheritedFirstPartyFlag) {
     if (c.inherited_flag) {
       h.sys.env.emplace_back("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL", *c.inherited_flag);
     }
-    EXPECT_TRUE(
-        h.run(routedConfig("base_url=https://gw/v1\nenv=ENABLE_TOOL_SEARCH=auto\n" + c.file)))
-        << c.name;
+    EXPECT_TRUE(h.run("base_url=https://gw/v1\nenv=ENABLE_TOOL_SEARCH=auto\n" + c.file)) << c.name;
     EXPECT_EQ(h.of("ANTHROPIC_BASE_URL"), values{"https://gw/v1"}) << c.name;
     EXPECT_EQ(h.of("ENABLE_TOOL_SEARCH"), values{"auto"}) << c.name;
     EXPECT_EQ(h.of("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL"), c.flag_after) << c.name;
@@ -143,13 +138,13 @@ TEST(HandOffEnvironment, CaseVariantsOfEveryNameItReadsOrChangesLeaveOneEntryOrN
       {"ENABLE_TOOL_SEARCH", "inherited too"},
   };
   EXPECT_TRUE(
-      h.run(routedConfig("base_url=https://gw\nheader=X-Conf: 3\n"
-                         "env=ENABLE_TOOL_SEARCH=auto\n")));
+      h.run("base_url=https://gw\nheader=X-Conf: 3\n"
+            "env=ENABLE_TOOL_SEARCH=auto\n"));
   EXPECT_EQ(h.of("ANTHROPIC_BASE_URL"), values{"https://gw"});
   EXPECT_EQ(h.of("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL"), values{});
   // The later entry is the one the child would have seen, so it is the one merged.
   EXPECT_EQ(h.of("ANTHROPIC_CUSTOM_HEADERS"), values{"X-Kept: 2\nX-Conf: 3"});
-  EXPECT_EQ(h.merged.dropped, 1);
+  EXPECT_EQ(h.judged.merged.dropped, 1);
   EXPECT_EQ(h.of("ENABLE_TOOL_SEARCH"), values{"auto"});
 }
 
@@ -160,8 +155,8 @@ TEST(HandOffEnvironment, AFailedChangeUnderAClosedPolicyStopsAtOnce) {
     headers += "header=H" + std::to_string(i) + ": " + std::string(3990, 'v') + "\n";
   handOff h;
   h.sys.env.emplace_back("ANTHROPIC_CUSTOM_HEADERS", "X-Old: 1");
-  EXPECT_FALSE(h.run(routedConfig("failure_policy=closed\nbase_url=https://gw\n" + headers +
-                                  "env=ENABLE_TOOL_SEARCH=1\n")));
+  EXPECT_FALSE(h.run("failure_policy=closed\nbase_url=https://gw\n" + headers +
+                     "env=ENABLE_TOOL_SEARCH=1\n"));
   ASSERT_EQ(h.sys.lines.size(), 1u);
   EXPECT_TRUE(h.sys.lines[0].starts_with(
       "murvo-desktop-trampoline: could not set ANTHROPIC_CUSTOM_HEADERS: the value is "))
@@ -175,8 +170,7 @@ TEST(HandOffEnvironment, UnderTheOpenPolicyAFailureIsReportedAndTheRunGoesOn) {
   for (int i = 0; i < 9; ++i)
     headers += "header=H" + std::to_string(i) + ": " + std::string(3990, 'v') + "\n";
   handOff h;
-  EXPECT_TRUE(
-      h.run(routedConfig("base_url=https://gw\n" + headers + "env=ENABLE_TOOL_SEARCH=1\n")));
+  EXPECT_TRUE(h.run("base_url=https://gw\n" + headers + "env=ENABLE_TOOL_SEARCH=1\n"));
   ASSERT_EQ(h.sys.lines.size(), 1u);
   EXPECT_NE(h.sys.lines[0].find("could not set ANTHROPIC_CUSTOM_HEADERS: the value is 35954 UTF-16 "
                                 "characters long; Windows holds at most 32766"),

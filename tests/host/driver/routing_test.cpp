@@ -127,12 +127,11 @@ TEST(DecideRouting, ReasonsPoliciesAndTheirLines) {
     if (c.profile) sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
     if (c.diagnostics) sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", c.diagnostics);
     if (c.file) sys.fileBytes.insert_or_assign(confPath, *c.file);
-    config cfg;
     environmentView env(sys, sys.environmentList());
-    const routingDecision decision = decideRouting(sys, env, cfg);
-    EXPECT_EQ(decision.outcome, c.outcome) << c.name;
+    const routingDecision decision = decideRouting(sys, env);
+    EXPECT_EQ(decision.judged.outcome, c.outcome) << c.name;
     EXPECT_EQ(sys.lines, c.lines) << c.name;
-    EXPECT_EQ(decision.choice.location, c.profile ? confPath : "") << c.name;
+    EXPECT_EQ(decision.judged.choice.location, c.profile ? confPath : "") << c.name;
     // Deciding changes no variable, whatever the outcome.
     EXPECT_EQ(env.entries(), sys.environmentList()) << c.name;
   }
@@ -169,11 +168,10 @@ TEST(DecideRouting, ReadsTheDiagnosticsSwitchOnceAfterTheFileAndBeforeTheDecisio
     sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
     sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", "1");
     sys.fileBytes.insert_or_assign(confPath, c.file);
-    config cfg;
     environmentView view(sys, sys.environmentList());
     loggedLookup env(view, sys);
-    const routingDecision decision = decideRouting(sys, env, cfg);
-    EXPECT_EQ(decision.outcome, c.outcome) << c.name;
+    const routingDecision decision = decideRouting(sys, env);
+    EXPECT_EQ(decision.judged.outcome, c.outcome) << c.name;
     EXPECT_TRUE(decision.diagnostics) << c.name;
 
     const std::string read_switch = "getEnv CLAUDE_DESKTOP_ENV_DIAGNOSTICS";
@@ -195,17 +193,15 @@ TEST(DecideRouting, AnUnreadableFileIsNeverRefused) {
   sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
   sys.fileBytes.insert_or_assign(confPath,
                                  "failure_policy=closed\n" + std::string(maxConfigBytes, '#'));
-  config cfg;
   environmentView env(sys, sys.environmentList());
-  EXPECT_EQ(decideRouting(sys, env, cfg).outcome, route::unrouted);
+  EXPECT_EQ(decideRouting(sys, env).judged.outcome, route::unrouted);
   EXPECT_EQ(sys.lines, std::vector<std::string>{offLine("config is too large")});
 }
 
 TEST(DecideRouting, WithoutALocationNothingIsRead) {
   fakePlatform sys;
-  config cfg;
   environmentView env(sys, sys.environmentList());
-  decideRouting(sys, env, cfg);
+  decideRouting(sys, env);
   for (const std::string& event : sys.events) EXPECT_NE(event.rfind("entryStatus", 0), 0u);
 }
 
@@ -294,9 +290,8 @@ TEST(DecideRouting, PolicyValuesAndTheirLines) {
     if (c.file) sys.fileBytes.insert_or_assign(confPath, *c.file);
     for (const auto& [scope, name, type, text] : c.policy)
       sys.policy.setText(scope, name, type, text);
-    config cfg;
     environmentView env(sys, sys.environmentList());
-    EXPECT_EQ(decideRouting(sys, env, cfg).outcome, c.outcome) << c.name;
+    EXPECT_EQ(decideRouting(sys, env).judged.outcome, c.outcome) << c.name;
     EXPECT_EQ(sys.lines, c.lines) << c.name;
   }
 }

@@ -92,7 +92,6 @@ TEST(Apply, BrokenAndForeignDirectoriesAreNeverWritten) {
       {"text claude.exe", std::string("not a program"), realBytes},
       {"trampoline without Claude Code", trampolineBytes, {}},
       {"trampoline twice", trampolineBytes, trampolineBytes},
-      {"neither file", {}, {}},
   };
   for (const auto& c : cases) {
     for (const command what : {command::install, command::uninstall}) {

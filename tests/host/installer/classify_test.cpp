@@ -49,7 +49,8 @@ TEST(KindOf, TellsWhatAFileIsFromItsFacts) {
 
 // A leftover is removed only as a plain file of its own that the installer left; a hard
 // link to claude.exe or claude.vendor.exe is that very file, whatever its bytes say. At the
-// lock's name only what is no plain file is in the way.
+// lock's name a lock an installer holds is in nobody's way, and one that no installer holds
+// goes only when it holds what an installer writes there.
 TEST(JudgeLeftover, RemovesOnlyAPlainFileOfItsOwnThatTheInstallerLeft) {
   const fileIdentity claude{1, 0, 10}, vendor{1, 0, 11}, other{1, 0, 12};
   auto facts = [](entryKind kind, std::optional<fileIdentity> identity, bool marker,
@@ -66,6 +67,13 @@ TEST(JudgeLeftover, RemovesOnlyAPlainFileOfItsOwnThatTheInstallerLeft) {
   const entryKind file = entryKind::regularFile;
   entryFacts hard_linked = facts(file, other, true, false);
   hard_linked.otherNames = true;
+  entryFacts held = facts(file, other, false, false);
+  held.readable = false;
+  held.writerKeepsOut = true;
+  entryFacts own_lock = facts(file, other, false, false);
+  own_lock.ownLock = true;
+  entryFacts own_lock_linked = own_lock;
+  own_lock_linked.otherNames = true;
   using v = leftoverVerdict;
   const struct {
     const char* name;
@@ -74,16 +82,19 @@ TEST(JudgeLeftover, RemovesOnlyAPlainFileOfItsOwnThatTheInstallerLeft) {
   } cases[] = {
       {"nothing", entryFacts{}, v::absent, v::absent, v::absent},
       {"a trampoline of its own", facts(file, other, true, false), v::removable, v::removable,
-       v::absent},
+       v::notOurs},
       {"this build cut short before the marker", facts(file, other, false, true), v::removable,
-       v::notOurs, v::absent},
+       v::notOurs, v::notOurs},
       {"a file without the marker", facts(file, other, false, false), v::notOurs, v::notOurs,
-       v::absent},
+       v::notOurs},
       {"a hard link to claude.exe", facts(file, claude, true, false), v::versionFile,
-       v::versionFile, v::absent},
+       v::versionFile, v::versionFile},
       {"a hard link to claude.vendor.exe", facts(file, vendor, false, false), v::versionFile,
-       v::versionFile, v::absent},
-      {"a trampoline with another name", hard_linked, v::hardLink, v::hardLink, v::absent},
+       v::versionFile, v::versionFile},
+      {"a trampoline with another name", hard_linked, v::hardLink, v::hardLink, v::hardLink},
+      {"a lock an installer holds", held, v::notOurs, v::notOurs, v::absent},
+      {"a lock no installer holds", own_lock, v::notOurs, v::notOurs, v::removable},
+      {"a lock with another name", own_lock_linked, v::hardLink, v::hardLink, v::hardLink},
       {"a link to a trampoline", facts(entryKind::linkOrReparsePoint, other, true, false), v::link,
        v::link, v::link},
       {"a directory", facts(entryKind::notRegularFile, other, false, false), v::notAFile,
@@ -96,7 +107,7 @@ TEST(JudgeLeftover, RemovesOnlyAPlainFileOfItsOwnThatTheInstallerLeft) {
         << c.name;
     EXPECT_EQ(judgeLeftover(c.facts, leftoverRule::carriesMarker, {claude, vendor}), c.atAside)
         << c.name;
-    EXPECT_EQ(judgeLeftover(c.facts, leftoverRule::never, {claude, vendor}), c.atLock) << c.name;
+    EXPECT_EQ(judgeLeftover(c.facts, leftoverRule::ownLock, {claude, vendor}), c.atLock) << c.name;
   }
   // Where claude.vendor.exe is missing, no identity of a leftover is taken for it.
   EXPECT_EQ(judgeLeftover(facts(file, other, true, false), leftoverRule::carriesMarker,
@@ -119,6 +130,7 @@ TEST(StateOf, NamesTheStateOfEveryPairOfFiles) {
       {k::otherTrampoline, k::claudeCode, s::otherBuild},
       {k::claudeCode, k::absent, s::notInstalled},
       {k::absent, k::claudeCode, s::interrupted},
+      {k::absent, k::absent, s::removed},
   };
   const auto unjudged = [](fileKind kind) {
     return kind == k::link || kind == k::unreadable || kind == k::otherFile;

@@ -39,7 +39,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
   // Files a writer holds open sharing no reading: no look, and no read, opens them.
   std::set<std::string> writing;
   std::vector<std::string> changes;  // each change made, in order
-  std::map<std::string, int> opens;  // how many times each path was opened for reading
+  std::map<std::string, int> looks;  // how many times each path was opened to look into it
   // Each change refused because the path was not the file named, or a link: the installer
   // should never have asked for it.
   std::vector<std::string> refused;
@@ -87,7 +87,6 @@ class fakeFiles final : public fileReader, public installFileSystem {
     return std::optional<fileStatus>(status);
   }
   result<std::unique_ptr<openFile>> openForReading(const std::string& path) override {
-    ++opens[path];
     const entry* found = reached(path);
     if (!found) return error{"The system cannot find the file specified."};
     if (found->unreadable) return error{"Access is denied."};
@@ -131,18 +130,23 @@ class fakeFiles final : public fileReader, public installFileSystem {
                         names > 1});
   }
   result<std::unique_ptr<lookedFile>> openToLook(const std::string& path) override {
+    ++looks[path];
     const entry* found = reached(path);
     if (!found) return error{"The system cannot find the file specified."};
     if (found->unreadable) return error{"Access is denied."};
     if (writing.count(path)) return std::unique_ptr<lookedFile>();
     return std::unique_ptr<lookedFile>(new looked(found->bytes, found->lastWrite));
   }
-  result<lockOutcome> lockDirectory(const std::string& path) override {
-    if (lockHeld) return lockOutcome{nullptr, true, false};
+  // The lock stands in the directory while it is held, with what it was given, and a look at
+  // it finds it held; it goes when its holder lets it go.
+  result<lockOutcome> lockDirectory(const std::string& path, std::string_view content) override {
+    if (lockHeld || writing.count(path)) return lockOutcome{nullptr, true, false};
     if (entries.count(path)) return lockOutcome{nullptr, false, true};
     ++locksTaken;
+    file(path, std::string(content));
+    writing.insert(path);
     if (whenLocked) whenLocked();
-    return lockOutcome{std::make_unique<lock>()};
+    return lockOutcome{std::make_unique<lock>(*this, path)};
   }
   writtenFile writeFlushed(const std::string& path, std::string_view bytes) override {
     if (entries.count(path)) return {{writeFault::exists, error{"The file exists."}}, {}};
@@ -172,6 +176,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
   writeOutcome remove(const std::string& path, const fileIdentity& removing) override {
     if (!entries.count(path)) return {};
     if (!isThe(path, removing)) return refuse("remove " + path);
+    if (holdsEntries(path)) return {writeFault::other, error{"The directory is not empty."}};
     if (running.count(path) || held.count(path) || writing.count(path)) {
       return {writeFault::inUse, error{"Access is denied."}};
     }
@@ -220,7 +225,23 @@ class fakeFiles final : public fileReader, public installFileSystem {
     std::string bytes_;
     uint64_t lastWrite_;
   };
-  class lock final : public directoryLock {};
+  class lock final : public directoryLock {
+   public:
+    lock(fakeFiles& files, std::string path) : files_(files), path_(std::move(path)) {}
+    ~lock() override {
+      files_.entries.erase(path_);
+      files_.writing.erase(path_);
+    }
+
+   private:
+    fakeFiles& files_;
+    std::string path_;
+  };
+
+  bool holdsEntries(const std::string& path) const {
+    auto next = entries.upper_bound(path + "\\");
+    return next != entries.end() && next->first.rfind(path + "\\", 0) == 0;
+  }
 
   uint64_t lastId = 0;
 
@@ -357,6 +378,18 @@ class fakeSystem final : public programSystem, envLookup {
   void writeError(std::string_view text) override { errors += text; }
   std::string hostName() override { return "host-1"; }
   int64_t secondsSinceEpoch() override { return 1797629405; }  // 2026-12-18T21:30:05Z
+  // This session's named objects and programs: none by default.
+  std::set<std::string> sessionNames;
+  std::vector<std::string> sessionPrograms;
+  std::optional<std::string> sessionFailure;  // each question fails with it
+  result<bool> sessionHoldsName(std::string_view name) override {
+    if (sessionFailure) return error{*sessionFailure};
+    return sessionNames.count(std::string(name)) > 0;
+  }
+  result<std::vector<std::string>> sessionProgramsNamed(std::string_view) override {
+    if (sessionFailure) return error{*sessionFailure};
+    return sessionPrograms;
+  }
 
   // One run of the installer over these files, carrying this trampoline.
   int run(const std::vector<std::string>& arguments) {

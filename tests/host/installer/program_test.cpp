@@ -5,7 +5,9 @@
 #include <functional>
 
 #include "base/build_info.h"
+#include "config/start_cases.h"
 #include "fake_files.h"
+#include "image/pe_image.h"
 
 namespace {
 
@@ -214,17 +216,30 @@ TEST(RunInstaller, WithNothingNamedItRepairsClaudeDesktopsOwnFolders) {
             std::string::npos)
       << sys.output;
 
-  // Neither folder there: 66, naming where it looked, and where the repair program's log is.
+  // Neither folder there: nothing to route for this user, which a detection rule and a
+  // remediation both take for done; the line says where it looked, and where the repair
+  // program's log is.
   fakeSystem bare(trampolineBytes);
   bare.env = sys.env;
-  EXPECT_EQ(bare.run({"status"}), 66);
-  EXPECT_EQ(bare.errors,
-            "murvo-desktop-install: found no version directory of Claude Desktop: looked in " +
-                direct + " and " + packages +
-                "\\Claude_*\\LocalCache\\Roaming\\Claude\\claude-code; pass the folder that "
-                "holds the version directories\n"
-                "murvo-desktop-install: the repair program's log: "
-                "C:\\Users\\u\\AppData\\Local\\Murvo\\Desktop\\repair.log\n");
+  for (const char* what : {"status", "repair", "uninstall"}) {
+    bare.errors.clear();
+    EXPECT_EQ(bare.run({what}), 0) << what;
+    EXPECT_EQ(bare.errors.rfind("murvo-desktop-install: found no version directory of Claude "
+                                "Desktop: looked in " +
+                                    direct + " and " + packages +
+                                    "\\Claude_*\\LocalCache\\Roaming\\Claude\\claude-code; "
+                                    "nothing to route for this user\n",
+                                0),
+              0u)
+        << what << ": " << bare.errors;
+  }
+  EXPECT_EQ(bare.errors.find("repair program's log"), std::string::npos);
+  bare.errors.clear();
+  bare.run({"status"});
+  EXPECT_NE(bare.errors.find("murvo-desktop-install: the repair program's log: "
+                             "C:\\Users\\u\\AppData\\Local\\Murvo\\Desktop\\repair.log\n"),
+            std::string::npos)
+      << bare.errors;
 }
 
 TEST(RunInstaller, AnInstallerWithoutItsTrampolineTouchesNothing) {
@@ -244,6 +259,36 @@ TEST(RunInstaller, ADirectoryAnotherInstallerHoldsIsLeftAlone) {
             "failed: C:\\cc\\2.1.300 (not installed): another installer is "
             "working in this directory; try again\n");
   EXPECT_EQ(sys.disk.changes, std::vector<std::string>());
+}
+
+// A claude.exe still arriving is never taken for Claude Code: not one that a writer holds and
+// lets no reader in, nor one shorter than its own headers say.
+TEST(RunInstaller, AClaudeExeStillArrivingIsLeftAsItIs) {
+  std::string cut = imagetest::imageHead({{{0x400, 600 * 1024}}});
+  cut.resize(300 * 1024, 'c');
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool writerKeepsOut;
+    const char* why;
+  } cases[] = {
+      {"shorter than its headers say", cut, false,
+       "it is shorter than its own headers say: still being written, or cut short"},
+      {"held by a writer", realBytes, true, "another program is writing it"},
+  };
+  for (const auto& c : cases) {
+    fakeSystem sys = desktop();
+    const std::string exe = "C:\\cc\\2.1.300\\claude.exe";
+    sys.disk.file(exe, c.bytes);
+    if (c.writerKeepsOut) sys.disk.writing.insert(exe);
+    sys.run({"install", "C:\\cc\\2.1.300"});
+    EXPECT_EQ(sys.output,
+              "refused, nothing written: C:\\cc\\2.1.300 (foreign): claude.exe cannot "
+              "be read: left as it is (" +
+                  std::string(c.why) + ")\n")
+        << c.name;
+    EXPECT_EQ(sys.disk.changes, std::vector<std::string>()) << c.name;
+  }
 }
 
 TEST(RunInstaller, AFailedWriteSaysWhereItStopped) {
@@ -284,7 +329,10 @@ TEST(RunInstaller, TheLockIsTakenOnlyForAWriteAndTheStateIsCheckedAgainUnderIt) 
       {"routed, install", {"install", dir}, {}, 0},
       {"routed, dry uninstall", {"uninstall", "--dry-run", dir}, {}, 0},
       {"foreign, install", {"install", dir}, {{"claude.exe", program(installertest::gui)}}, 0},
-      {"broken, uninstall", {"uninstall", dir}, {{"claude.vendor.exe", trampolineBytes}}, 0},
+      {"broken, uninstall",
+       {"uninstall", dir},
+       {{"claude.exe", realBytes}, {"claude.vendor.exe", trampolineBytes}},
+       0},
       {"routed with a leftover, install",
        {"install", dir},
        {{"claude.exe.murvo-old", trampolineBytes}},
@@ -323,7 +371,7 @@ TEST(RunInstaller, AnObstacleAtTheInstallersOwnNamesIsNamedAndLeftAlone) {
       {"claude.exe.murvo-new", [](files& f, const std::string& at) { f.directory(at); },
        "claude.exe.murvo-new is not a trampoline this installer was writing"},
       {"murvo-install.lock", [](files& f, const std::string& at) { f.directory(at); },
-       "murvo-install.lock is not a file the installer can lock"},
+       "murvo-install.lock is not a lock an installer of this project left"},
       {"claude.exe.murvo-old", [](files& f, const std::string& at) { f.file(at, "notes"); },
        "claude.exe.murvo-old is not a trampoline"},
       {"claude.exe.murvo-new", [](files& f, const std::string& at) { f.file(at, realBytes); },
@@ -348,7 +396,7 @@ TEST(RunInstaller, AnObstacleAtTheInstallersOwnNamesIsNamedAndLeftAlone) {
     sys.disk.file(outside, "the user's own");
     c.plant(sys.disk, dir + "\\" + c.name);
     const auto before = sys.disk.entries;
-    EXPECT_EQ(sys.run({"status", dir}), 1) << c.name;
+    EXPECT_EQ(sys.run({"status", dir}), 78) << c.name;
     EXPECT_NE(sys.output.find(c.said), std::string::npos) << c.name << ": " << sys.output;
     sys.output.clear();
     EXPECT_EQ(sys.run({"install", dir}), 1) << c.name;
@@ -363,19 +411,48 @@ TEST(RunInstaller, AnObstacleAtTheInstallersOwnNamesIsNamedAndLeftAlone) {
   }
 }
 
-// A plain file at the lock's name, where no installer holds it: the lock is made new and
-// never opened, so it stays, and the run says what to do.
-TEST(RunInstaller, AFileAtTheLocksNameThatNoInstallerHoldsIsLeftAlone) {
+// A file at the lock's name: one an installer holds means another is at work; one that no
+// installer holds goes only when it holds what an installer writes there (a lock that
+// outlived a power cut); anything else stays, and only an administrator can say what it is.
+TEST(RunInstaller, AFileAtTheLocksNameGoesOnlyAsALockNoInstallerHolds) {
+  const std::string dir = "C:\\cc\\2.1.300";  // not installed
+  const std::string lock = dir + "\\murvo-install.lock";
+  const std::string own(lockContent);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool held;
+    int status, repair;
+    bool stays;
+    const char* said;  // a part of the repair's line
+  } cases[] = {
+      {"a lock left by a power cut", own, false, 1, 0, false, "installed: "},
+      {"a lock an installer holds", own, true, 1, 1, true,
+       "failed: C:\\cc\\2.1.300 (not installed): another installer is working in this "
+       "directory; try again"},
+      {"an empty file", "", false, 78, 0, true,
+       "refused, nothing written: C:\\cc\\2.1.300 (not installed): claude.exe is Claude Code "
+       "without the trampoline: install puts it in place; murvo-install.lock is not a lock an "
+       "installer of this project left: left as it is; move it out of the way, then run the "
+       "installer again"},
+      {"a lock with more in it", own + "x", false, 78, 0, true, "refused, nothing written"},
+  };
+  for (const auto& c : cases) {
+    fakeSystem sys = desktop();
+    sys.disk.file(lock, c.bytes);
+    if (c.held) sys.disk.writing.insert(lock);
+    EXPECT_EQ(sys.run({"status", dir}), c.status) << c.name;
+    sys.output.clear();
+    EXPECT_EQ(sys.run({"repair", dir}), c.repair) << c.name;
+    EXPECT_NE(sys.output.find(c.said), std::string::npos) << c.name << ": " << sys.output;
+    EXPECT_EQ(sys.disk.bytesAt(lock).has_value(), c.stays) << c.name;
+    if (c.stays) EXPECT_EQ(sys.disk.bytesAt(dir + "\\claude.exe"), realBytes) << c.name;
+  }
+  // Removal takes it too, where nothing else of this project is left.
   fakeSystem sys = desktop();
-  const std::string lock = "C:\\cc\\2.1.300\\murvo-install.lock";
-  sys.disk.file(lock, "");
-  EXPECT_EQ(sys.run({"install", "C:\\cc\\2.1.300"}), 1);
-  EXPECT_EQ(sys.output,
-            "failed: C:\\cc\\2.1.300 (not installed): murvo-install.lock is there and no "
-            "installer holds it (a run the system could not tidy after, or something put "
-            "there): left as it is; remove it, then run the installer again\n");
-  EXPECT_EQ(sys.disk.changes, std::vector<std::string>());
-  EXPECT_EQ(sys.disk.bytesAt(lock), "");
+  sys.disk.file(lock, own);
+  EXPECT_EQ(sys.run({"uninstall", dir}), 0) << sys.output;
+  EXPECT_FALSE(sys.disk.bytesAt(lock));
 }
 
 TEST(RunInstaller, AReportThatCannotBeWrittenEndsWith74) {
@@ -391,4 +468,156 @@ TEST(RunInstaller, AReportThatCannotBeWrittenEndsWith74) {
   }
 }
 
+// Every start of the shared table, as status words a version directory whose trampoline is
+// in place: the route its starts take in the environment status runs in, inherited headers
+// included.
+TEST(RunInstaller, StatusJudgesEveryStartAsTheTrampolineDoes) {
+  for (const trampoline::testing::startCase& c : trampoline::testing::startCases()) {
+    fakeSystem sys(trampolineBytes);
+    sys.env["USERPROFILE"] = "C:\\Users\\ann";
+    if (!c.inherited.empty()) sys.env["ANTHROPIC_CUSTOM_HEADERS"] = c.inherited;
+    if (c.file) sys.disk.file(confPath, *c.file);
+    if (c.closedByPolicy) {
+      sys.policy.setText(policyScope::machine, policyName::failurePolicy, registryValue::kind::text,
+                         "closed");
+    }
+    sys.disk.directory("C:\\cc");
+    sys.disk.directory("C:\\cc\\2.1.400");
+    sys.disk.file("C:\\cc\\2.1.400\\claude.exe", trampolineBytes);
+    sys.disk.file("C:\\cc\\2.1.400\\claude.vendor.exe", realBytes);
+    sys.run({"status", "C:\\cc\\2.1.400"});
+    const char* state = c.outcome == route::routed    ? "routed: "
+                        : c.outcome == route::refused ? "refused: "
+                                                      : "unrouted: ";
+    EXPECT_TRUE(sys.output.starts_with(state)) << c.name << ": " << sys.output;
+    if (c.outcome != route::routed) {
+      EXPECT_NE(sys.output.find(c.reason), std::string::npos) << c.name << ": " << sys.output;
+    }
+  }
+}
+
 }  // namespace
+
+// Status and repair as a detection rule and its remediation: one version directory of each
+// state, as Claude Desktop's folder holds it, under each verdict of the configuration.
+namespace remediation {
+
+using namespace trampoline::installer;
+using installertest::fakeSystem;
+using installertest::program;
+
+const std::string folder = "C:\\Users\\ann\\AppData\\Roaming\\Claude\\claude-code";
+const std::string dir = folder + "\\2.1.351";
+const std::string older = installertest::trampolineOfBuild(0x00020000, 0x00040000);
+const std::string newer = installertest::trampolineOfBuild(0x00020001, 0);
+
+// What stands at one of the two names, as the installer tells them apart.
+void put(fakeSystem& sys, const std::string& path, fileKind kind) {
+  switch (kind) {
+    case fileKind::absent:
+      break;
+    case fileKind::link:
+      sys.disk.file("C:\\elsewhere.exe", realBytes);
+      sys.disk.plainLookingLink(path, "C:\\elsewhere.exe");
+      break;
+    case fileKind::notAFile:
+      sys.disk.directory(path);
+      break;
+    case fileKind::unreadable:
+      sys.disk.file(path, realBytes);
+      sys.disk.entries[path].unreadable = true;
+      break;
+    case fileKind::thisTrampoline:
+      sys.disk.file(path, trampolineBytes);
+      break;
+    case fileKind::otherTrampoline:
+      sys.disk.file(path, older);
+      break;
+    case fileKind::claudeCode:
+      sys.disk.file(path, realBytes);
+      break;
+    case fileKind::otherFile:
+      sys.disk.file(path, program(installertest::gui));
+      break;
+  }
+}
+
+// The configuration's verdicts, as the file each gives.
+struct verdictFile {
+  const char* name;
+  std::optional<std::string> text;
+};
+const verdictFile verdicts[] = {
+    {"routes", "base_url = https://gw.example\n"},
+    {"no file", std::nullopt},
+    {"no usable gateway", "base_url = http://gw.example\n"},
+    {"closed, no gateway", "failure_policy = closed\n"},
+};
+
+fakeSystem user(const verdictFile& verdict) {
+  fakeSystem sys(trampolineBytes);
+  sys.env["USERPROFILE"] = "C:\\Users\\ann";
+  sys.env["APPDATA"] = "C:\\Users\\ann\\AppData\\Roaming";
+  if (verdict.text) sys.disk.file(confPath, *verdict.text);
+  sys.disk.directory(folder);
+  sys.disk.directory(dir);
+  return sys;
+}
+
+// Wherever status says 1, repair ends with 0 and status then says 0; wherever it says 0 or
+// the administrator's 78, repair has nothing to fix and ends with 0, and status says the same
+// again. A repair cut short at any write ends with 1, and status then says 1. Over every pair
+// of files, each beside a leftover, an obstacle or a lock that outlived its holder, under
+// every verdict.
+TEST(Remediation, WhereStatusSaysOneRepairMakesItSayZero) {
+  const std::vector<std::pair<const char*, std::function<void(fakeSystem&)>>> besides = {
+      {"nothing beside", [](fakeSystem&) {}},
+      {"a set-aside trampoline",
+       [](fakeSystem& sys) { sys.disk.file(dir + "\\claude.exe.murvo-old", older); }},
+      {"something at the new trampoline's name",
+       [](fakeSystem& sys) { sys.disk.file(dir + "\\claude.exe.murvo-new", "notes"); }},
+      {"a lock that outlived its holder",
+       [](fakeSystem& sys) {
+         sys.disk.file(dir + "\\murvo-install.lock", std::string(lockContent));
+       }},
+  };
+  for (int c = 0; c <= static_cast<int>(fileKind::otherFile); ++c) {
+    for (int v = 0; v <= static_cast<int>(fileKind::otherFile); ++v) {
+      if (c == 0 && v == 0) continue;  // no version directory at all
+      for (const verdictFile& verdict : verdicts) {
+        for (const auto& [beside, plant] : besides) {
+          const std::string name = "claude.exe " + std::to_string(c) + ", claude.vendor.exe " +
+                                   std::to_string(v) + ", " + verdict.name + ", " + beside;
+          const auto layout = [&, plant = plant] {
+            fakeSystem sys = user(verdict);
+            put(sys, dir + "\\claude.exe", static_cast<fileKind>(c));
+            put(sys, dir + "\\claude.vendor.exe", static_cast<fileKind>(v));
+            plant(sys);
+            return sys;
+          };
+          fakeSystem sys = layout();
+          const int before = sys.run({"status"});
+          ASSERT_TRUE(before == 0 || before == 1 || before == 78) << name << ": " << before;
+          EXPECT_EQ(sys.run({"repair"}), 0) << name << ": " << sys.output;
+          const int after = sys.run({"status"});
+          EXPECT_EQ(after, before == 1 ? 0 : before) << name << ": " << sys.output;
+          if (before != 1) continue;
+          // Cut short before each of its writes in turn: it ends with 1 exactly where status
+          // then says 1, and the next run finishes.
+          for (size_t writes = 0; writes < sys.disk.changes.size(); ++writes) {
+            fakeSystem cut = layout();
+            cut.disk.changesLeft = writes;
+            const int repaired = cut.run({"repair"});
+            cut.disk.changesLeft.reset();
+            const std::string at = name + ", cut after " + std::to_string(writes) + " writes";
+            EXPECT_EQ(repaired, cut.run({"status"})) << at << ": " << cut.output;
+            EXPECT_EQ(cut.run({"repair"}), 0) << at;
+            EXPECT_EQ(cut.run({"status"}), 0) << at;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace remediation

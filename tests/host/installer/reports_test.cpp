@@ -65,14 +65,14 @@ TEST(InstallerReports, EachAsItsExpectedFile) {
       {"status-no-config",
        [](fakeSystem& sys) { everyState(sys); },
        {"status", "--json", "C:\\cc\\2.1.100"},
-       1},
+       78},
       {"status-closed-policy",
        [](fakeSystem& sys) {
          everyState(sys);
          sys.disk.file(confPath, "failure_policy = closed\nbase_url = http://gw.example\n");
        },
        {"status", "--json", "C:\\cc\\2.1.100"},
-       1},
+       78},
       {"install-dry-run",
        [](fakeSystem& sys) {
          everyState(sys);
@@ -93,6 +93,23 @@ TEST(InstallerReports, EachAsItsExpectedFile) {
        },
        {"--json"},
        0},
+      // Policy values in both keys, one of them ignored, and this session's watcher.
+      {"status-policy-and-watcher",
+       [](fakeSystem& sys) {
+         everyState(sys);
+         const std::string machineConf = "C:\\ProgramData\\Murvo\\gateway.conf";
+         sys.disk.file(machineConf, "base_url = https://gw.example\n");
+         sys.policy.setText(policyScope::machine, policyName::configFile, registryValue::kind::text,
+                            machineConf);
+         sys.policy.setText(policyScope::user, policyName::failurePolicy, registryValue::kind::text,
+                            "sometimes");
+         const std::string watcher = "C:\\Program Files\\Murvo Desktop\\murvo-desktop-repair.exe";
+         sys.disk.file(watcher, installertest::programWithVersion(0x00020000, 0x00040000));
+         sys.sessionNames.insert("MurvoDesktopRepair");
+         sys.sessionPrograms = {watcher};
+       },
+       {"status", "--json", "C:\\cc\\2.1.100", "C:\\cc\\2.1.300"},
+       1},
   };
   for (const auto& c : cases) {
     fakeSystem sys(trampolineBytes);

@@ -235,7 +235,8 @@ TEST(Repaired, SettlesExactlyWhereTheInstallerLeftTheDirectoryByRule) {
   } cases[] = {
       {"routed", versionState::routed, false, true},
       {"broken", versionState::broken, false, true},
-      {"broken, a write failed", versionState::broken, true, true},
+      {"broken, the removal of its trampoline failed", versionState::broken, true, false},
+      {"its trampoline removed", versionState::removed, false, true},
       {"foreign", versionState::foreign, false, true},
       {"foreign, a write failed", versionState::foreign, true, true},
       {"a newer build kept", versionState::otherBuild, false, true},

@@ -111,7 +111,13 @@ std::string stateOf(const versionFolder& folder, const std::wstring& dir) {
 const fileSet notInstalled{{L"claude.exe", claudeCodeBytes()}};
 const fileSet routed{{L"claude.exe", trampolineBytes()}, {L"claude.vendor.exe", claudeCodeBytes()}};
 
-TEST(Installer, StatesTableWithStatusInstallAndUninstallOnEach) {
+// What each command leaves of a version directory.
+enum class leaves { routed, asItWas, notInstalled, nothing };
+
+// Each state, with status, install, repair and uninstall each run on its own copy: what they
+// end with, and what they leave. A trampoline without Claude Code goes, and its directory
+// with it; where only an administrator can help, repair has nothing to do and says so with 0.
+TEST(Installer, StatesTableWithEachCommandOnEach) {
   const std::string gui = guiProgramBytes();
   const fileSet otherBuild{{L"claude.exe", otherBuildBytes()},
                            {L"claude.vendor.exe", claudeCodeBytes()}};
@@ -119,57 +125,139 @@ TEST(Installer, StatesTableWithStatusInstallAndUninstallOnEach) {
   const fileSet onlyTrampoline{{L"claude.exe", trampolineBytes()}};
   const fileSet twice{{L"claude.exe", trampolineBytes()},
                       {L"claude.vendor.exe", trampolineBytes()}};
+  using l = leaves;
   const struct {
     const wchar_t* name;
     fileSet files;
     const wchar_t* directoryAs;  // a folder made in the place of this file
     const char* state;           // as status prints it
     const char* key;             // as JSON carries it
-    int statusExit;
-    bool installs;    // install makes it routed
-    bool uninstalls;  // uninstall puts Claude Code back as claude.exe
+    DWORD status, install, repair, uninstall;
+    leaves installed, uninstalled;  // repair leaves what install leaves
   } cases[] = {
-      {L"routed", routed, nullptr, "routed", "routed", 0, true, true},
-      {L"other-build", otherBuild, nullptr, "other trampoline build", "other-build", 1, true, true},
-      {L"not-installed", notInstalled, nullptr, "not installed", "not-installed", 1, true, true},
-      {L"interrupted", onlyVendor, nullptr, "interrupted", "interrupted", 1, true, true},
-      {L"no-real", onlyTrampoline, nullptr, "broken", "broken", 1, false, false},
-      {L"self-copy", twice, nullptr, "broken", "broken", 1, false, false},
-      {L"vendor-folder", onlyTrampoline, L"claude.vendor.exe", "broken", "broken", 1, false, false},
-      {L"gui", {{L"claude.exe", gui}}, nullptr, "foreign", "foreign", 1, false, false},
-      {L"text", {{L"claude.exe", "@echo off\r\n"}}, nullptr, "foreign", "foreign", 1, false, false},
-      {L"claude-folder", {}, L"claude.exe", "foreign", "foreign", 1, false, false},
+      {L"routed", routed, nullptr, "routed", "routed", 0, 0, 0, 0, l::routed, l::notInstalled},
+      {L"other-build", otherBuild, nullptr, "other trampoline build", "other-build", 1, 0, 0, 0,
+       l::routed, l::notInstalled},
+      {L"not-installed", notInstalled, nullptr, "not installed", "not-installed", 1, 0, 0, 0,
+       l::routed, l::notInstalled},
+      {L"interrupted", onlyVendor, nullptr, "interrupted", "interrupted", 1, 0, 0, 0, l::routed,
+       l::notInstalled},
+      {L"no-real", onlyTrampoline, nullptr, "broken", "broken", 1, 0, 0, 0, l::nothing, l::nothing},
+      {L"self-copy", twice, nullptr, "broken", "broken", 1, 0, 0, 0, l::nothing, l::nothing},
+      {L"vendor-folder", onlyTrampoline, L"claude.vendor.exe", "broken", "broken", 78, 1, 0, 1,
+       l::asItWas, l::asItWas},
+      {L"gui",
+       {{L"claude.exe", gui}},
+       nullptr,
+       "foreign",
+       "foreign",
+       78,
+       1,
+       0,
+       0,
+       l::asItWas,
+       l::asItWas},
+      {L"text",
+       {{L"claude.exe", "@echo off\r\n"}},
+       nullptr,
+       "foreign",
+       "foreign",
+       78,
+       1,
+       0,
+       0,
+       l::asItWas,
+       l::asItWas},
+      {L"claude-folder",
+       {},
+       L"claude.exe",
+       "foreign",
+       "foreign",
+       78,
+       1,
+       0,
+       0,
+       l::asItWas,
+       l::asItWas},
   };
   for (const auto& c : cases) {
-    versionFolder folder;
-    const std::wstring dir = folder.add(c.name, c.files);
-    if (c.directoryAs) CreateDirectoryW((dir + L"\\" + c.directoryAs).c_str(), nullptr);
     const std::string name = e2e::utf8(c.name);
-
-    outcome result = folder.run({L"status", dir});
-    EXPECT_EQ(result.exitCode, static_cast<DWORD>(c.statusExit)) << name << result.errors;
-    EXPECT_EQ(result.output.rfind(std::string(c.state) + ": " + e2e::utf8(dir), 0), 0u)
-        << name << ": " << result.output;
-    result = folder.run({L"status", L"--json", dir});
-    EXPECT_NE(result.output.find("\"state\":\"" + std::string(c.key) + "\""), std::string::npos)
-        << name << ": " << result.output;
-
-    const fileSet before = filesIn(dir);
-    result = folder.run({L"install", dir});
-    EXPECT_EQ(result.exitCode, c.installs ? 0u : 1u) << name << result.output << result.errors;
-    if (c.installs) {
-      EXPECT_EQ(filesIn(dir), routed) << name;
-    } else {
-      EXPECT_EQ(filesIn(dir), before) << name << ": written though refused";
+    const auto layout = [&](versionFolder& folder) {
+      const std::wstring dir = folder.add(c.name, c.files);
+      if (c.directoryAs) CreateDirectoryW((dir + L"\\" + c.directoryAs).c_str(), nullptr);
+      return dir;
+    };
+    {
+      versionFolder folder;
+      const std::wstring dir = layout(folder);
+      outcome result = folder.run({L"status", dir});
+      EXPECT_EQ(result.exitCode, c.status) << name << result.errors;
+      EXPECT_EQ(result.output.rfind(std::string(c.state) + ": " + e2e::utf8(dir), 0), 0u)
+          << name << ": " << result.output;
+      result = folder.run({L"status", L"--json", dir});
+      EXPECT_NE(result.output.find("\"state\":\"" + std::string(c.key) + "\""), std::string::npos)
+          << name << ": " << result.output;
     }
-    result = folder.run({L"uninstall", dir});
-    EXPECT_EQ(result.exitCode, c.uninstalls ? 0u : 1u) << name << result.output << result.errors;
-    if (c.uninstalls) {
-      EXPECT_EQ(filesIn(dir), notInstalled) << name;
-    } else {
-      EXPECT_EQ(filesIn(dir), before) << name << ": written though refused";
+    const struct {
+      const wchar_t* command;
+      DWORD exitCode;
+      leaves left;
+    } runs[] = {{L"install", c.install, c.installed},
+                {L"repair", c.repair, c.installed},
+                {L"uninstall", c.uninstall, c.uninstalled}};
+    for (const auto& run : runs) {
+      versionFolder folder;
+      const std::wstring dir = layout(folder);
+      const fileSet before = filesIn(dir);
+      const outcome result = folder.run({run.command, dir});
+      const std::string what = name + ", " + e2e::utf8(run.command);
+      EXPECT_EQ(result.exitCode, run.exitCode) << what << ": " << result.output << result.errors;
+      switch (run.left) {
+        case leaves::routed:
+          EXPECT_EQ(filesIn(dir), routed) << what;
+          break;
+        case leaves::asItWas:
+          EXPECT_EQ(filesIn(dir), before) << what << ": written though refused";
+          break;
+        case leaves::notInstalled:
+          EXPECT_EQ(filesIn(dir), notInstalled) << what;
+          break;
+        case leaves::nothing:
+          EXPECT_EQ(GetFileAttributesW(dir.c_str()), INVALID_FILE_ATTRIBUTES)
+              << what << ": the emptied version directory is still there";
+          break;
+      }
     }
   }
+}
+
+// A version directory with a trampoline and no Claude Code, beside a file of Claude
+// Desktop's: the trampoline goes and the directory stays with that file.
+TEST(Installer, ABrokenDirectoryLosesOnlyThisProjectsFiles) {
+  versionFolder folder;
+  const std::wstring dir =
+      folder.add(L"2.1.351", {{L"claude.exe", trampolineBytes()}, {L"notes.txt", "kept"}});
+  outcome result = folder.run({L"repair", dir});
+  EXPECT_EQ(result.exitCode, 0u) << result.output << result.errors;
+  EXPECT_EQ(result.output, "removed the trampoline left without Claude Code: " + e2e::utf8(dir) +
+                               " (broken, now removed)\n");
+  EXPECT_EQ(filesIn(dir), fileSet{});
+  EXPECT_EQ(readFile(dir + L"\\notes.txt"), "kept");
+}
+
+// Removal leaves nothing of this project: a trampoline an earlier run set aside, a lock that
+// outlived its holder, the trampoline itself.
+TEST(Installer, RemovalLeavesNoFileOfThisProject) {
+  versionFolder folder;
+  fileSet files = routed;
+  files[L"claude.exe.murvo-old"] = otherBuildBytes();
+  files[L"murvo-install.lock"] =
+      "murvo-desktop-install works in this directory while it holds this file\r\n";
+  const std::wstring dir = folder.add(L"2.1.351", files);
+  const outcome result = folder.run({L"uninstall", dir});
+  EXPECT_EQ(result.exitCode, 0u) << result.output << result.errors;
+  EXPECT_EQ(filesIn(dir), notInstalled);
+  EXPECT_EQ(folder.run({L"uninstall", dir}).exitCode, 0u);
 }
 
 TEST(Installer, InstallTwiceUninstallTwiceGivesBackTheOriginalBytes) {
@@ -261,9 +349,10 @@ TEST(Installer, ClaudeDesktopsOwnFoldersAreFoundAndTheVariableReplacesThem) {
       {"the download page's install", true, false, nullptr, 0, true, false, ""},
       {"a packaged install", false, true, nullptr, 0, false, true, ""},
       {"both", true, true, nullptr, 0, true, true, ""},
-      {"neither: where it looked", false, false, nullptr, 66, false, false,
+      {"neither: nothing to route, and where it looked", false, false, nullptr, 0, false, false,
        "found no version directory of Claude Desktop: looked in %P%\\Roaming\\Claude\\claude-code "
-       "and %P%\\Local\\Packages\\Claude_*\\LocalCache\\Roaming\\Claude\\claude-code"},
+       "and %P%\\Local\\Packages\\Claude_*\\LocalCache\\Roaming\\Claude\\claude-code; nothing "
+       "to route for this user"},
       {"the variable replaces the search", true, true, L"%P%\\Roaming\\Claude\\claude-code", 0,
        true, false, ""},
       {"%APPDATA% expanded, as a policy writes it", true, false, L"%APPDATA%\\Claude\\claude-code",
@@ -316,11 +405,11 @@ TEST(Installer, StatusSaysWhatEveryStartDoes) {
       {"no gateway.conf", nullptr,
        "unrouted: %D%: the trampoline is in place, but every start is unrouted: no config file "
        "(%C%)\n",
-       1, "Murvo routing is off for this session (no config file)", 0},
+       78, "Murvo routing is off for this session (no config file)", 0},
       {"a closed policy without a usable gateway", "failure_policy = closed\n",
        "refused: %D%: the trampoline is in place, but every start is refused (status 78): no "
        "gateway url configured (failure_policy=closed in %C%)\n",
-       1, "refusing to start Claude Code: no gateway url configured", 78},
+       78, "refusing to start Claude Code: no gateway url configured", 78},
   };
   for (const auto& c : cases) {
     versionFolder folder;
@@ -526,7 +615,7 @@ TEST(Installer, AFolderAtTheInstallersOwnNamesIsNamedAndLeftAlone) {
     ASSERT_TRUE(CreateDirectoryW((dir + L"\\" + name).c_str(), nullptr));
     const std::string said = e2e::utf8(name) + " is not ";
     outcome result = folder.run({L"status", dir});
-    EXPECT_EQ(result.exitCode, 1u);
+    EXPECT_EQ(result.exitCode, 78u);
     EXPECT_NE(result.output.find(said), std::string::npos) << result.output;
     result = folder.run({L"install", dir});
     EXPECT_EQ(result.exitCode, 1u);
@@ -694,12 +783,13 @@ TEST(Installer, WhileClaudeCodeRunsBehindTheTrampolineUninstallAndInstallStillWo
   ASSERT_EQ(testsupport::processesIn(dir).size(), 2u) << "the trampoline and its child";
 
   outcome result = folder.run({L"uninstall", dir});
-  EXPECT_EQ(result.exitCode, 0u) << result.output << result.errors;
   fileSet left = filesIn(dir);
   EXPECT_EQ(left[L"claude.exe"], claudeCodeBytes());
   EXPECT_EQ(left.count(L"claude.vendor.exe"), 0u);
   const bool set_aside = result.output.find("still running") != std::string::npos;
   EXPECT_EQ(set_aside, left.count(L"claude.exe.murvo-old") == 1) << result.output;
+  // A trampoline still running under its set-aside name is a file of this project left.
+  EXPECT_EQ(result.exitCode, set_aside ? 1u : 0u) << result.output << result.errors;
   if (!testsupport::underWine()) {
     EXPECT_TRUE(set_aside) << result.output;
   }
@@ -717,9 +807,10 @@ TEST(Installer, WhileClaudeCodeRunsBehindTheTrampolineUninstallAndInstallStillWo
   EXPECT_EQ(filesIn(dir), routed) << "the set-aside trampoline is removed";
 }
 
-// The installer is ended from outside at moments spread across an install and across an
-// uninstall. After each, Claude Code is there under one of its two names, status names the
-// state, and the next install (or uninstall) finishes the job.
+// The installer is ended from outside at moments spread across an install, an uninstall and
+// the clearing of a trampoline left without Claude Code. After each, Claude Code is there
+// under one of its two names (where it was), status names the state, and the next run of the
+// same command finishes the job.
 TEST(Installer, EndedAtAnyMomentItLosesNothingAndTheNextRunFinishes) {
   LARGE_INTEGER frequency, begin, now;
   QueryPerformanceFrequency(&frequency);
@@ -732,10 +823,23 @@ TEST(Installer, EndedAtAnyMomentItLosesNothingAndTheNextRunFinishes) {
   std::map<std::string, int> reached;
   int runs = 0;
   std::string faults;
-  for (const bool uninstalling : {false, true}) {
-    const wchar_t* command = uninstalling ? L"uninstall" : L"install";
-    const fileSet& start = uninstalling ? routed : notInstalled;
-    const fileSet& done = uninstalling ? notInstalled : routed;
+  // A trampoline without Claude Code, twice: what repair clears, the directory with it.
+  const fileSet twice{{L"claude.exe", trampolineBytes()},
+                      {L"claude.vendor.exe", trampolineBytes()}};
+  const fileSet gone;
+  const struct {
+    const wchar_t* command;
+    const fileSet& start;
+    const fileSet& done;  // nothing: the directory is gone
+    int steps;
+  } modes[] = {{L"install", notInstalled, routed, 40},
+               {L"uninstall", routed, notInstalled, 40},
+               {L"repair", twice, gone, 20}};
+  for (const auto& mode : modes) {
+    const wchar_t* command = mode.command;
+    const fileSet& start = mode.start;
+    const fileSet& done = mode.done;
+    const bool clearing = done.empty();
     // The moments are counted from when the installer takes the directory's lock, right
     // before its first write; how long it works after that is measured once here.
     const auto await_lock = [&](const std::wstring& dir, HANDLE process) {
@@ -753,7 +857,7 @@ TEST(Installer, EndedAtAnyMomentItLosesNothingAndTheNextRunFinishes) {
     const double working_ms = elapsed_ms();
     CloseHandle(first);
     ASSERT_EQ(filesIn(timed), done);
-    constexpr int steps = 40;
+    const int steps = mode.steps;
     for (int step = 0; step <= steps; ++step) {
       versionFolder folder;
       const std::wstring dir = folder.add(L"v", start);
@@ -772,15 +876,24 @@ TEST(Installer, EndedAtAnyMomentItLosesNothingAndTheNextRunFinishes) {
         auto found = left.find(name);
         return found == left.end() ? std::string() : found->second;
       };
-      const std::string where = std::string(uninstalling ? "uninstall" : "install") + " ended " +
-                                std::to_string(delay_ms) + " ms after its lock";
-      if (at(L"claude.exe") != claudeCodeBytes() && at(L"claude.vendor.exe") != claudeCodeBytes()) {
+      const std::string where =
+          e2e::utf8(command) + " ended " + std::to_string(delay_ms) + " ms after its lock";
+      if (!clearing && at(L"claude.exe") != claudeCodeBytes() &&
+          at(L"claude.vendor.exe") != claudeCodeBytes()) {
         faults += where + ": Claude Code lost; ";
         continue;
       }
+      // Cleared, the directory is gone or holds no version files: status has no line for it.
+      if (clearing && GetFileAttributesW(dir.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        ++reached["gone"];
+        continue;
+      }
       const std::string state = stateOf(folder, dir);
-      ++reached[state];
-      if (!named.count(state)) faults += where + ": status says " + state + "; ";
+      ++reached[state.empty() ? "emptied" : state];
+      if (!(clearing ? state == "broken" || state.empty() : named.count(state) > 0)) {
+        faults += where + ": status says " + state + "; ";
+      }
+      if (clearing && state.empty()) continue;
       const outcome finished = folder.run({command, dir});
       if (finished.exitCode != 0 || filesIn(dir) != done) {
         faults += where + ": the next " + e2e::utf8(command) + " did not finish (" +
