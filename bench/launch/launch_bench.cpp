@@ -248,9 +248,9 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   std::printf(
-      "  the self-copy check, as ratio trampoline routed / bare launcher on the C runtime "
-      "(not a test): beside a small child, read whole, %s; beside a 1 MiB child, as Claude Code "
-      "only its size asked, %s\n",
+      "  the self-start check, as ratio trampoline routed / bare launcher on the C runtime "
+      "(not a test): beside a small child, read whole, %s; beside a 1 MiB child, of which as of "
+      "Claude Code its first 128 KiB are read, %s\n",
       bench::describe(bench::medianWithInterval(ratios[1][0])).c_str(),
       bench::describe(bench::medianWithInterval(large_ratios)).c_str());
   // What reading the policy values costs where the key exists: within the noise of the run.
