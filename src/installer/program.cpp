@@ -314,7 +314,7 @@ int carryOutRun(programSystem& sys, const installerParts& run, const commandLine
   report.runs = judgeStart(sys.files(), env, sys.policyValues());
   // Who can put a directory right depends on what the runs make of the configuration.
   installerParts judged = run;
-  judged.runs = report.runs.outcome;
+  judged.runs = startsOf(report.runs);
   report.repairLog = repairLogPath(env);
   std::vector<outcome>& outcomes = report.outcomes;
   std::vector<unreadable>& failures = report.failures;
