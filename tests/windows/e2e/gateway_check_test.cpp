@@ -248,6 +248,40 @@ TEST(GatewayCheckE2E, CountsInheritedHeaderLinesAsTheTrampolineMergesThem) {
       << said.output;
 }
 
+// Inherited lines that alone join past what a variable holds, beside a file that admits no
+// header line: the trampoline refuses under a closed policy and starts the child under an
+// open one, and the checker says the same of the file as a whole, without a line to blame.
+TEST(GatewayCheckE2E, InheritedLinesTooLongByThemselvesAreJudgedAsTheTrampolineTakesThem) {
+  std::wstring inherited;
+  for (int i = 1; i <= 9; ++i) {
+    inherited += L"X-Inherited-" + std::to_wstring(i) + L": " + std::wstring(4000, L'v') + L"\n";
+  }
+  for (const bool closed : {true, false}) {
+    versionDirectory version;
+    version.writeConfig(std::string("base_url = https://gateway.example/v1\n") +
+                        (closed ? "failure_policy = closed\n" : "") +
+                        "header = Authorization: x\n");
+    launch run = version.trampoline({L"--print"});
+    run.environment[L"STAND_IN_EXIT"] = std::to_wstring(childStatus);
+    run.environment[L"ANTHROPIC_CUSTOM_HEADERS"] = inherited;
+    const outcome ran = version.run(run);
+    EXPECT_EQ(ran.exitCode, closed ? 78u : childStatus) << closed << ran.errors;
+
+    launch check;
+    check.program = besideTestProgram(L"murvo-desktop-gateway-check.exe");
+    check.commandLine = commandLineOf({check.program, version.configPath()});
+    check.environment[L"ANTHROPIC_CUSTOM_HEADERS"] = inherited;
+    const outcome said = version.run(check);
+    EXPECT_EQ(said.exitCode, closed ? 78u : 1u) << closed << said.output;
+    EXPECT_NE(said.output.find(": error: the header lines joined are "), std::string::npos)
+        << said.output;
+    EXPECT_NE(said.output.find(closed ? "a run would: refuse to start Claude Code (status 78)"
+                                      : "the inherited ANTHROPIC_CUSTOM_HEADERS as it came"),
+              std::string::npos)
+        << said.output;
+  }
+}
+
 // What the checker says a run does is what the trampoline does with the same file: the
 // route, and the headers and variables the child receives.
 TEST(GatewayCheckE2E, TheTrampolineDoesWhatTheCheckerSaysForEveryFixture) {
