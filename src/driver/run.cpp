@@ -51,12 +51,14 @@ uint32_t runTrampoline(platform& sys) {
   if (judged.byRules == route::refused) return exitConfig;
 
   if (judged.byRules == route::routed) {
-    if (!handOffEnvironment(sys, env, judged)) {
+    bool cleared_first_party = false;
+    if (!handOffEnvironment(sys, env, judged, cleared_first_party)) {
       writeSupportLine(sys, judged.choice);
       return exitConfig;
     }
     if (decision.diagnostics) {
-      writeDiagnosticsReport(sys, env, judged.record, judged.merged, judged.choice, real_path);
+      writeDiagnosticsReport(sys, env, judged.record, judged.merged, cleared_first_party,
+                             judged.choice, real_path);
     }
   }
 
