@@ -129,7 +129,7 @@ bench-launch: tools
 	@bash scripts/quiet-build.sh build/bench-build.log $(MAKE) --no-print-directory dist
 	@bash scripts/bench-launch.sh $(WINDOWS_DIR)
 
-## the watcher's lag, idle cost and kill sweep, and the MSI's size and tables, under Wine
+## the watcher's lag, idle cost, cost beside what changes and kill sweep, and the MSI's size and tables, under Wine
 bench-repair: tools
 	@bash scripts/quiet-build.sh build/bench-build.log $(MAKE) --no-print-directory dist
 	@bash scripts/bench-repair.sh $(WINDOWS_DIR)

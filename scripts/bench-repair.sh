@@ -23,7 +23,9 @@ mkdir -p "$work/watch"
   "$(windows_path "$programs/stand_in.exe")" "$(windows_path "$programs/murvo-desktop-trampoline.exe")"
 
 echo "== what the watcher costs beside what changes"
-mkdir -p "$work/cost"
+mkdir -p "$work/cost/crowded"
+# The unrelated directories an update arrives behind, made by Linux in a second.
+(cd "$work/cost/crowded" && seq -f 'other-%.0f' 0 49999 | xargs mkdir)
 "$here/with-wine.sh" "$build" /usr/lib/wine/wine64 "$build/bench/repair/watch_cost_bench.exe" \
   "$(windows_path "$work/cost")" "$(windows_path "$programs/murvo-desktop-repair.exe")" \
   "$(windows_path "$programs/stand_in.exe")" "$(windows_path "$programs/murvo-desktop-trampoline.exe")" \

@@ -9,6 +9,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The copies have no history: the MSI's files carry the commit's time, taken from this tree.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
 products=(murvo-desktop-trampoline.exe murvo-desktop-gateway-check.exe murvo-desktop-install.exe
   murvo-desktop-repair.exe murvo-claude.tgz murvo-desktop.msi)
 
@@ -24,7 +26,7 @@ build_copy() { # build_copy DIR: the products of a fresh copy of the tree at DIR
     murvo-desktop-install murvo-desktop-repair >/dev/null
   bash "$1/scripts/npm-package.sh" "$1/build/murvo-desktop-install.exe" "$1/npm-out" >/dev/null
   mv "$1"/npm-out/murvo-claude-*.tgz "$1/build/murvo-claude.tgz"
-  bash "$1/scripts/msi-package.sh" "$1/build" "$1/msi-out" >/dev/null
+  SOURCE_DATE_EPOCH=$epoch bash "$1/scripts/msi-package.sh" "$1/build" "$1/msi-out" >/dev/null
   mv "$1"/msi-out/murvo-desktop-*.msi "$1/build/murvo-desktop.msi"
   for product in "${products[@]}"; do sha256sum "$1/build/$product" | cut -d' ' -f1; done
 }

@@ -42,6 +42,8 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
+# Below the 128 KiB head in which the trampoline looks for another's marker
+# (trampolineHeadBytes, src/driver/self_start.h): a trampoline must carry its marker there.
 SIZE_BUDGET = 81920
 MARKER = b"MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"
 # What each released Windows program promises beyond what both do.

@@ -43,8 +43,11 @@ def codeFacts(root):
     }
 
 
-# The words of each policy, by value name: its title, its explanation (paragraphs), the
-# label of its box, and the element that writes the value.
+# The words of each policy, by value name: its title, its explanation of what Enabled does
+# (paragraphs), what Disabled and Not configured do, the label of its box, and the element that
+# writes the value. Disabled removes the value (group policy deletes the values of a policy's
+# elements), even where a policy object of lower precedence enables it; Not configured leaves
+# the value to whatever else sets it.
 WORDS = {
     "ConfigFile": {
         "title": "Location of gateway.conf",
@@ -58,8 +61,12 @@ WORDS = {
             "%ProgramData% are expanded as Windows expands them. A relative or empty value is "
             "ignored, and the trampoline says so on every start; with the failure policy set to "
             "closed, such a start is refused.",
-            "Not configured: the trampoline finds gateway.conf as it always has.",
         ],
+        "disabled": "no location is set here: the trampoline finds gateway.conf as it does "
+                    "without this policy, from MURVO_DESKTOP_CONF or in the user's profile, "
+                    "unless the other part of group policy sets a location.",
+        "notConfigured": "this policy object sets no location; one set elsewhere still counts, "
+                         "and without one the trampoline finds gateway.conf as it always has.",
         "label": "Full path of gateway.conf:",
         "element": "text",
         "expandable": True,
@@ -75,8 +82,12 @@ WORDS = {
             "Open: Claude Code starts unrouted in those cases, after a line that says why, as it "
             "does without this policy; a failure_policy = closed line in gateway.conf still "
             "closes.",
-            "Not configured: gateway.conf alone decides.",
         ],
+        "disabled": "no failure policy is set here: gateway.conf alone decides (open unless it "
+                    "has a failure_policy = closed line), unless the other part of group policy "
+                    "sets one.",
+        "notConfigured": "this policy object sets no failure policy; one set elsewhere still "
+                         "counts, and without one gateway.conf alone decides.",
         "label": "When no gateway can be used:",
         "element": "enum",
         "items": [("closed", "Refuse to start Claude Code (closed)"),
@@ -90,8 +101,14 @@ WORDS = {
             "\"Blocked? Ask the IT service desk, extension 1234\".",
             "Line breaks, control characters and formatting characters (the bidirectional ones "
             "among them) are left out, and at most {supportCharacters} characters are shown.",
-            "Not configured: no such line.",
+            "Without a support line, a start that a policy keeps from routing is followed "
+            "instead by a line that says the organisation's policy set this up and names the "
+            "gateway.conf looked for.",
         ],
+        "disabled": "no support line is set here, so such starts get that line instead, "
+                    "unless the other part of group policy sets a support line.",
+        "notConfigured": "this policy object sets no support line; one set elsewhere still "
+                         "counts, and without one such starts get that line instead.",
         "label": "Support line:",
         "element": "text",
         "expandable": False,
@@ -147,6 +164,17 @@ def admx(facts):
     return "\r\n".join(lines)
 
 
+# Said of every policy: which of its two places counts.
+BOTH_PARTS = ("Under Computer Configuration the value is the machine's, under User Configuration "
+              "the user's; where both are set, the machine's counts.")
+
+
+def explanation(words):
+    """The paragraphs of a policy's explanation: what Enabled, Disabled and Not configured do."""
+    return words["explain"] + ["Disabled: " + words["disabled"],
+                               "Not configured: " + words["notConfigured"], BOTH_PARTS]
+
+
 def adml(facts):
     strings = [
         ("SUPPORTED_Windows10", "At least Windows 10"),
@@ -156,7 +184,7 @@ def adml(facts):
     for name in facts["values"]:
         words = WORDS[name]
         strings.append((name, words["title"]))
-        explain = "\n\n".join(words["explain"]).format(**facts)
+        explain = "\n\n".join(explanation(words)).format(**facts)
         strings.append((name + "_Explain", explain))
         if words["element"] == "enum":
             strings += [("%s_%s" % (name, value), shown) for value, shown in words["items"]]
@@ -198,6 +226,10 @@ def main():
     if len(arguments) != 1:
         raise SystemExit("usage: " + __doc__.strip().splitlines()[2].strip())
     facts = codeFacts(root)
+    for name, words in WORDS.items():
+        if not (words.get("disabled") and words.get("notConfigured")):
+            raise SystemExit("gen_policy_template: %s does not say what Disabled and Not "
+                             "configured do" % name)
     if sorted(facts["values"]) != sorted(WORDS):
         raise SystemExit("gen_policy_template: the code reads %s; this script has words for %s"
                          % (", ".join(facts["values"]), ", ".join(sorted(WORDS))))

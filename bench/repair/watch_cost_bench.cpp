@@ -314,23 +314,27 @@ int wmain(int argc, wchar_t** argv) {
         total[0], total[1], total[1] / std::max(total[0], 10.0));
   }
 
-  // An update behind 50,000 unrelated directories.
+  // An update behind the unrelated directories made in WORK_DIR\crowded beforehand (Wine
+  // makes a directory in milliseconds, Linux in microseconds).
   {
     const std::wstring folder = work + L"\\crowded";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    constexpr int unrelated = 50000;
-    const double madeAt = nowMs();
-    for (int i = 0; i < unrelated; ++i) {
-      CreateDirectoryW((folder + L"\\other-" + std::to_wstring(i)).c_str(), nullptr);
+    int unrelated = 0;
+    WIN32_FIND_DATAW entry;
+    HANDLE listing = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (listing != INVALID_HANDLE_VALUE) {
+      do {
+        unrelated += (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                     wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0;
+      } while (FindNextFileW(listing, &entry));
+      FindClose(listing);
     }
-    const double made = nowMs() - madeAt;
     watcher w;
     if (!w.start(repair, folder, work + L"\\crowded-local")) return 1;
     const double lookAt = nowMs();
     w.settle();
     const double firstLook = nowMs() - lookAt - 1000;
     std::vector<double> lags;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < rounds; ++round) {
       double l = 0, c = 0;
       if (!update(w, folder + L"\\2.1." + std::to_wstring(round), claude, trampoline, l, c)) {
         std::printf("  an update was not routed within 60 s\n");
@@ -340,9 +344,9 @@ int wmain(int argc, wchar_t** argv) {
       lags.push_back(l);
     }
     std::printf(
-        "== updates behind %d unrelated directories (made in %.0f ms; the first full look "
-        "took about %.0f ms)\n",
-        unrelated, made, firstLook);
+        "== updates behind %d unrelated directories (the first full look took about "
+        "%.0f ms)\n",
+        unrelated, firstLook);
     printFigure("  lag (ms)", lags, 5000, 0);
   }
   return finished ? 0 : 1;

@@ -216,18 +216,7 @@ void appendShownPath(std::string& out, const source& from) {
     out += programName;
     return;
   }
-  const std::string_view path = from.path;
-  bool plain = path.front() != '"';
-  for (size_t i = 0; plain && i < path.size();) {
-    const utf8Char c = decodeUtf8(path, i);
-    plain = c.valid && isPrintable(c.codepoint);
-    i += c.length;
-  }
-  if (plain) {
-    out += path;
-  } else {
-    appendQuoted(out, path);
-  }
+  out += shownPath(from.path);
 }
 
 }  // namespace trampoline::checker

@@ -102,7 +102,9 @@ void location(std::string& out, const source& from) {
   if (from.path.empty()) {
     line(out, "file: none found");
   } else {
-    line(out, "file: %q", {from.path});
+    out += "file: ";
+    appendQuotedPath(out, from.path);
+    out += '\n';
   }
   // The policy values as the trampoline takes them: each present, and why one does not count.
   for (size_t name = 0; name < policyValueCount; ++name) {
@@ -112,9 +114,15 @@ void location(std::string& out, const source& from) {
     if (problem == policyProblem::none) {
       line(out, "policy: %s from %s", {policyValueNames[name], policyScopeName(scope)});
     } else {
-      line(out, "policy: %s from %s ignored: %s (%q)",
-           {policyValueNames[name], policyScopeName(scope), policyProblemText(problem),
-            from.policyText[name]});
+      // The ConfigFile value is a path, and shows as one.
+      std::string value;
+      if (name == static_cast<size_t>(policyName::configFile)) {
+        appendQuotedPath(value, from.policyText[name]);
+      } else {
+        appendQuoted(value, from.policyText[name]);
+      }
+      line(out, "policy: %s from %s ignored: %s (%s)",
+           {policyValueNames[name], policyScopeName(scope), policyProblemText(problem), value});
     }
   }
 }

@@ -126,11 +126,12 @@ maybeError environmentView::set(std::string_view name, std::string_view value) {
   return std::nullopt;
 }
 
-void environmentView::unset(std::string_view name) {
+bool environmentView::unset(std::string_view name) {
   const size_t found = indexOfKey(keys_, sys_.environmentNameKey(sys_.utf16Of(name)));
-  if (found == std::u16string::npos) return;
+  if (found == std::u16string::npos) return false;
   entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(found));
   keys_.erase(keys_.begin() + static_cast<ptrdiff_t>(found));
+  return true;
 }
 
 std::u16string environmentView::block() const {

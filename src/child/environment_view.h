@@ -49,8 +49,8 @@ class environmentView final : public envLookup {
   // changes nothing, when the name is empty or holds "=" or NUL, the value holds NUL, or
   // the value is longer than Windows holds in a variable.
   maybeError set(std::string_view name, std::string_view value);
-  // Leaves no entry of the name.
-  void unset(std::string_view name);
+  // Leaves no entry of the name; answers whether there was one.
+  bool unset(std::string_view name);
 
   const std::vector<std::u16string>& entries() const { return entries_; }
 

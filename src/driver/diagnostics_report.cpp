@@ -15,8 +15,8 @@ const char* yesNo(bool value) {
 }  // namespace
 
 void writeDiagnosticsReport(messageSink& out, environmentView& env, const config& cfg,
-                            const headerSet& merged, const configChoice& choice,
-                            const std::string& realPath) {
+                            const headerSet& merged, bool clearedFirstParty,
+                            const configChoice& choice, const std::string& realPath) {
   const size_t token_length = env.get(oauthTokenVariable).value_or(std::string()).size();
 
   warnf(out, "build=%s", buildId);
@@ -36,7 +36,11 @@ void writeDiagnosticsReport(messageSink& out, environmentView& env, const config
     appendShownURL(assignments, entry.val);
   }
   warnf(out, "env=[%s]", assignments);
-  warnf(out, "cleared inherited %s; exec %s", firstPartyVariable, realPath);
+  if (clearedFirstParty) {
+    warnf(out, "cleared inherited %s; exec %s", firstPartyVariable, realPath);
+  } else {
+    warnf(out, "exec %s", realPath);
+  }
   warnf(out, "id=%s", identificationMarker);
 }
 

@@ -12,9 +12,10 @@ namespace trampoline {
 
 // The five report lines of a routed run with diagnostics on, and after the second the
 // policy values in effect when there are any. The OAuth token is shown only by its length;
-// no header value is ever written.
+// no header value is ever written. The first-party flag is said to be cleared only when
+// the hand-off removed an inherited one (clearedFirstParty).
 void writeDiagnosticsReport(messageSink& out, environmentView& env, const config& cfg,
-                            const headerSet& merged, const configChoice& choice,
-                            const std::string& realPath);
+                            const headerSet& merged, bool clearedFirstParty,
+                            const configChoice& choice, const std::string& realPath);
 
 }  // namespace trampoline

@@ -15,7 +15,8 @@ bool survives(messageSink& out, bool failClosed, std::string_view format, std::s
 
 }  // namespace
 
-bool handOffEnvironment(messageSink& out, environmentView& env, const startJudgement& judged) {
+bool handOffEnvironment(messageSink& out, environmentView& env, const startJudgement& judged,
+                        bool& clearedFirstParty) {
   const config& cfg = judged.record;
   const bool failClosed = judged.closed;
   if (!survives(out, failClosed, "could not set %s: %v", baseURLVariable,
@@ -23,7 +24,7 @@ bool handOffEnvironment(messageSink& out, environmentView& env, const startJudge
     return false;
   }
   // Cleared before the assignments, so only a configured value of it reaches the child.
-  env.unset(firstPartyVariable);
+  clearedFirstParty = env.unset(firstPartyVariable);
   // With no admitted line the inherited value, if any, stays as it was.
   if (judged.setsHeaders() &&
       !survives(out, failClosed, "could not set %s: %v", customHeadersVariable,

@@ -8,8 +8,10 @@ namespace trampoline {
 
 // Prepares the child's environment for a run judged routed: the gateway URL, the merged
 // headers, no inherited first-party flag, then the allow-listed assignments; each failed
-// change is reported to out. Answers false when a change failed under a closed policy: the
-// run must then end with 78, and nothing after the failed change was made.
-bool handOffEnvironment(messageSink& out, environmentView& env, const startJudgement& judged);
+// change is reported to out. clearedFirstParty tells whether an inherited first-party flag
+// was removed. Answers false when a change failed under a closed policy: the run must then
+// end with 78, and nothing after the failed change was made.
+bool handOffEnvironment(messageSink& out, environmentView& env, const startJudgement& judged,
+                        bool& clearedFirstParty);
 
 }  // namespace trampoline

@@ -21,6 +21,36 @@ void writePolicyLines(messageSink& out, const configChoice& choice, bool ignored
   }
 }
 
+namespace {
+
+// After a refusal or a routing-off line that a policy value caused, when the administrator
+// gave no support line of their own: that the organisation set this up, and the file it
+// names, so a user knows it is not theirs to mend.
+void writePolicyCause(messageSink& out, const configChoice& choice, route outcome) {
+  if (!choice.supportText.empty()) return;
+  if (outcome == route::refused && choice.closedByPolicy) {
+    // An ignored ConfigFile refuses whatever file the run fell back to: naming that one
+    // would send the user to mend a file that cannot help.
+    if (choice.problemOf(policyName::configFile) != policyProblem::none) {
+      warnf(out,
+            "your organisation's policy requires Claude Code to go through its gateway, and "
+            "its ConfigFile value names no file to read");
+    } else {
+      warnf(out,
+            "your organisation's policy requires Claude Code to go through its gateway; the "
+            "config file looked for is %s",
+            orUnresolved(choice.location));
+    }
+  } else if (choice.byPolicy) {
+    warnf(out,
+          "your organisation's policy names the config file of its gateway; the file looked "
+          "for is %s",
+          choice.location);
+  }
+}
+
+}  // namespace
+
 routingDecision decideRouting(platform& sys, envLookup& env) {
   routingDecision decision{judgeStart(sys.files(), env, sys.policyValues())};
   const startJudgement& judged = decision.judged;
@@ -45,8 +75,10 @@ routingDecision decideRouting(platform& sys, envLookup& env) {
     warnf(sys, "refusing to start Claude Code: %s (%s=closed)", reason,
           choice.closedByPolicy ? policyValueNames[static_cast<size_t>(policyName::failurePolicy)]
                                 : "failure_policy");
+    writePolicyCause(sys, choice, judged.byRules);
   } else {
     warnf(sys, "Murvo routing is off for this session (%s); starting Claude Code unrouted", reason);
+    writePolicyCause(sys, choice, judged.byRules);
     if (decision.diagnostics) {
       warnf(sys, "config path: %s", orUnresolved(choice.location));
       writePolicyLines(sys, choice, false);

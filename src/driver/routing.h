@@ -18,8 +18,9 @@ struct routingDecision {
 // Judges the start, reading the variables from env and the files and policy values from sys,
 // and words it: a policy value that does not count has had its line written here, then each
 // configured line the rules refuse, and an unrouted or refused run its own, with the support
-// line after it; the environment is not touched. A routed run whose joined headers do not
-// fit a variable is refused by its hand-off, in the system's words.
+// line after it, or without one, when a policy value caused it, a line that says so and names
+// the file looked for; the environment is not touched. A routed run whose joined headers do
+// not fit a variable is refused by its hand-off, in the system's words.
 routingDecision decideRouting(platform& sys, envLookup& env);
 
 // The configuration path, or "(unresolved)" when none could be found.

@@ -1,14 +1,13 @@
 #include "driver/run.h"
 
 #include "base/exit_status.h"
-#include "base/identification.h"
 #include "base/version_directory.h"
 #include "child/launch.h"
 #include "driver/diagnostics_report.h"
 #include "driver/environment_handoff.h"
 #include "driver/routing.h"
+#include "driver/self_start.h"
 #include "paths/windows_path.h"
-#include "text/fold_equal.h"
 
 namespace trampoline {
 
@@ -21,16 +20,6 @@ uint32_t brokenInstall(platform& sys, std::string_view what, const std::string& 
         "re-run `npx murvo-claude` to repair this install, or delete this version directory "
         "to let Claude Desktop download it again");
   return exitOsFile;
-}
-
-// Whether the real executable is a copy of the trampoline, which would start itself again
-// without end. Claude Code is far larger than any trampoline, so it is never read.
-bool isTrampolineCopy(platform& sys, const std::string& real_path, uint64_t size) {
-  if (!mayBeTrampoline(size)) return false;
-  result<std::unique_ptr<openFile>> opened = sys.files().openForReading(real_path);
-  if (!opened.ok() || !opened.value()) return false;
-  result<std::string> bytes = opened.value()->read(static_cast<size_t>(size) + 1);
-  return bytes.ok() && carriesIdentificationMarker(bytes.value());
 }
 
 }  // namespace
@@ -46,17 +35,11 @@ uint32_t runTrampoline(platform& sys) {
   const std::string& own_path = resolved ? *resolved : own.value();
   const std::string real_path = joinPath(directoryPart(own_path), vendorName);
 
-  // A trampoline in the vendor's place is the one beside itself, and would start itself again
-  // without end whatever its size; its own name tells it, with no question to the system.
-  if (foldEqual(lastElement(own_path), vendorName)) {
-    return brokenInstall(sys, "the real Claude Code binary is a copy of this trampoline: %s",
-                         real_path);
-  }
   result<pathStatus> real = sys.statusFollowingLinks(real_path);
   if (!real.ok() || real.value().directory) {
     return brokenInstall(sys, "the real Claude Code binary is missing: %s", real_path);
   }
-  if (isTrampolineCopy(sys, real_path, real.value().size)) {
+  if (startsATrampoline(sys, own_path, real_path)) {
     return brokenInstall(sys, "the real Claude Code binary is a copy of this trampoline: %s",
                          real_path);
   }
@@ -68,12 +51,14 @@ uint32_t runTrampoline(platform& sys) {
   if (judged.byRules == route::refused) return exitConfig;
 
   if (judged.byRules == route::routed) {
-    if (!handOffEnvironment(sys, env, judged)) {
+    bool cleared_first_party = false;
+    if (!handOffEnvironment(sys, env, judged, cleared_first_party)) {
       writeSupportLine(sys, judged.choice);
       return exitConfig;
     }
     if (decision.diagnostics) {
-      writeDiagnosticsReport(sys, env, judged.record, judged.merged, judged.choice, real_path);
+      writeDiagnosticsReport(sys, env, judged.record, judged.merged, cleared_first_party,
+                             judged.choice, real_path);
     }
   }
 

@@ -418,6 +418,13 @@ class watcher {
                           {dir}));
         return;
       case notice::notProven:
+        if (const std::optional<error>& failed = memory.proof->found.failure) {
+          log_.line(formatMessage(
+              "%s: claude.exe could not be read to prove it complete: %v; looked at again once "
+              "it changes",
+              {dir, *failed}));
+          return;
+        }
         log_.line(formatMessage(
             "%s: claude.exe is not the file its signature states (cut short, not yet filled "
             "or changed); looked at again once it changes",

@@ -77,17 +77,31 @@ void appendQuoted(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-std::string shownPath(std::string_view path) {
+bool pathShowsAsItIs(std::string_view path) {
   bool plain = !path.empty();
   for (size_t at = 0; plain && at < path.size();) {
     const utf8Char ch = decodeUtf8(path, at);
     plain = ch.valid && ch.codepoint != '"' && isPrintable(ch.codepoint);
     at += ch.length;
   }
-  if (plain) return std::string(path);
+  return plain;
+}
+
+std::string shownPath(std::string_view path) {
+  if (pathShowsAsItIs(path)) return std::string(path);
   std::string quoted;
   appendQuoted(quoted, path);
   return quoted;
+}
+
+void appendQuotedPath(std::string& out, std::string_view path) {
+  if (!pathShowsAsItIs(path)) {
+    appendQuoted(out, path);
+    return;
+  }
+  out.push_back('"');
+  out.append(path);
+  out.push_back('"');
 }
 
 }  // namespace trampoline

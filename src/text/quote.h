@@ -17,9 +17,16 @@ inline bool quotedAsItIs(char byte) {
   return byte >= ' ' && byte <= '~' && byte != '"' && byte != '\\';
 }
 
-// A path as Windows shows it, single backslashes and all, when every character of it is
-// printable and none is a double quote; otherwise quoted as appendQuoted does, so that no
-// path can forge a line of a message or hide where it ends. An empty path shows as "".
+// Whether a path can be shown as Windows shows it, single backslashes and all: it is not
+// empty, every character of it is printable and none is a double quote.
+bool pathShowsAsItIs(std::string_view path);
+
+// A path as Windows shows it when pathShowsAsItIs; otherwise quoted as appendQuoted does, so
+// that no path can forge a line of a message or hide where it ends. An empty path shows as "".
 std::string shownPath(std::string_view path);
+
+// Appends the path in double quotes, as a report quotes its names, with its backslashes
+// single when pathShowsAsItIs; otherwise as appendQuoted does.
+void appendQuotedPath(std::string& out, std::string_view path);
 
 }  // namespace trampoline

@@ -7,7 +7,8 @@ Makes the template with tools/gen_policy_template.py, parses both files, and hol
 what the code says: the key and value names of src/platform/policy_values.h, the words of the
 failure policy that src/config/policy.cpp compares with, the length SupportText is cut to and
 the longest text the Win32 reader takes; every string and presentation the template refers to
-is defined, and every box refers to an element of its policy. Then the generator is seen to
+is defined, every box refers to an element of its policy, and every explanation says what
+Disabled and Not configured do. Then the generator is seen to
 refuse a tree whose list names a value it has no words for.
 """
 import pathlib
@@ -74,6 +75,8 @@ def main():
                       name + ": REG_EXPAND_SZ only for ConfigFile")
 
         strings = {s.get("id") for s in adml.findall("p:resources/p:stringTable/p:string", NS)}
+        explanations = {s.get("id"): s.text or "" for s in
+                        adml.findall("p:resources/p:stringTable/p:string", NS)}
         presentations = {p.get("id"): p for p in
                          adml.findall("p:resources/p:presentationTable/p:presentation", NS)}
         text = (out / "policy/murvo-desktop.admx").read_text()
@@ -88,6 +91,14 @@ def main():
                 check({box.get("refId") for box in shown} == ids,
                       policy.get("name") + ": its presentation shows other elements")
             check(policy.get("name") + "_Explain" in strings, policy.get("name") + ": no explanation")
+            # What each of the three states does, each said in a paragraph of its own.
+            explain = explanations.get(policy.get("name") + "_Explain", "")
+            paragraphs = [p.strip() for p in explain.replace("\r\n", "\n").split("\n\n")]
+            for state in ("Disabled: ", "Not configured: "):
+                said = [p for p in paragraphs if p.startswith(state)]
+                check(len(said) == 1 and len(said[0]) > len(state) + 20,
+                      "%s: its explanation does not say what %s does"
+                      % (policy.get("name"), state.rstrip(": ")))
 
         # A value the code reads and the template has no words for is refused, not left out.
         broken = out / "broken"

@@ -5,6 +5,7 @@
 // included), so a test can check both what was done and in which order.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -96,6 +97,9 @@ class fakePlatform : public platform {
   // The bytes of gateway.conf and its like, by path: each a plain regular file that stays as
   // it is; a path not listed does not exist.
   std::map<std::string, std::string> fileBytes;
+  // The identity of a file of `fileBytes` where a test gives it (two paths of one file); each
+  // other path is a file of its own.
+  std::map<std::string, std::optional<fileIdentity>> identities;
   std::u16string commandLine = u"claude.exe";
   // When set, environmentList gives this instead of `env` in UTF-16.
   std::optional<std::vector<std::u16string>> environmentListOverride;
@@ -221,38 +225,45 @@ class fakePlatform : public platform {
       owner_.events.push_back("entryStatus " + path);
       const std::string* text = find(path);
       if (!text) return std::optional<fileStatus>();
-      return std::optional<fileStatus>(statusOf(*text));
+      return std::optional<fileStatus>(statusOf(*text, identityOf(path)));
     }
     result<std::unique_ptr<openFile>> openForReading(const std::string& path) override {
       owner_.events.push_back("openForReading " + path);
       const std::string* text = find(path);
       if (!text) return error{"The system cannot find the file specified."};
-      return std::unique_ptr<openFile>(new fakeOpenFile(*text));
+      return std::unique_ptr<openFile>(new fakeOpenFile(*text, identityOf(path)));
     }
     void waitBriefly(uint32_t) override {}
     std::optional<fileIdentity> entryIdentity(const std::string& path) override {
       if (!find(path)) return std::nullopt;
-      return sameFile;
+      return identityOf(path);
     }
 
    private:
-    static constexpr fileIdentity sameFile{1, 0, 1};
-    static fileStatus statusOf(const std::string& text) {
+    std::optional<fileIdentity> identityOf(const std::string& path) const {
+      auto given = owner_.identities.find(path);
+      if (given != owner_.identities.end()) return given->second;
+      const size_t hash = std::hash<std::string>{}(path);
+      return fileIdentity{1, static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(hash)};
+    }
+    static fileStatus statusOf(const std::string& text, std::optional<fileIdentity> identity) {
       fileStatus status;
       status.fileType = fileFacts::typeDisk;
       status.size = text.size();
-      status.identity = sameFile;
+      status.identity = identity;
       return status;
     }
     class fakeOpenFile final : public openFile {
      public:
-      explicit fakeOpenFile(std::string text) : text_(std::move(text)) {}
-      result<fileStatus> status() override { return statusOf(text_); }
-      result<fileStatus> contentStatus() override { return statusOf(text_); }
+      fakeOpenFile(std::string text, std::optional<fileIdentity> identity)
+          : text_(std::move(text)), identity_(identity) {}
+      result<fileStatus> status() override { return statusOf(text_, identity_); }
+      result<fileStatus> contentStatus() override { return statusOf(text_, identity_); }
       result<std::string> read(size_t limit) override { return text_.substr(0, limit); }
 
      private:
       std::string text_;
+      std::optional<fileIdentity> identity_;
     };
     const std::string* find(const std::string& path) const {
       auto found = owner_.fileBytes.find(path);

@@ -179,16 +179,22 @@ TEST(RunChecker, AReportThatCannotBeWrittenEndsWith74) {
   EXPECT_EQ(quiet.run({"--quiet", dir / "gateway.conf"}), statusClean);  // nothing to write
 }
 
-// A path is shown quoted, and as a finding's prefix as it is only when that is plain text:
-// no path can make the report invalid UTF-8 or break its lines.
+// A path is shown as Windows shows it, quoted in the file line and bare as a finding's prefix,
+// only when that is plain text; otherwise escaped in quotes: no path can make the report
+// invalid UTF-8 or break its lines.
 TEST(RunChecker, ShowsAnyPathOnOneLineOfValidText) {
   const struct {
     std::string path;
     std::string fileLine;
     std::string prefix;
   } cases[] = {
-      {"C:\\Users\\Ann Lee\\gw.conf", "file: \"C:\\\\Users\\\\Ann Lee\\\\gw.conf\"\n",
+      {"C:\\Users\\Ann Lee\\gw.conf", "file: \"C:\\Users\\Ann Lee\\gw.conf\"\n",
        "C:\\Users\\Ann Lee\\gw.conf: error: "},
+      {"\\\\server\\share\\gw.conf", "file: \"\\\\server\\share\\gw.conf\"\n",
+       "\\\\server\\share\\gw.conf: error: "},
+      {"C:\\new\\a\tb.conf", "file: \"C:\\\\new\\\\a\\tb.conf\"\n",
+       "\"C:\\\\new\\\\a\\tb.conf\": error: "},
+      {"a\"b.conf", "file: \"a\\\"b.conf\"\n", "\"a\\\"b.conf\": error: "},
       {"/tmp/\xFF\xFE.conf", "file: \"/tmp/\\xff\\xfe.conf\"\n",
        "\"/tmp/\\xff\\xfe.conf\": error: "},
       {"/tmp/a\nb.conf", "file: \"/tmp/a\\nb.conf\"\n", "\"/tmp/a\\nb.conf\": error: "},
@@ -373,11 +379,11 @@ TEST(RunChecker, JudgesWhatThePolicyNamesUnderItsFailurePolicy) {
        {"failure policy: closed (FailurePolicy policy)\n",
         "a run would: refuse to start Claude Code (status 78)\n"}},
       {"an ignored ConfigFile under the closed policy",
-       {{policyScope::machine, policyName::configFile, kind::text, "gateway.conf"},
+       {{policyScope::machine, policyName::configFile, kind::text, "Murvo\\gateway.conf"},
         {policyScope::machine, policyName::failurePolicy, kind::text, "closed"}},
        {},
        statusRefused,
-       {"policy: ConfigFile from HKLM ignored: not an absolute path (\"gateway.conf\")\n",
+       {"policy: ConfigFile from HKLM ignored: not an absolute path (\"Murvo\\gateway.conf\")\n",
         "a run would: refuse to start Claude Code (status 78)\n"}},
       {"a path given is checked whatever ConfigFile names",
        {{policyScope::machine, policyName::configFile, kind::text, policy_conf},

@@ -17,12 +17,13 @@ struct handOff {
   fakePlatform sys;
   std::optional<environmentView> env;
   startJudgement judged;
+  bool clearedFirstParty = false;
 
   bool run(std::string_view text) {
     env.emplace(sys, sys.environmentList());
     judged = judgeRead(configChoice(), nullptr, text,
                        env->get(customHeadersVariable).value_or(std::string()));
-    return handOffEnvironment(sys, *env, judged);
+    return handOffEnvironment(sys, *env, judged, clearedFirstParty);
   }
   values of(std::string_view name) const { return testing::valuesNamed(env->entries(), name); }
 };
@@ -102,14 +103,21 @@ TEST(HandOffEnvironment, SetsTheGatewayAndClearsOnlyAnInheritedFirstPartyFlag) {
     std::optional<std::string> inherited_flag;
     std::string file;
     values flag_after;
+    bool cleared;  // what the diagnostics report is told
   } cases[] = {
-      {"flag inherited", "1", "", {}},
-      {"flag inherited empty", "", "", {}},
-      {"flag not inherited", std::nullopt, "", {}},
+      {"flag inherited", "1", "", {}, true},
+      {"flag inherited empty", "", "", {}, true},
+      {"flag not inherited", std::nullopt, "", {}, false},
       {"configured flag wins",
        "inherited",
        "env=_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL=1\n",
-       {"1"}},
+       {"1"},
+       true},
+      {"configured flag, none inherited",
+       std::nullopt,
+       "env=_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL=1\n",
+       {"1"},
+       false},
   };
   for (const auto& c : cases) {
     handOff h;
@@ -121,6 +129,7 @@ TEST(HandOffEnvironment, SetsTheGatewayAndClearsOnlyAnInheritedFirstPartyFlag) {
     EXPECT_EQ(h.of("ANTHROPIC_BASE_URL"), values{"https://gw/v1"}) << c.name;
     EXPECT_EQ(h.of("ENABLE_TOOL_SEARCH"), values{"auto"}) << c.name;
     EXPECT_EQ(h.of("_CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL"), c.flag_after) << c.name;
+    EXPECT_EQ(h.clearedFirstParty, c.cleared) << c.name;
     EXPECT_TRUE(h.sys.lines.empty()) << c.name;
   }
 }

@@ -222,6 +222,15 @@ TEST(DecideRouting, PolicyValuesAndTheirLines) {
   const std::string p = "murvo-desktop-trampoline: ";
   const std::string support = p + "Blocked? Call IT on x1234\n";
   const std::string refused_by_policy = p + "refusing to start Claude Code: ";
+  const std::string organisation_requires =
+      p +
+      "your organisation's policy requires Claude Code to go through its gateway; the "
+      "config file looked for is ";
+  const std::string organisation_names =
+      p +
+      "your organisation's policy names the config file of its gateway; the file looked "
+      "for is ";
+  const std::string machineConf = "C:\\ProgramData\\Murvo\\gateway.conf";
   const struct {
     const char* name;
     std::vector<std::tuple<policyScope, policyName, kind, std::string>> policy;
@@ -237,6 +246,53 @@ TEST(DecideRouting, PolicyValuesAndTheirLines) {
        "1",
        route::refused,
        {refused_by_policy + "no config file (FailurePolicy=closed)\n", support}},
+      {"closed, no file, no support line: the organisation's line names the file",
+       {{policyScope::machine, policyName::failurePolicy, kind::text, "closed"}},
+       std::nullopt,
+       "1",
+       route::refused,
+       {refused_by_policy + "no config file (FailurePolicy=closed)\n",
+        organisation_requires + confPath + "\n"}},
+      {"closed over a routed file's own open: nothing to say",
+       {{policyScope::machine, policyName::failurePolicy, kind::text, "closed"}},
+       "failure_policy=open\nbase_url=https://gw\n",
+       nullptr,
+       route::routed,
+       {}},
+      {"the ConfigFile policy's file missing, open: the organisation's line, then diagnostics",
+       {{policyScope::machine, policyName::configFile, kind::text, machineConf}},
+       std::nullopt,
+       "1",
+       route::unrouted,
+       {offLine("no config file"), organisation_names + machineConf + "\n",
+        p + "config path: " + machineConf + "\n", p + "policy: ConfigFile from HKLM\n"}},
+      {"the ConfigFile policy's file closes by itself",
+       {{policyScope::machine, policyName::configFile, kind::text, machineConf}},
+       "failure_policy=closed\n",
+       nullptr,
+       route::refused,
+       {refusalLine("no gateway url configured"), organisation_names + machineConf + "\n"}},
+      {"the ConfigFile policy's file missing, closed: the line names that file",
+       {{policyScope::machine, policyName::configFile, kind::text, machineConf},
+        {policyScope::user, policyName::failurePolicy, kind::text, "closed"}},
+       std::nullopt,
+       nullptr,
+       route::refused,
+       {refused_by_policy + "no config file (FailurePolicy=closed)\n",
+        organisation_requires + machineConf + "\n"}},
+      {"the ConfigFile policy's file missing, support line instead",
+       {{policyScope::machine, policyName::configFile, kind::text, machineConf},
+        {policyScope::machine, policyName::supportText, kind::text, "Blocked? Call IT on x1234"}},
+       std::nullopt,
+       nullptr,
+       route::unrouted,
+       {offLine("no config file"), support}},
+      {"the file's closed, no support line: the user's own file, no organisation's line",
+       {},
+       "failure_policy=closed\n",
+       nullptr,
+       route::refused,
+       {refusalLine("no gateway url configured")}},
       {"the file's closed, support from HKCU",
        {{policyScope::user, policyName::supportText, kind::text, "Blocked? Call IT on x1234\n"}},
        "failure_policy=closed\n",
@@ -270,7 +326,9 @@ TEST(DecideRouting, PolicyValuesAndTheirLines) {
        nullptr,
        route::refused,
        {p + "policy: ConfigFile from HKLM ignored: not an absolute path\n",
-        refused_by_policy + "the ConfigFile policy is ignored (FailurePolicy=closed)\n"}},
+        refused_by_policy + "the ConfigFile policy is ignored (FailurePolicy=closed)\n",
+        p + "your organisation's policy requires Claude Code to go through its gateway, and its "
+            "ConfigFile value names no file to read\n"}},
       {"the values ignored, then the lines the rules refuse, then the route",
        {{policyScope::machine, policyName::failurePolicy, kind::text, "shut"}},
        "header=Authorization: x\nenv=OTHER=1\n",
@@ -296,7 +354,10 @@ TEST(DecideRouting, PolicyValuesAndTheirLines) {
     fakePlatform sys;
     sys.env.emplace_back("USERPROFILE", "C:\\Users\\ann");
     if (c.diagnostics) sys.env.emplace_back("CLAUDE_DESKTOP_ENV_DIAGNOSTICS", c.diagnostics);
-    if (c.file) sys.fileBytes.insert_or_assign(confPath, *c.file);
+    // The same file wherever the run looks: at the profile's place and at the policy's.
+    for (const std::string& at : {std::string(confPath), machineConf}) {
+      if (c.file) sys.fileBytes.insert_or_assign(at, *c.file);
+    }
     for (const auto& [scope, name, type, text] : c.policy)
       sys.policy.setText(scope, name, type, text);
     environmentView env(sys, sys.environmentList());

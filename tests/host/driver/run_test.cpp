@@ -4,6 +4,7 @@
 
 #include "base/build_info.h"
 #include "base/identification.h"
+#include "driver/self_start.h"
 
 #include "config/start_cases.h"
 #include "fake_platform.h"
@@ -58,86 +59,65 @@ TEST(RunTrampoline, RealExecutableThatIsADirectoryGives72AndTwoLines) {
   EXPECT_FALSE(sys.saw("startInJob " + std::string(realPath)));
 }
 
-// A trampoline installed twice would find itself as claude.vendor.exe and start itself again
-// without end; it stops at once. Only a file small enough to be a trampoline is read.
-TEST(RunTrampoline, ARealExecutableThatIsACopyOfTheTrampolineGives72AndStartsNothing) {
+// However claude.vendor.exe leads back to a trampoline, it would start one again and again:
+// the run stops with 72 before it reads any configuration or starts anything. It is the file
+// the trampoline runs from (one identity, as a hard or symbolic link or its own name gives),
+// or a copy whose head carries the marker, whatever its size; only the head is read.
+TEST(RunTrampoline, ARealExecutableThatLeadsBackToATrampolineGives72AndStartsNothing) {
   const std::string marker = identificationMarker;
+  const std::string head_but_marker(trampolineHeadBytes - marker.size(), 'x');
+  const std::string not_a_trampoline = "MZ a program of its own";
+  constexpr fileIdentity own_file{7, 0, 42};
+  constexpr fileIdentity unknown{};  // what a file system without file indexes gives
   const struct {
     const char* name;
-    uint64_t size;
-    std::string bytes;
+    std::string own;                                        // the own path as resolved
+    std::string bytes;                                      // of the real executable
+    std::optional<fileIdentity> ownIdentity, realIdentity;  // nothing: the fake's own per path
     bool refused;
-    bool read;
   } cases[] = {
-      {"a trampoline", 63 * 1024, std::string(4000, 'x') + marker + "y", true, true},
-      {"the marker at its very end", 43, "x" + marker, true, true},
-      {"largest a trampoline may be", largestTrampolineSize, marker, true, true},
-      {"small, without the marker", 4096, "MZ a small program", false, true},
-      {"the marker cut short", 4096, marker.substr(0, 41), false, true},
-      {"one byte too large to be read", largestTrampolineSize + 1, marker, false, false},
-      {"Claude Code's size", 300u << 20, marker, false, false},
+      {"a copy", ownPath, std::string(4000, 'x') + marker + "y", {}, {}, true},
+      {"a copy padded far past its head",
+       ownPath,
+       std::string(4000, 'x') + marker + std::string(2 << 20, '\0'),
+       {},
+       {},
+       true},
+      {"the marker at the head's very end", ownPath, head_but_marker + marker, {}, {}, true},
+      {"the marker just past the head", ownPath, head_but_marker + "x" + marker, {}, {}, false},
+      {"the marker cut short", ownPath, marker.substr(0, marker.size() - 1), {}, {}, false},
+      {"a program of its own", ownPath, not_a_trampoline, {}, {}, false},
+      {"the very file, through a link", ownPath, not_a_trampoline, own_file, own_file, true},
+      {"the very file, by its own name", realPath, not_a_trampoline, {}, {}, true},
+      {"two files the system gives no identity", ownPath, not_a_trampoline, unknown, unknown,
+       false},
+      {"its own identity not to be had", ownPath, not_a_trampoline, std::nullopt, own_file, false},
   };
   for (const auto& c : cases) {
     fakePlatform sys;
-    sys.statuses.insert_or_assign(realPath, result<pathStatus>(pathStatus{false, c.size}));
+    sys.resolvedPath = c.own;
+    sys.addRealExecutable();
     sys.fileBytes[realPath] = c.bytes;
-    const uint32_t status = runTrampoline(sys);
-    EXPECT_EQ(sys.saw(std::string("openForReading ") + realPath), c.read) << c.name;
-    if (c.refused) {
-      EXPECT_EQ(status, 72u) << c.name;
-      EXPECT_EQ(sys.lines, (std::vector<std::string>{
-                               std::string("murvo-desktop-trampoline: the real Claude "
-                                           "Code binary is a copy of this trampoline: ") +
-                                   realPath + "\n",
-                               repairHint}))
-          << c.name;
-      EXPECT_FALSE(sys.saw("startInJob " + std::string(realPath))) << c.name;
-    } else {
-      EXPECT_TRUE(sys.saw("startInJob " + std::string(realPath))) << c.name;
+    if (c.own != realPath) sys.fileBytes[c.own] = "MZ the trampoline";
+    if (c.ownIdentity || c.realIdentity) {
+      sys.identities[c.own] = c.ownIdentity;
+      sys.identities[realPath] = c.realIdentity;
     }
-  }
-}
-
-// One in claude.vendor.exe's own place is the one beside itself, at any size: its own name
-// stops it before it asks the system anything. A link of that name to a trampoline elsewhere
-// is no such place.
-TEST(RunTrampoline, ATrampolineNamedAsTheRealExecutableGives72AndAsksNothing) {
-  const struct {
-    const char* own;
-    const char* resolved;  // nullptr: links cannot be resolved
-    const char* real;      // where its real executable is looked for
-    bool refused;
-  } cases[] = {
-      {"C:\\Claude\\app-1.0\\claude.vendor.exe", nullptr, realPath, true},
-      {"C:\\Claude\\app-1.0\\CLAUDE.Vendor.EXE", nullptr, realPath, true},
-      {"C:claude.vendor.exe", nullptr, "C:claude.vendor.exe", true},
-      {ownPath, realPath, realPath, true},
-      {"C:\\Links\\claude.vendor.exe", ownPath, realPath, false},
-      {"C:\\Claude\\app-1.0\\claude.vendor.exe.exe", nullptr, realPath, false},
-      {"C:\\Claude\\claude.vendor.exe\\claude.exe", nullptr,
-       "C:\\Claude\\claude.vendor.exe\\claude.vendor.exe", false},
-  };
-  for (const auto& c : cases) {
-    fakePlatform sys;
-    sys.ownPathResult = std::string(c.own);
-    if (c.resolved) sys.resolvedPath = std::string(c.resolved);
-    sys.addRealExecutable(c.real);
+    configureGateway(sys);
     const uint32_t status = runTrampoline(sys);
     if (!c.refused) {
-      EXPECT_TRUE(sys.saw(std::string("startInJob ") + c.real)) << c.own;
+      EXPECT_TRUE(sys.saw("startInJob " + std::string(realPath))) << c.name;
       continue;
     }
-    EXPECT_EQ(status, 72u) << c.own;
-    ASSERT_EQ(sys.lines.size(), 2u) << c.own;
-    EXPECT_EQ(sys.lines[0], std::string("murvo-desktop-trampoline: the real Claude Code binary is "
-                                        "a copy of this trampoline: ") +
-                                c.real + "\n")
-        << c.own;
-    EXPECT_EQ(sys.lines[1], repairHint);
-    EXPECT_EQ(sys.events,
-              (std::vector<std::string>{"ownPath", std::string("resolveLinks ") + c.own,
-                                        "line: " + sys.lines[0], "line: " + sys.lines[1]}))
-        << c.own;
+    EXPECT_EQ(status, 72u) << c.name;
+    EXPECT_EQ(sys.lines,
+              (std::vector<std::string>{std::string("murvo-desktop-trampoline: the real Claude "
+                                                    "Code binary is a copy of this trampoline: ") +
+                                            realPath + "\n",
+                                        repairHint}))
+        << c.name;
+    EXPECT_FALSE(sys.saw("openForReading C:\\Users\\ann\\.murvo\\desktop\\gateway.conf")) << c.name;
+    EXPECT_FALSE(sys.saw("startInJob " + std::string(realPath))) << c.name;
   }
 }
 

@@ -39,7 +39,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
   // Files a writer holds open sharing no reading: no look, and no read, opens them.
   std::set<std::string> writing;
   std::vector<std::string> changes;  // each change made, in order
-  std::map<std::string, int> opens;  // how many times each path was opened for reading
+  std::map<std::string, int> looks;  // how many times each path was opened to look into it
   // Each change refused because the path was not the file named, or a link: the installer
   // should never have asked for it.
   std::vector<std::string> refused;
@@ -87,7 +87,6 @@ class fakeFiles final : public fileReader, public installFileSystem {
     return std::optional<fileStatus>(status);
   }
   result<std::unique_ptr<openFile>> openForReading(const std::string& path) override {
-    ++opens[path];
     const entry* found = reached(path);
     if (!found) return error{"The system cannot find the file specified."};
     if (found->unreadable) return error{"Access is denied."};
@@ -131,6 +130,7 @@ class fakeFiles final : public fileReader, public installFileSystem {
                         names > 1});
   }
   result<std::unique_ptr<lookedFile>> openToLook(const std::string& path) override {
+    ++looks[path];
     const entry* found = reached(path);
     if (!found) return error{"The system cannot find the file specified."};
     if (found->unreadable) return error{"Access is denied."};

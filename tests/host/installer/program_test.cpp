@@ -7,6 +7,7 @@
 #include "base/build_info.h"
 #include "config/start_cases.h"
 #include "fake_files.h"
+#include "image/pe_image.h"
 
 namespace {
 
@@ -258,6 +259,36 @@ TEST(RunInstaller, ADirectoryAnotherInstallerHoldsIsLeftAlone) {
             "failed: C:\\cc\\2.1.300 (not installed): another installer is "
             "working in this directory; try again\n");
   EXPECT_EQ(sys.disk.changes, std::vector<std::string>());
+}
+
+// A claude.exe still arriving is never taken for Claude Code: not one that a writer holds and
+// lets no reader in, nor one shorter than its own headers say.
+TEST(RunInstaller, AClaudeExeStillArrivingIsLeftAsItIs) {
+  std::string cut = imagetest::imageHead({{{0x400, 600 * 1024}}});
+  cut.resize(300 * 1024, 'c');
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool writerKeepsOut;
+    const char* why;
+  } cases[] = {
+      {"shorter than its headers say", cut, false,
+       "it is shorter than its own headers say: still being written, or cut short"},
+      {"held by a writer", realBytes, true, "another program is writing it"},
+  };
+  for (const auto& c : cases) {
+    fakeSystem sys = desktop();
+    const std::string exe = "C:\\cc\\2.1.300\\claude.exe";
+    sys.disk.file(exe, c.bytes);
+    if (c.writerKeepsOut) sys.disk.writing.insert(exe);
+    sys.run({"install", "C:\\cc\\2.1.300"});
+    EXPECT_EQ(sys.output,
+              "refused, nothing written: C:\\cc\\2.1.300 (foreign): claude.exe cannot "
+              "be read: left as it is (" +
+                  std::string(c.why) + ")\n")
+        << c.name;
+    EXPECT_EQ(sys.disk.changes, std::vector<std::string>()) << c.name;
+  }
 }
 
 TEST(RunInstaller, AFailedWriteSaysWhereItStopped) {

@@ -484,7 +484,7 @@ struct manyRouted : desktop {
     bytes.resize(0x800, 'c');
     return bytes;
   }();
-  std::map<std::string, int> opensAfterFirstLook;
+  std::map<std::string, int> looksAfterFirstLook;
   explicit manyRouted(int count) {
     for (int i = 0; i < count; ++i) {
       const std::string dir = "C:\\cc\\2.0." + std::to_string(i);
@@ -493,13 +493,13 @@ struct manyRouted : desktop {
       sys.disk.file(dir + "\\claude.vendor.exe", small);
     }
   }
-  // The opens of every file outside the directory since the first look.
-  std::vector<std::string> openedAgainOutside(const std::string& dir) const {
+  // The files outside the directory looked into again since the first look.
+  std::vector<std::string> lookedAgainOutside(const std::string& dir) const {
     std::vector<std::string> again;
-    for (const auto& [path, count] : sys.disk.opens) {
+    for (const auto& [path, count] : sys.disk.looks) {
       if (!path.starts_with("C:\\cc\\") || path.starts_with(dir + "\\")) continue;
-      const auto before = opensAfterFirstLook.find(path);
-      if (before == opensAfterFirstLook.end() || before->second != count) again.push_back(path);
+      const auto before = looksAfterFirstLook.find(path);
+      if (before == looksAfterFirstLook.end() || before->second != count) again.push_back(path);
     }
     return again;
   }
@@ -509,7 +509,7 @@ TEST(RunRepair, AChangeInOneOfManyDirectoriesIsLookedAtAloneAndALostChangeIsAFul
   manyRouted d(200);
   const std::string dir = "C:\\cc\\2.9", exe = dir + "\\claude.exe";
   d.watch.script.push_back([&](fakeWatch& w, std::optional<uint64_t>) {
-    d.opensAfterFirstLook = d.sys.disk.opens;
+    d.looksAfterFirstLook = d.sys.disk.looks;
     d.sys.disk.directory(dir);
     d.sys.disk.file(exe, claudeCode);
     w.clock += 10;
@@ -520,7 +520,7 @@ TEST(RunRepair, AChangeInOneOfManyDirectoriesIsLookedAtAloneAndALostChangeIsAFul
   const std::string unnamed = "C:\\cc\\3.0";
   d.watch.script.push_back([&](fakeWatch& w, std::optional<uint64_t>) {
     EXPECT_TRUE(d.routed(dir));
-    EXPECT_EQ(d.openedAgainOutside(dir), std::vector<std::string>{})
+    EXPECT_EQ(d.lookedAgainOutside(dir), std::vector<std::string>{})
         << "only the directory that changed is looked at";
     d.sys.disk.directory(unnamed);
     d.sys.disk.file(unnamed + "\\claude.exe", claudeCode);
@@ -530,7 +530,7 @@ TEST(RunRepair, AChangeInOneOfManyDirectoriesIsLookedAtAloneAndALostChangeIsAFul
   d.watch.script.push_back(timePasses);
   ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
   EXPECT_TRUE(d.routed(unnamed));
-  EXPECT_FALSE(d.openedAgainOutside(unnamed).empty()) << "the full look opened the others again";
+  EXPECT_FALSE(d.lookedAgainOutside(unnamed).empty()) << "the full look opened the others again";
 }
 
 TEST(RunRepair, ADownloadToldAtEveryWriteIsLookedAtOncePerQuietPeriodAndWakesLittle) {
@@ -570,8 +570,9 @@ TEST(RunRepair, ADownloadToldAtEveryWriteIsLookedAtOncePerQuietPeriodAndWakesLit
   }
   ASSERT_EQ(runRepair(d, {"--watch", "C:\\cc"}), 0);
   EXPECT_TRUE(d.routed(dir));
-  // Each look opens claude.exe twice (the installer's inspection, the watcher's head).
-  const int looks = files.opens[exe] / 2;
+  // Each look opens claude.exe twice (the installer's inspection, the watcher's own).
+  const int looks = files.looks[exe] / 2;
+  EXPECT_GE(looks, 2) << "the first look, and the one that found it complete";
   EXPECT_LE(looks, static_cast<int>(lastMs / 400 + 3)) << "400 writes told";
   EXPECT_LE(wakes, 2 * (lastMs / 400) + 2) << "a wake per write, rather than per quiet period";
 }

@@ -53,8 +53,7 @@ std::vector<reportCase> reportCases() {
        {"build=2.0.5",
         "base_url=http://127.0.0.1:8080/gateway header_lines=0 dropped_headers=0 "
         "oauth_present=no oauth_len=0 conf={conf}",
-        "env=[]", "cleared inherited _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL; exec {exec}",
-        "id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"},
+        "env=[]", "exec {exec}", "id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"},
        {},
        {{L"CLAUDE_CODE_OAUTH_TOKEN", std::nullopt}, {L"ENABLE_TOOL_SEARCH", std::nullopt}}},
       {"a file marked UTF-8, a password in the URL, lines with the wrong separator",
@@ -69,8 +68,7 @@ std::vector<reportCase> reportCases() {
         "ignoring configured env \"\" (not allowlisted, malformed, or too many)", "build=2.0.5",
         "base_url=https://***@gateway.example/v1 header_lines=0 dropped_headers=0 "
         "oauth_present=no oauth_len=0 conf={conf}",
-        "env=[]", "cleared inherited _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL; exec {exec}",
-        "id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"},
+        "env=[]", "exec {exec}", "id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"},
        {L"pa55-secret", L"sk-ant"},
        {{L"ANTHROPIC_BASE_URL", L"https://ann:pa55-secret@gateway.example/v1"}}},
       {"a password past extra slashes, the right separator after a wrong one",
@@ -82,8 +80,7 @@ std::vector<reportCase> reportCases() {
         "ignoring configured env \"\" (not allowlisted, malformed, or too many)", "build=2.0.5",
         "base_url=https:///***@gateway.example/v1 header_lines=0 dropped_headers=0 "
         "oauth_present=no oauth_len=0 conf={conf}",
-        "env=[]", "cleared inherited _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL; exec {exec}",
-        "id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"},
+        "env=[]", "exec {exec}", "id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"},
        {L"pa55-secret", L"sk-ant", L"c2stYW50"},
        {{L"ANTHROPIC_BASE_URL", L"https:///ann:pa55-secret@gateway.example/v1"}}},
       {"an empty token",
@@ -92,8 +89,7 @@ std::vector<reportCase> reportCases() {
        {"build=2.0.5",
         "base_url=http://127.0.0.1:8080/gateway header_lines=0 dropped_headers=0 "
         "oauth_present=no oauth_len=0 conf={conf}",
-        "env=[]", "cleared inherited _CLAUDE_CODE_ASSUME_FIRST_PARTY_BASE_URL; exec {exec}",
-        "id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"},
+        "env=[]", "exec {exec}", "id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"},
        {},
        {{L"CLAUDE_CODE_OAUTH_TOKEN", L""}}},
   };

@@ -46,60 +46,6 @@ TEST(ExitStatus, ARealExecutableThatIsAFolderGivesTheTwoLinesAnd72) {
   expectMissingRealExecutable(version);
 }
 
-// What a naive install run twice leaves: the trampoline as both files. It must not start
-// itself again and again; it stops at once, before it reads any configuration.
-TEST(ExitStatus, ARealExecutableThatIsACopyOfTheTrampolineEndsWithin1SecondWith72) {
-  versionDirectory version(false);
-  ASSERT_TRUE(CopyFileW(trampolineProgram().c_str(), version.realPath().c_str(), FALSE));
-  version.writeConfig(routedConfig);
-  const HANDLE process = version.start(version.trampoline({L"--version"}));
-  ASSERT_NE(process, nullptr);
-  const bool within_a_second = WaitForSingleObject(process, 1000) == WAIT_OBJECT_0;
-  const outcome result = version.finish(process, 0);
-  ASSERT_TRUE(within_a_second) << "still running after a second";
-  EXPECT_EQ(result.exitCode, 72u);
-  const std::string real = utf8(finalPath(version.path())) + "\\claude.vendor.exe";
-  EXPECT_EQ(result.errors, std::string(prefix) +
-                               "the real Claude Code binary is a copy of this trampoline: " + real +
-                               "\n" + prefix +
-                               "re-run `npx murvo-claude` to repair this install, or delete this "
-                               "version directory to let Claude Desktop download it again\n");
-}
-
-// A copy padded past the size the marker check reads sits in the vendor's place: without the
-// check of its own name each copy would start the next without end. Started by itself it ends
-// at once; started through claude.exe it ends the chain at its first link.
-TEST(ExitStatus, APaddedCopyOfTheTrampolineAsTheRealExecutableEndsWithin1SecondWith72) {
-  versionDirectory version(false);
-  const std::optional<std::string> program = testsupport::readFile(trampolineProgram());
-  ASSERT_TRUE(program.has_value());
-  ASSERT_TRUE(testsupport::writeFile(version.realPath(), *program + std::string(600 * 1024, '\0')));
-  version.writeConfig(routedConfig);
-  const std::string real = utf8(finalPath(version.path())) + "\\claude.vendor.exe";
-  const std::string expected = std::string(prefix) +
-                               "the real Claude Code binary is a copy of this trampoline: " + real +
-                               "\n" + prefix +
-                               "re-run `npx murvo-claude` to repair this install, or delete this "
-                               "version directory to let Claude Desktop download it again\n";
-
-  launch itself = version.trampoline({L"--version"});
-  itself.program = version.realPath();
-  itself.commandLine = quoteArgument(version.realPath()) + L" --version";
-  const HANDLE process = version.start(itself);
-  ASSERT_NE(process, nullptr);
-  const bool within_a_second = WaitForSingleObject(process, 1000) == WAIT_OBJECT_0;
-  const outcome alone = version.finish(process, 0);
-  ASSERT_TRUE(within_a_second) << "still running after a second";
-  EXPECT_EQ(alone.exitCode, 72u);
-  EXPECT_EQ(alone.errors, expected);
-
-  // Two starts, so the bound is the harness's own; an endless chain never ends within it.
-  const outcome through = version.run(version.trampoline({L"--version"}));
-  ASSERT_TRUE(through.ended) << "the chain of copies did not end";
-  EXPECT_EQ(through.exitCode, 72u);
-  EXPECT_EQ(through.errors, expected);
-}
-
 TEST(ExitStatus, ARealExecutableThatIsNoProgramGivesOneLineAnd72) {
   versionDirectory version(false);
   ASSERT_TRUE(testsupport::writeFile(version.realPath(), "this is only text\r\n"));

@@ -35,12 +35,18 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
-// A Windows path as the reports quote it: its backslashes doubled.
+// A Windows path as the text report quotes it, as Windows shows it.
 std::string quoted(const std::wstring& path) {
   std::string text(1, '"');
   text += utf8(path);
-  replaceAll(text, "\\", "\\\\");
   text += '"';
+  return text;
+}
+
+// The same in JSON: its backslashes doubled.
+std::string jsonQuoted(const std::wstring& path) {
+  std::string text = quoted(path);
+  replaceAll(text, "\\", "\\\\");
   return text;
 }
 
@@ -51,6 +57,7 @@ std::string asExpected(std::string report, const std::wstring& path, const std::
   shown_file += file;
   shown_file += '"';
   replaceAll(report, quoted(path), shown_file);
+  replaceAll(report, jsonQuoted(path), shown_file);
   std::string prefix(1, '\n');
   prefix += utf8(path);
   prefix += ':';

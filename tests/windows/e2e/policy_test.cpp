@@ -104,7 +104,7 @@ TEST(PolicyValues, WithoutAnyValueEveryRunReadsAsBefore) {
        {"build=",
         "base_url=https://gateway.example header_lines=0 dropped_headers=0 "
         "oauth_present=no oauth_len=0 conf={conf}",
-        "env=[]", "cleared inherited", "id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"},
+        "env=[]", "exec ", "id=MURVO-CLAUDE-TRAMPOLINE::do-not-remove::v1"},
        childStatus},
       {"no file",
        std::nullopt,
@@ -213,6 +213,43 @@ TEST(PolicyValues, ClosedRefusesWhatWouldStartUnroutedAndSaysWhomToAsk) {
     expected.push_back(refusing + c.reason + closed_by_policy);
     expected.push_back("Blocked? Ask IT on x1234");
     EXPECT_EQ(messagesOf(result), expected) << c.name;
+  }
+}
+
+// Without a support line of the administrator's, a start that a policy value kept from
+// routing says that the organisation set it, and which file it looked for.
+TEST(PolicyValues, WithoutASupportLineThePolicysOwnLineNamesTheFile) {
+  const struct {
+    const char* name;
+    bool closed;      // FailurePolicy is closed
+    bool policyFile;  // ConfigFile names missing.conf beside the version directory
+    DWORD status;
+    std::string first;   // the refusal or routing-off line
+    std::string second;  // "{file}" for the file looked for
+  } cases[] = {
+      {"closed, no file", true, false, 78,
+       "refusing to start Claude Code: no config file (FailurePolicy=closed)",
+       "your organisation's policy requires Claude Code to go through its gateway; the config "
+       "file looked for is {file}"},
+      {"the policy's file is missing", false, true, childStatus,
+       "Murvo routing is off for this session (no config file); starting Claude Code unrouted",
+       "your organisation's policy names the config file of its gateway; the file looked for is "
+       "{file}"},
+  };
+  for (const auto& c : cases) {
+    versionDirectory version;
+    const std::wstring missing = version / L"missing.conf";
+    policyKeys keys;
+    if (c.closed)
+      SET_OR_SKIP(keys, HKEY_LOCAL_MACHINE, policyName::failurePolicy, REG_SZ, L"closed");
+    if (c.policyFile) {
+      SET_OR_SKIP(keys, HKEY_LOCAL_MACHINE, policyName::configFile, REG_SZ, missing);
+    }
+    const outcome result = startOnce(version);
+    EXPECT_EQ(result.exitCode, c.status) << c.name;
+    std::string second = c.second;
+    second.replace(second.find("{file}"), 6, utf8(c.policyFile ? missing : version.configPath()));
+    EXPECT_EQ(messagesOf(result), (std::vector<std::string>{c.first, second})) << c.name;
   }
 }
 
