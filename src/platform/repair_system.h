@@ -12,10 +12,12 @@
 namespace trampoline {
 
 // A folder the system is to tell of changes in: its whole tree (names, sizes and write
-// times of everything below it), or only the names of its own entries.
+// times of everything below it), or only the names of the folders in it (and, with
+// `fileNames`, of its files too).
 struct watchedFolder {
   std::string path;
   bool wholeTree = true;
+  bool fileNames = false;
   bool operator==(const watchedFolder&) const = default;
 };
 

@@ -4,11 +4,19 @@
 
 namespace trampoline::repair {
 
-handOverVerdict judgeProgramFile(const programFileMemory& memory,
-                                 const std::optional<fileIdentity>& now, uint64_t nowMs) {
-  if (!now || !memory.startedFrom || *now == *memory.startedFrom || now == memory.declined) {
+handOverVerdict judgeProgramFile(programFileMemory& memory, const std::optional<programLook>& now,
+                                 uint64_t nowMs, uint64_t quietMs) {
+  if (!now || !memory.startedFrom || now->identity == *memory.startedFrom ||
+      now->identity == memory.declined) {
+    memory.lastSeen.reset();
     return {};
   }
+  if (memory.lastSeen != now) {
+    memory.lastSeen = now;
+    memory.unchangedSince = nowMs;
+  }
+  const uint64_t quietAt = memory.unchangedSince + quietMs;
+  if (nowMs < quietAt) return {false, quietAt};
   if (memory.retryAt > nowMs) return {false, memory.retryAt};
   return {true, std::nullopt};
 }

@@ -193,7 +193,8 @@ class watcher {
         timing_(timing) {
     result<std::string> path = watch_.programPath();
     if (path.ok()) program_ = std::move(path.value());
-    programFile_.startedFrom = ownFile();
+    if (const std::optional<programLook> file = ownFile())
+      programFile_.startedFrom = file->identity;
   }
 
   // The folders as the installer takes them: those named, else MURVO_DESKTOP_VERSIONS, else
@@ -226,9 +227,10 @@ class watcher {
     bool everything = true;
     bool woken = false;  // by a change, rather than by the time
     for (;;) {
+      const std::optional<programLook> file = ownFile();
       const handOverVerdict upgrade =
-          judgeProgramFile(programFile_, ownFile(), watch_.steadyMilliseconds());
-      if (upgrade.start && handedOver()) return 0;
+          judgeProgramFile(programFile_, file, watch_.steadyMilliseconds(), timing_.quietMs);
+      if (upgrade.start && handedOver(file->identity)) return 0;
       if (everything || !armed_) {
         takeFolders();
         rearm();
@@ -277,9 +279,13 @@ class watcher {
   void rearm() {
     std::vector<watchedFolder> plan = watchPlan(
         folders_, awaited_, [this](const std::string& path) { return watch_.isFolder(path); });
+    const bool complete = !plan.empty();
+    // The names in this program's own folder: an upgrade puts a new build there.
+    const watchedFolder own{directoryPart(program_), false, true};
+    if (!program_.empty()) plan.push_back(own);
     if (plan == plan_ && armed_) return;
     for (const watchedFolder& folder : plan) {
-      if (std::find(plan_.begin(), plan_.end(), folder) != plan_.end()) continue;
+      if (folder == own || std::find(plan_.begin(), plan_.end(), folder) != plan_.end()) continue;
       const bool awaited =
           std::find(awaited_.begin(), awaited_.end(), folder.path) != awaited_.end();
       log_.line(folder.wholeTree ? formatMessage("watching %s", {folder.path})
@@ -289,7 +295,7 @@ class watcher {
     }
     armed_.reset();
     plan_ = std::move(plan);
-    complete_ = !plan_.empty();
+    complete_ = complete;
     result<std::unique_ptr<folderWatch>> armed = watch_.watch(plan_);
     if (!armed.ok()) {
       log_.line(formatMessage("could not watch the folders: %v", {armed.failure()}));
@@ -447,16 +453,18 @@ class watcher {
     }
   }
 
-  std::optional<fileIdentity> ownFile() {
-    return program_.empty() ? std::nullopt : sys_.files().entryIdentity(program_);
+  std::optional<programLook> ownFile() {
+    if (program_.empty()) return std::nullopt;
+    result<std::optional<fileStatus>> status = sys_.files().entryStatus(program_);
+    if (!status.ok() || !status.value() || !status.value()->identity) return std::nullopt;
+    return programLook{*status.value()->identity, status.value()->size,
+                       status.value()->lastWriteTime};
   }
 
   // Starts the program now at this one's path to take this one's place; true when it runs
   // and waits for this one to end. A new program that ends at once is not started again
   // until another file is put there.
-  bool handedOver() {
-    const std::optional<fileIdentity> file = ownFile();
-    if (!file) return false;
+  bool handedOver(const fileIdentity& file) {
     std::vector<std::string> arguments{program_, "--watch", "--take-over", "--"};
     arguments.insert(arguments.end(), named_.begin(), named_.end());
     result<std::unique_ptr<startedProgram>> started =
@@ -466,7 +474,7 @@ class watcher {
       log_.line(formatMessage(
           "%s was replaced, but the new program could not be started: %v; tried again later",
           {program_, started.failure()}));
-      startedSuccessor(programFile_, *file, successorStart::failed, now, timing_.firstRetryMs,
+      startedSuccessor(programFile_, file, successorStart::failed, now, timing_.firstRetryMs,
                        timing_.lastRetryMs);
       return false;
     }
@@ -474,7 +482,7 @@ class watcher {
       log_.line(formatMessage(
           "%s was replaced, but the new program ended at once (status %d): this one watches on",
           {program_, static_cast<int64_t>(*status)}));
-      startedSuccessor(programFile_, *file, successorStart::endedAtOnce, now, 0, 0);
+      startedSuccessor(programFile_, file, successorStart::endedAtOnce, now, 0, 0);
       return false;
     }
     log_.line(

@@ -35,11 +35,13 @@ class changeReader {
   // Asks for the next changes; the system keeps those made in between for it.
   maybeError arm() {
     // A whole tree: a version directory that appears, a file made, grown or written in it.
-    // A folder above one that is missing: only a folder made or renamed in it.
-    const DWORD filter = folder_.wholeTree
-                             ? FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
-                                   FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE
-                             : FILE_NOTIFY_CHANGE_DIR_NAME;
+    // A folder above one that is missing: only a folder made or renamed in it; the
+    // program's own folder: a file made, removed or renamed in it too.
+    const DWORD filter =
+        folder_.wholeTree ? FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE
+        : folder_.fileNames ? FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME
+                            : FILE_NOTIFY_CHANGE_DIR_NAME;
     overlapped_ = OVERLAPPED{};
     overlapped_.hEvent = event_.get();
     if (!ReadDirectoryChangesW(directory_.get(), buffer_, sizeof buffer_, folder_.wholeTree, filter,

@@ -10,58 +10,79 @@ using namespace trampoline;
 using namespace trampoline::repair;
 
 const fileIdentity started{7, 0, 1}, upgraded{7, 0, 2}, again{7, 0, 3};
+constexpr uint64_t quiet = 400;
 
-TEST(HandOver, OnlyAnotherFileAtTheProgramsPathIsAReasonToStartIt) {
-  programFileMemory fresh;
-  fresh.startedFrom = started;
-  programFileMemory declined;
-  declined.startedFrom = started;
-  declined.declined = upgraded;
-  programFileMemory waiting;
-  waiting.startedFrom = started;
-  waiting.retryAt = 5000;
+programLook at(const fileIdentity& file, uint64_t size = 1000, uint64_t written = 5) {
+  return {file, size, written};
+}
+
+// One look at the program's path after another, and what the watcher must make of it.
+struct look {
+  uint64_t at;
+  std::optional<programLook> file;
+  bool start;
+  std::optional<uint64_t> lookAt = std::nullopt;
+};
+
+TEST(HandOver, OnlyAnotherFileAtTheProgramsPathThatStayedTheSameOverTheQuietPeriodIsStarted) {
   const struct {
     const char* name;
-    programFileMemory memory;
-    std::optional<fileIdentity> now;
-    uint64_t at;
-    bool start;
-    std::optional<uint64_t> lookAt;
+    std::optional<fileIdentity> declined;
+    std::vector<look> looks;
   } cases[] = {
-      {"the file it started from", fresh, started, 0, false, std::nullopt},
-      {"no file there: the moment between the old one set aside and the new one put in place",
-       fresh, std::nullopt, 0, false, std::nullopt},
-      {"another file", fresh, upgraded, 0, true, std::nullopt},
-      {"its own file unknown since its start: nothing to compare",
-       {},
+      {"the file it started from",
+       std::nullopt,
+       {{0, at(started), false}, {900, at(started), false}}},
+      {"no file there: between the old one set aside and the new one put in place",
+       std::nullopt,
+       {{0, std::nullopt, false}, {900, std::nullopt, false}}},
+      {"another file, unchanged over the quiet period",
+       std::nullopt,
+       {{0, at(upgraded), false, 400}, {399, at(upgraded), false, 400}, {400, at(upgraded), true}}},
+      {"another file still being written: the quiet period starts anew at each change",
+       std::nullopt,
+       {{0, at(upgraded, 10, 1), false, 400},
+        {300, at(upgraded, 20, 2), false, 700},
+        {600, at(upgraded, 20, 3), false, 1000},
+        {1000, at(upgraded, 20, 3), true}}},
+      {"a file set aside again for the one it started from: nothing to do",
+       std::nullopt,
+       {{0, at(upgraded), false, 400}, {300, at(started), false}, {900, at(started), false}}},
+      {"a file whose program ended at once",
        upgraded,
-       0,
-       false,
-       std::nullopt},
-      {"a file whose program ended at once", declined, upgraded, 0, false, std::nullopt},
-      {"a file put there after that one", declined, again, 0, true, std::nullopt},
-      {"another file after a failed start, before the retry", waiting, upgraded, 4999, false, 5000},
-      {"and at the retry", waiting, upgraded, 5000, true, std::nullopt},
+       {{0, at(upgraded), false}, {900, at(upgraded), false}}},
+      {"a file put there after that one",
+       upgraded,
+       {{0, at(upgraded), false}, {100, at(again), false, 500}, {500, at(again), true}}},
   };
   for (const auto& c : cases) {
-    const handOverVerdict said = judgeProgramFile(c.memory, c.now, c.at);
-    EXPECT_EQ(said.start, c.start) << c.name;
-    EXPECT_EQ(said.lookAt, c.lookAt) << c.name;
+    programFileMemory memory;
+    memory.startedFrom = started;
+    memory.declined = c.declined;
+    for (const look& one : c.looks) {
+      const handOverVerdict said = judgeProgramFile(memory, one.file, one.at, quiet);
+      EXPECT_EQ(said.start, one.start) << c.name << ", at " << one.at;
+      EXPECT_EQ(said.lookAt, one.lookAt) << c.name << ", at " << one.at;
+    }
   }
+  programFileMemory unknown;
+  EXPECT_FALSE(judgeProgramFile(unknown, at(upgraded), 9000, quiet).start)
+      << "its own file unknown since its start: nothing to compare";
 }
 
 TEST(HandOver, AStartThatFailsIsTriedAgainTwiceAsLateEachTimeAndOneThatEndsIsNotTriedAgain) {
   programFileMemory memory;
   memory.startedFrom = started;
-  uint64_t now = 100;
+  ASSERT_FALSE(judgeProgramFile(memory, at(upgraded), 0, quiet).start);
+  uint64_t now = quiet;
   for (const uint64_t delay : {10'000, 20'000, 40'000, 60'000, 60'000}) {
-    ASSERT_TRUE(judgeProgramFile(memory, upgraded, now).start);
+    ASSERT_TRUE(judgeProgramFile(memory, at(upgraded), now, quiet).start);
     startedSuccessor(memory, upgraded, successorStart::failed, now, 10'000, 60'000);
-    EXPECT_EQ(memory.retryAt, now + delay);
-    now = memory.retryAt;
+    EXPECT_EQ(judgeProgramFile(memory, at(upgraded), now + delay - 1, quiet).lookAt, now + delay);
+    now += delay;
   }
   startedSuccessor(memory, upgraded, successorStart::endedAtOnce, now, 10'000, 60'000);
-  EXPECT_FALSE(judgeProgramFile(memory, upgraded, now + 1'000'000).start);
+  EXPECT_FALSE(judgeProgramFile(memory, at(upgraded), now + 1'000'000, quiet).start);
   startedSuccessor(memory, again, successorStart::failed, now, 10'000, 60'000);
   EXPECT_EQ(memory.retryAt, now + 10'000) << "a new file starts the delays anew";
 }

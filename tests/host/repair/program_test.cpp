@@ -28,6 +28,8 @@ const std::string claudeCode = [] {
 }();
 
 constexpr const char* programFile = "C:\\Program Files\\Murvo Desktop\\murvo-desktop-repair.exe";
+// The names in the program's own folder are watched beside the version directories' folders.
+const watchedFolder programFolder{"C:\\Program Files\\Murvo Desktop", false, true};
 constexpr const char* localAppData = "C:\\Users\\u\\AppData\\Local";
 constexpr const char* logFile = "C:\\Users\\u\\AppData\\Local\\Murvo\\Desktop\\repair.log";
 
@@ -212,9 +214,10 @@ TEST(RunRepair, TheWatcherRoutesAVersionOnlyOnceItsClaudeExeIsCompleteAndAFolder
   ASSERT_EQ(runRepair(d, {"--watch"}), 0);
   EXPECT_TRUE(d.routed(dir));
   EXPECT_EQ(d.watch.armed.front(),
-            (std::vector<watchedFolder>{{roaming, false}, {packages, false}}));
+            (std::vector<watchedFolder>{{roaming, false}, {packages, false}, programFolder}));
   EXPECT_EQ(d.watch.armed.back(),
-            (std::vector<watchedFolder>{{roaming, false}, {later, true}, {packages, false}}));
+            (std::vector<watchedFolder>{
+                {roaming, false}, {later, true}, {packages, false}, programFolder}));
   EXPECT_EQ(d.watch.logLines(),
             (std::vector<std::string>{
                 "watching " + roaming + " until the folder below it appears",
@@ -242,7 +245,7 @@ TEST(RunRepair, TheWatcherTakesTheFoldersItIsGivenAndLeavesARoutedOneAlone) {
   ASSERT_EQ(runRepair(d, {"--watch"}), 0);
   EXPECT_TRUE(d.routed("C:\\pkg\\later\\3.0"));
   EXPECT_EQ(d.watch.armed.front(),
-            (std::vector<watchedFolder>{{"C:\\cc", true}, {"C:\\pkg", false}}));
+            (std::vector<watchedFolder>{{"C:\\cc", true}, {"C:\\pkg", false}, programFolder}));
   const std::vector<std::string> lines = d.watch.logLines();
   ASSERT_EQ(lines.size(), 5u) << d.watch.log;
   EXPECT_EQ(lines[4], "installed: C:\\pkg\\later\\3.0 (not installed, now routed)");
@@ -421,10 +424,13 @@ TEST(RunRepair, AWatcherWhoseProgramIsReplacedHandsOverToTheNewOneBeforeItActs) 
     const char* name;
     std::optional<uint32_t> successorEnds;
     bool successorFails;
-    int starts;            // of the new program
-    bool routedByThisOne;  // the directory that arrives with the upgrade
-    std::string said;      // the last line of the log, from its start
+    int starts;               // of the new program
+    bool routedByThisOne;     // the directory that arrives with the upgrade
+    std::string said;         // a line of the log, from its start
+    bool withVersion = true;  // a new version directory arrives with the upgrade
   } cases[] = {
+      {"the program alone replaced: the change in its folder is enough", std::nullopt, false, 1,
+       false, replaced + " (an upgrade): the new program takes over", false},
       {"the new program runs: this one ends", std::nullopt, false, 1, false,
        replaced + " (an upgrade): the new program takes over"},
       {"the new program ends at once: this one watches on and never starts it again", 3, false, 1,
@@ -439,12 +445,13 @@ TEST(RunRepair, AWatcherWhoseProgramIsReplacedHandsOverToTheNewOneBeforeItActs) 
     d.watch.script.push_back([&](fakeWatch& w, std::optional<uint64_t> timeout) {
       EXPECT_FALSE(timeout) << c.name << ": idle, the watcher waits for a change alone";
       d.sys.disk.file(programFile, "the next build");  // renamed aside, the new one in place
+      w.clock += 10;
+      if (!c.withVersion) return changed({programFile});
       d.sys.disk.directory("C:\\cc\\2.1");
       d.sys.disk.file("C:\\cc\\2.1\\claude.exe", claudeCode);
-      w.clock += 10;
       return changed({"C:\\cc\\2.1\\claude.exe"});
     });
-    for (int wait = 0; wait < 2; ++wait) {  // the quiet period, the retry
+    for (int wait = 0; wait < 3; ++wait) {  // the quiet periods, the retry
       d.watch.script.push_back([](fakeWatch& w, std::optional<uint64_t> timeout) {
         w.clock += timeout.value_or(0);
         return changeReport{wake::timedOut, {}, false};

@@ -84,12 +84,9 @@ TEST(Repair, AWatcherWhoseProgramIsReplacedHandsOverAndTheNextVersionGetsTheNewB
   ASSERT_TRUE(MoveFileExW(repair.c_str(), (repair + L".old").c_str(), 0)) << GetLastError();
   ASSERT_TRUE(writeFile(repair, nextRepair));
   ASSERT_TRUE(writeFile(installer, nextInstaller));
-  const std::wstring after = d.version(L"2.1.351");
-  ASSERT_TRUE(CreateDirectoryW(after.c_str(), nullptr));
-  ASSERT_TRUE(writeFile(after + L"\\claude.exe", claudeCodeBytes()));
-
-  EXPECT_TRUE(awaitRouted(d, after, next)) << "the next version gets the new build\n" << d.log();
-  EXPECT_TRUE(awaitRouted(d, before, next)) << "and so does the one before\n" << d.log();
+  EXPECT_TRUE(awaitRouted(d, before, next))
+      << "the upgrade takes effect at once: the version there gets the new build\n"
+      << d.log();
   ASSERT_EQ(WaitForSingleObject(old.get(), 10000), WAIT_OBJECT_0) << "the old watcher ends";
   DWORD code = 1;
   GetExitCodeProcess(old.get(), &code);
@@ -100,6 +97,10 @@ TEST(Repair, AWatcherWhoseProgramIsReplacedHandsOverAndTheNextVersionGetsTheNewB
       << d.log();
   EXPECT_NE(d.log().find("took over from the watcher before this one"), std::string::npos)
       << d.log();
+  const std::wstring after = d.version(L"2.1.351");
+  ASSERT_TRUE(CreateDirectoryW(after.c_str(), nullptr));
+  ASSERT_TRUE(writeFile(after + L"\\claude.exe", claudeCodeBytes()));
+  EXPECT_TRUE(awaitRouted(d, after, next)) << "the next version gets the new build\n" << d.log();
   const e2e::outcome status = d.run({L"status", d.versions()}, installer);
   EXPECT_EQ(status.exitCode, 0u) << status.output << d.output();
 }
