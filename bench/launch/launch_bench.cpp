@@ -20,9 +20,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "median_interval.h"
@@ -41,8 +41,8 @@ struct candidate {
   bool policyKey = false;  // started with the machine's policy key present
 };
 
-std::wstring widened(const char* text) {
-  return std::wstring(text, text + std::strlen(text));
+std::wstring widened(std::string_view text) {
+  return std::wstring(text.begin(), text.end());
 }
 
 // The key the trampoline opens first, with one value that leaves every route as it is.

@@ -32,11 +32,17 @@ bool otherCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-template <size_t N>
-std::optional<std::string_view> inOtherCase(std::string_view name,
-                                            const std::string_view (&known)[N]) {
-  for (std::string_view candidate : known) {
-    if (otherCase(name, candidate)) return candidate;
+std::string_view nameOf(std::string_view name) {
+  return name;
+}
+std::string_view nameOf(const configKey& key) {
+  return key.name;
+}
+
+template <class Known, size_t N>
+std::optional<std::string_view> inOtherCase(std::string_view name, const Known (&known)[N]) {
+  for (const Known& candidate : known) {
+    if (otherCase(name, nameOf(candidate))) return nameOf(candidate);
   }
   return std::nullopt;
 }

@@ -60,8 +60,8 @@ std::string_view shownKey(std::string_view key) {
     upper |= c >= 'A' && c <= 'Z';
   }
   if (!(lower && upper)) return key;
-  for (std::string_view known : configKeys) {
-    if (foldEqual(key, known)) return key;
+  for (const configKey& known : configKeys) {
+    if (foldEqual(key, known.name)) return key;
   }
   return {};
 }

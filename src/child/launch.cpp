@@ -24,12 +24,13 @@ uint32_t spawnAndWait(platform& sys, const childCommand& command, const std::str
   // The job comes first so that the child can be created inside it: then there is no
   // moment at which the child exists outside the job while the trampoline can be ended.
   result<std::unique_ptr<killOnCloseJob>> made = sys.createKillOnCloseJob();
-  // A failed result's value() is an empty pointer (base/error.h): then there is no job.
-  std::unique_ptr<killOnCloseJob>& job = made.value();
-  // Made in place rather than assigned: an assignment of an optional error compiles into
-  // a few hundred bytes of its own.
-  maybeError unbound;
-  if (!made.ok()) unbound.emplace(made.failure());
+  std::unique_ptr<killOnCloseJob> job;
+  maybeError unbound;  // why the child is not bound to a job, when it is not
+  if (made.ok()) {
+    job = std::move(made.value());
+  } else {
+    unbound.emplace(made.failure());
+  }
 
   std::unique_ptr<childProcess> child;
   if (job) {

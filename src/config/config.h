@@ -14,10 +14,6 @@ namespace trampoline {
 // Removes leading and trailing space, tab and carriage return, and nothing else.
 std::string_view trim(std::string_view text);
 
-// The keys of gateway.conf, compared byte for byte. The parser spells each out where it
-// compares, which keeps named constants out of the trampoline's data.
-inline constexpr std::string_view configKeys[] = {"base_url", "header", "env", "failure_policy"};
-
 // What the parser made of one line of gateway.conf: key and value are views into the text.
 enum class lineKind : uint8_t {
   blank,
@@ -29,6 +25,22 @@ enum class lineKind : uint8_t {
   env,     // offered to setEnv, with its answer in envResult
   failurePolicy,
 };
+
+// The keys of gateway.conf, compared byte for byte, each with the line it makes: the only
+// place they are written, for the parser and the checker's words alike.
+struct configKey {
+  std::string_view name;
+  lineKind kind;
+};
+inline constexpr configKey configKeys[] = {
+    {"base_url", lineKind::baseURL},
+    {"header", lineKind::header},
+    {"env", lineKind::env},
+    {"failure_policy", lineKind::failurePolicy},
+};
+
+// The line a key makes: that of its entry in configKeys, unknownKey for any other.
+lineKind kindOfKey(std::string_view key);
 
 struct configLine {
   size_t number = 0;  // from 1
@@ -66,6 +78,11 @@ struct config {
   // The same, but telling the observer of every line, blank ones included, and reporting
   // nothing.
   void parse(std::string_view text, lineObserver& observer);
+
+ private:
+  // The one parse behind both: refused lines go to out and every line to observer, each
+  // where it is given.
+  void parseLines(std::string_view text, messageSink* out, lineObserver* observer);
 };
 
 }  // namespace trampoline

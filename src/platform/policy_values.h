@@ -26,9 +26,10 @@ inline constexpr char policyKey[] = "SOFTWARE\\Policies\\Murvo\\Desktop";
 enum class policyName : uint8_t { TRAMPOLINE_POLICY_VALUES(TRAMPOLINE_POLICY_CONSTANT) };
 #undef TRAMPOLINE_POLICY_CONSTANT
 
-// The names as arrays of their characters, which the program holds without a pointer to each.
+// The names, by policyName.
 #define TRAMPOLINE_POLICY_ENTRY(constant, name) name,
-inline constexpr char policyValueNames[][14] = {TRAMPOLINE_POLICY_VALUES(TRAMPOLINE_POLICY_ENTRY)};
+inline constexpr std::string_view policyValueNames[] = {
+    TRAMPOLINE_POLICY_VALUES(TRAMPOLINE_POLICY_ENTRY)};
 #undef TRAMPOLINE_POLICY_ENTRY
 inline constexpr size_t policyValueCount = std::size(policyValueNames);
 

@@ -3,20 +3,11 @@
 #include <windows.h>
 
 #include "text/utf8.h"
+#include "win32/utf16.h"
 #include "win32/windows_platform.h"
 
 namespace trampoline::win32 {
 namespace {
-
-// An ASCII name as the UTF-16 the registry calls take, widened in place rather than kept
-// twice.
-template <size_t size>
-struct wideName {
-  wchar_t units[size];
-  explicit wideName(const char (&name)[size]) {
-    for (size_t i = 0; i < size; ++i) units[i] = static_cast<wchar_t>(name[i]);
-  }
-};
 
 // The longest value read, in UTF-16 units with its NUL; a longer one reads as "other".
 constexpr DWORD valueUnits = 4096;
@@ -41,7 +32,7 @@ policyReading readPolicyValues() {
   const HKEY roots[policyScopeCount] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
   for (size_t scope = 0; scope < policyScopeCount; ++scope) {
     HKEY raw = nullptr;
-    if (RegOpenKeyExW(roots[scope], wideName(policyKey).units, 0, KEY_QUERY_VALUE, &raw) !=
+    if (RegOpenKeyExW(roots[scope], toWide(policyKey).c_str(), 0, KEY_QUERY_VALUE, &raw) !=
         ERROR_SUCCESS) {
       continue;
     }
@@ -53,7 +44,7 @@ policyReading readPolicyValues() {
       DWORD type = 0;
       DWORD bytes = sizeof(units);
       const LSTATUS status =
-          RegQueryValueExW(key.get(), wideName(policyValueNames[name]).units, nullptr, &type,
+          RegQueryValueExW(key.get(), toWide(policyValueNames[name]).c_str(), nullptr, &type,
                            reinterpret_cast<BYTE*>(units), &bytes);
       if (status == ERROR_FILE_NOT_FOUND) continue;
       registryValue::kind kind = registryValue::kind::other;

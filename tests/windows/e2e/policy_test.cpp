@@ -41,7 +41,7 @@ class policyKeys {
  private:
   static std::wstring keyPath() { return widen(trampoline::policyKey); }
   static std::wstring wideName(policyName name) {
-    return widen(policyValueNames[static_cast<size_t>(name)]);
+    return widen(std::string(policyValueNames[static_cast<size_t>(name)]));
   }
   static size_t index(HKEY root) { return root == HKEY_LOCAL_MACHINE ? 0 : 1; }
 
