@@ -19,7 +19,7 @@ struct installerParts {
   std::string_view trampoline;
   buildRule builds;
   // What every start makes of the configuration: who can put a directory right depends on it.
-  route runs = route::routed;
+  startsAre runs = startsAre::routed;
 };
 
 // The build this installer carries: the tree's own, whose numbers its resource gives. No

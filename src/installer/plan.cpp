@@ -48,6 +48,7 @@ struct shownRow {
 };
 constexpr shownRow shownStates[] = {
     {statusState::routed, "routed", "routed"},
+    {statusState::incomplete, "routed, incomplete", "routed-incomplete"},
     {statusState::unrouted, "unrouted", "unrouted"},
     {statusState::refused, "refused", "refused"},
     {statusState::otherBuild, "other trampoline build", "other-build"},
@@ -252,7 +253,7 @@ std::string_view stateKey(statusState state) {
   return rowOf(shownStates, state).key;
 }
 
-remedy remedyFor(const inspection& found, route runs, const buildRule& builds) {
+remedy remedyFor(const inspection& found, startsAre runs, const buildRule& builds) {
   const auto settled = [runs](versionState state) {
     const statusState shown = statusOf(state, runs);
     return shown == statusState::routed || shown == statusState::removed;
@@ -267,11 +268,19 @@ bool holdsOwnFiles(const inspection& found) {
   return isTrampoline(found.claude) || isTrampoline(found.vendor) || !found.leftovers.empty();
 }
 
-statusState statusOf(versionState state, route runs) {
+statusState statusOf(versionState state, startsAre runs) {
   if (state != versionState::routed) return rowOf(states, state).shown;
-  return runs == route::routed    ? statusState::routed
-         : runs == route::refused ? statusState::refused
-                                  : statusState::unrouted;
+  switch (runs) {
+    case startsAre::routed:
+      return statusState::routed;
+    case startsAre::incomplete:
+      return statusState::incomplete;
+    case startsAre::refused:
+      return statusState::refused;
+    case startsAre::unrouted:
+      break;
+  }
+  return statusState::unrouted;
 }
 
 std::string_view actionKey(action what) {

@@ -52,12 +52,17 @@ struct buildRule {
 
 plan planFor(command what, const inspection& found, const buildRule& builds);
 
+// What every start makes of the gateway.conf this user's runs read, as status tells the runs
+// apart: routed with every configured line, routed without some, unrouted, or refused.
+enum class startsAre : uint8_t { routed, incomplete, unrouted, refused };
+
 // What status says a directory is: its state, where this build's trampoline is in place told
 // apart by what every start makes of the gateway.conf this user's runs read.
 enum class statusState : uint8_t {
-  routed,    // the trampoline is in place and the configuration routes its runs
-  unrouted,  // the trampoline is in place, and every start is unrouted
-  refused,   // the trampoline is in place, and every start is refused (status 78)
+  routed,      // the trampoline is in place and the configuration routes its runs
+  incomplete,  // the same, but configured lines do not reach Claude Code
+  unrouted,    // the trampoline is in place, and every start is unrouted
+  refused,     // the trampoline is in place, and every start is refused (status 78)
   otherBuild,
   notInstalled,
   interrupted,
@@ -65,13 +70,13 @@ enum class statusState : uint8_t {
   foreign,
   removed,  // neither claude.exe nor claude.vendor.exe: nothing to route
 };
-statusState statusOf(versionState state, route runs);
+statusState statusOf(versionState state, startsAre runs);
 
 // Who can put a directory right: nobody need (routed, or nothing to route), a run of repair
 // (it would leave it routed), or only an administrator (the configuration, or what stands in
 // the directory, is not the installer's to change).
 enum class remedy : uint8_t { none, repair, administrator };
-remedy remedyFor(const inspection& found, route runs, const buildRule& builds);
+remedy remedyFor(const inspection& found, startsAre runs, const buildRule& builds);
 
 // Whether any file of this project is in the directory: a trampoline under either name, or a
 // leftover of the installer's.

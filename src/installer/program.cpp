@@ -40,9 +40,10 @@ constexpr std::string_view usage =
     "%LOCALAPPDATA%\\Packages\\Claude_*\\LocalCache\\Roaming\\Claude\\claude-code.\n"
     "\n"
     "  status     one line per version directory: routed (the trampoline is in place and\n"
-    "             the gateway.conf this user's runs read routes them), unrouted or refused\n"
-    "             (in place, but every start is unrouted, or refused with 78, and why),\n"
-    "             other trampoline build (which), not installed, interrupted, broken,\n"
+    "             the gateway.conf this user's runs read routes them), routed, incomplete\n"
+    "             (routed, but configured lines do not reach Claude Code: which), unrouted\n"
+    "             or refused (in place, but every start is unrouted, or refused with 78, and\n"
+    "             why), other trampoline build (which), not installed, interrupted, broken,\n"
     "             foreign or removed; it writes nothing\n"
     "  install    puts the trampoline in place in every version directory, and removes a\n"
     "             trampoline left without Claude Code (with its directory, once empty); a\n"
@@ -71,9 +72,9 @@ constexpr std::string_view usage =
     "  70  this installer is damaged: it carries no trampoline\n"
     "  74  the report could not be written to standard output (the directories were\n"
     "      handled; status says how)\n"
-    "  78  status: only an administrator can make one routed: no usable gateway.conf, runs\n"
-    "      refused, a broken or foreign directory, a newer build kept, or something at the\n"
-    "      installer's own names\n";
+    "  78  status: only an administrator can make one routed: configured lines that do not\n"
+    "      reach Claude Code, no usable gateway.conf, runs refused, a broken or foreign\n"
+    "      directory, a newer build kept, or something at the installer's own names\n";
 
 struct commandLine {
   command what = command::repair;
@@ -314,7 +315,7 @@ int carryOutRun(programSystem& sys, const installerParts& run, const commandLine
   report.runs = judgeStart(sys.files(), env, sys.policyValues());
   // Who can put a directory right depends on what the runs make of the configuration.
   installerParts judged = run;
-  judged.runs = report.runs.outcome;
+  judged.runs = startsOf(report.runs);
   report.repairLog = repairLogPath(env);
   std::vector<outcome>& outcomes = report.outcomes;
   std::vector<unreadable>& failures = report.failures;

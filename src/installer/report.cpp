@@ -1,6 +1,7 @@
 #include "installer/report.h"
 
 #include "base/build_info.h"
+#include "base/enum_table.h"
 #include "base/exit_status.h"
 #include "text/format.h"
 #include "text/json_string.h"
@@ -24,12 +25,46 @@ std::string_view routeKey(route runs) {
   return "unrouted";
 }
 
-// What every start does where the trampoline is in place and its runs are not routed, with
-// the trampoline's own reason and the file it read.
+// Why a configured line does not reach Claude Code: in words, and as JSON carries it.
+struct lossRow {
+  lineLoss value;
+  std::string_view words, key;
+};
+constexpr lossRow losses[] = {
+    {lineLoss::refused, "refused by its rule", "refused"},
+    {lineLoss::noRoom, "no room beside the inherited header lines", "no-room"},
+    {lineLoss::joinTooLong, "the header lines joined are longer than a variable holds",
+     "join-too-long"},
+};
+static_assert(inEnumOrder(losses, &lossRow::value));
+
+std::string_view kindWord(lineKind kind) {
+  return kind == lineKind::env ? "env" : "header";
+}
+
+// One lost line, named as the refused-name rule names it: never more of it.
+std::string lostWords(const lostLine& line) {
+  const std::string number = formatMessage("%d", {static_cast<int>(line.number)});
+  return std::string(kindWord(line.kind)) +
+         (line.name.empty() ? " on line " + number + " ("
+                            : " " + formatMessage("%q", {line.name}) + " (line " + number + ": ") +
+         std::string(rowOf(losses, line.why).words) + ")";
+}
+
+// What every start does where the trampoline is in place and its runs are not routed, or
+// routed without some configured lines, with the trampoline's own reason and the file it
+// read.
 std::string runWords(const startJudgement& runs) {
   const std::string& location = runs.choice.location;
   const std::string where =
       location.empty() ? std::string("no gateway.conf located") : shownPath(location);
+  if (runs.outcome == route::routed) {
+    std::string lines;
+    for (const lostLine& line : runs.lost) lines += (lines.empty() ? "" : ", ") + lostWords(line);
+    return "the trampoline is in place and every start is routed, but these configured lines do "
+           "not reach Claude Code: " +
+           lines + " (" + where + ")";
+  }
   if (runs.outcome == route::refused) {
     return "the trampoline is in place, but every start is refused (status 78): " + runs.reason +
            (runs.choice.closedByPolicy ? " (FailurePolicy=closed by policy; " + where + ")"
@@ -41,7 +76,10 @@ std::string runWords(const startJudgement& runs) {
 
 // The plan's words, or, where this build's trampoline is in place, what its runs do.
 std::string detailOf(const runReport& run, statusState state, const outcome& out) {
-  if (state == statusState::unrouted || state == statusState::refused) return runWords(run.runs);
+  if (state == statusState::unrouted || state == statusState::refused ||
+      state == statusState::incomplete) {
+    return runWords(run.runs);
+  }
   return out.detail;
 }
 
@@ -104,12 +142,24 @@ void appendWatcher(std::string& out, const watcherSeen& watcher) {
 
 }  // namespace
 
+startsAre startsOf(const startJudgement& runs) {
+  switch (runs.outcome) {
+    case route::routed:
+      return runs.lost.empty() ? startsAre::routed : startsAre::incomplete;
+    case route::refused:
+      return startsAre::refused;
+    case route::unrouted:
+      break;
+  }
+  return startsAre::unrouted;
+}
+
 statusState statusBefore(const runReport& run, const outcome& out) {
-  return statusOf(out.before, run.runs.outcome);
+  return statusOf(out.before, startsOf(run.runs));
 }
 
 statusState statusAfter(const runReport& run, const outcome& out) {
-  return statusOf(out.after, run.runs.outcome);
+  return statusOf(out.after, startsOf(run.runs));
 }
 
 bool succeeded(command what, const outcome& out) {
@@ -157,7 +207,8 @@ std::string textLine(const runReport& run, const outcome& out) {
     line += ": " + out.result.failure;
   } else if (out.done == action::refuse) {
     line += ": " + out.detail;
-  } else if (after == statusState::unrouted || after == statusState::refused) {
+  } else if (after == statusState::unrouted || after == statusState::refused ||
+             after == statusState::incomplete) {
     line += ": " + runWords(run.runs);
   }
   if (!out.result.note.empty()) line += "; " + out.result.note;
@@ -199,6 +250,22 @@ std::string jsonReport(const runReport& run, int status) {
   appendJsonOrNull(verdict, run.runs.choice.location.empty()
                                 ? std::nullopt
                                 : std::optional<std::string>(run.runs.choice.location));
+  // The configured lines a routed run does not hand over, by line and name, never more.
+  verdict += ",\"lost\":[";
+  const size_t lost = run.runs.outcome == route::routed ? run.runs.lost.size() : 0;
+  for (size_t i = 0; i < lost; ++i) {
+    const lostLine& line = run.runs.lost[i];
+    if (i > 0) verdict += ",";
+    verdict += formatMessage("{\"line\":%d,\"kind\":", {static_cast<int>(line.number)});
+    appendJsonString(verdict, kindWord(line.kind));
+    verdict += ",\"name\":";
+    appendJsonOrNull(verdict,
+                     line.name.empty() ? std::nullopt : std::optional<std::string>(line.name));
+    verdict += ",\"why\":";
+    appendJsonString(verdict, rowOf(losses, line.why).key);
+    verdict += "}";
+  }
+  verdict += "]";
   verdict += "}";
   out += "],\"directories\":[";
   for (size_t i = 0; i < run.outcomes.size(); ++i) {

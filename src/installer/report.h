@@ -65,6 +65,10 @@ struct runReport {
   std::optional<std::string> repairLog;  // where the repair program logs for this user
 };
 
+// What every start makes of the configuration, as status tells the runs apart: routed
+// without some configured lines is its own verdict.
+startsAre startsOf(const startJudgement& runs);
+
 // What status says of the directory before, and after the command.
 statusState statusBefore(const runReport& run, const outcome& out);
 statusState statusAfter(const runReport& run, const outcome& out);

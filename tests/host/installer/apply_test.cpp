@@ -373,9 +373,9 @@ TEST(Apply, EndedAfterAnyNumberOfChangesItLosesNothingAndIsFinishedByTheNextRun)
       files.running.clear();
       files.changesLeft.reset();
       const versionState state = stateIn(files);
-      reached.insert(std::string(stateKey(statusOf(state, route::routed))));
-      EXPECT_TRUE(allowed.count(state))
-          << start.name << " after " << left << ": " << stateKey(statusOf(state, route::routed));
+      reached.insert(std::string(stateKey(statusOf(state, startsAre::routed))));
+      EXPECT_TRUE(allowed.count(state)) << start.name << " after " << left << ": "
+                                        << stateKey(statusOf(state, startsAre::routed));
       EXPECT_TRUE(files.bytesAt(claude) == realBytes || files.bytesAt(vendor) == realBytes)
           << start.name << " after " << left;
       for (const command next : {command::install, command::uninstall}) {

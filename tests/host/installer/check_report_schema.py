@@ -35,6 +35,10 @@ BREAKAGES = (
     ("a watcher that runs nowhere with a build", lambda r: r["watcher"].update(build="2.0.5")),
     ("a watcher nobody could look for, without why", lambda r: r["watcher"].update(running=None)),
     ("the policy values left out", lambda r: r.pop("policy")),
+    ("routed though a line is lost", lambda r: r["directories"][0]["config"].update(
+        lost=[{"line": 2, "kind": "header", "name": "X-Team", "why": "refused"}])),
+    ("routed, incomplete with nothing lost",
+     lambda r: r["directories"][0].update(state="routed-incomplete")),
 )
 
 if __name__ == "__main__":

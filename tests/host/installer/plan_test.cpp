@@ -35,11 +35,11 @@ TEST(ActionFor, EachCommandInEachState) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(actionFor(command::install, c.state), c.install)
-        << stateKey(statusOf(c.state, route::routed));
+        << stateKey(statusOf(c.state, startsAre::routed));
     EXPECT_EQ(actionFor(command::uninstall, c.state), c.uninstall)
-        << stateKey(statusOf(c.state, route::routed));
+        << stateKey(statusOf(c.state, startsAre::routed));
     EXPECT_EQ(actionFor(command::status, c.state), a::none)
-        << stateKey(statusOf(c.state, route::routed));
+        << stateKey(statusOf(c.state, startsAre::routed));
   }
 }
 
@@ -205,28 +205,70 @@ TEST(PlanFor, ANewerBuildIsLeftAsItIsUnlessADowngradeIsAllowed) {
 }
 
 // Where this build's trampoline is in place, status says what its runs do; elsewhere the
-// files alone say it.
-TEST(StatusOf, TheStateFromTheFilesAndTheConfigurationsVerdict) {
-  using v = versionState;
+// files alone say it. Who can put it right follows: nobody, a run of repair (which must then
+// leave it routed under that verdict), or only an administrator.
+TEST(StatusOf, TheStateAndWhoCanPutItRightUnderEachVerdict) {
+  using k = fileKind;
   using st = statusState;
-  const struct {
-    versionState files;
-    statusState routed, unrouted, refused;  // for each verdict
-  } cases[] = {
-      {v::routed, st::routed, st::unrouted, st::refused},
-      {v::otherBuild, st::otherBuild, st::otherBuild, st::otherBuild},
-      {v::notInstalled, st::notInstalled, st::notInstalled, st::notInstalled},
-      {v::interrupted, st::interrupted, st::interrupted, st::interrupted},
-      {v::broken, st::broken, st::broken, st::broken},
-      {v::foreign, st::foreign, st::foreign, st::foreign},
+  using r = remedy;
+  const auto of = [](fileKind claude, fileKind vendor, std::optional<fileVersion> build = {}) {
+    inspection there = found(claude, vendor);
+    there.build = build;
+    return there;
   };
+  const struct {
+    const char* name;
+    inspection there;
+    statusState shown[4];  // by startsAre: routed, incomplete, unrouted, refused
+    remedy fix[4];
+  } cases[] = {
+      {"routed",
+       of(k::thisTrampoline, k::claudeCode),
+       {st::routed, st::incomplete, st::unrouted, st::refused},
+       {r::none, r::administrator, r::administrator, r::administrator}},
+      {"an older build",
+       of(k::otherTrampoline, k::claudeCode, fileVersion{{2, 0, 4, 0}}),
+       {st::otherBuild, st::otherBuild, st::otherBuild, st::otherBuild},
+       {r::repair, r::administrator, r::administrator, r::administrator}},
+      {"a newer build",
+       of(k::otherTrampoline, k::claudeCode, fileVersion{{2, 1, 0, 0}}),
+       {st::otherBuild, st::otherBuild, st::otherBuild, st::otherBuild},
+       {r::administrator, r::administrator, r::administrator, r::administrator}},
+      {"not installed",
+       of(k::claudeCode, k::absent),
+       {st::notInstalled, st::notInstalled, st::notInstalled, st::notInstalled},
+       {r::repair, r::administrator, r::administrator, r::administrator}},
+      {"interrupted",
+       of(k::absent, k::claudeCode),
+       {st::interrupted, st::interrupted, st::interrupted, st::interrupted},
+       {r::repair, r::administrator, r::administrator, r::administrator}},
+      {"a trampoline without Claude Code",
+       of(k::thisTrampoline, k::absent),
+       {st::broken, st::broken, st::broken, st::broken},
+       {r::repair, r::repair, r::repair, r::repair}},
+      {"a trampoline beside a folder",
+       of(k::thisTrampoline, k::notAFile),
+       {st::broken, st::broken, st::broken, st::broken},
+       {r::administrator, r::administrator, r::administrator, r::administrator}},
+      {"foreign",
+       of(k::otherFile, k::absent),
+       {st::foreign, st::foreign, st::foreign, st::foreign},
+       {r::administrator, r::administrator, r::administrator, r::administrator}},
+      {"removed",
+       of(k::absent, k::absent),
+       {st::removed, st::removed, st::removed, st::removed},
+       {r::none, r::none, r::none, r::none}},
+  };
+  const startsAre verdicts[] = {startsAre::routed, startsAre::incomplete, startsAre::unrouted,
+                                startsAre::refused};
   for (const auto& c : cases) {
-    EXPECT_EQ(statusOf(c.files, route::routed), c.routed) << stateKey(c.routed);
-    EXPECT_EQ(statusOf(c.files, route::unrouted), c.unrouted) << stateKey(c.routed);
-    EXPECT_EQ(statusOf(c.files, route::refused), c.refused) << stateKey(c.routed);
+    for (size_t v = 0; v < 4; ++v) {
+      EXPECT_EQ(statusOf(c.there.state, verdicts[v]), c.shown[v]) << c.name << ", verdict " << v;
+      EXPECT_EQ(remedyFor(c.there, verdicts[v], builds), c.fix[v]) << c.name << ", verdict " << v;
+    }
   }
-  EXPECT_EQ(stateName(st::unrouted), "unrouted");
-  EXPECT_EQ(stateKey(st::refused), "refused");
+  EXPECT_EQ(stateName(st::incomplete), "routed, incomplete");
+  EXPECT_EQ(stateKey(st::incomplete), "routed-incomplete");
 }
 
 }  // namespace

@@ -485,13 +485,25 @@ TEST(RunInstaller, StatusJudgesEveryStartAsTheTrampolineDoes) {
     sys.disk.directory("C:\\cc\\2.1.400");
     sys.disk.file("C:\\cc\\2.1.400\\claude.exe", trampolineBytes);
     sys.disk.file("C:\\cc\\2.1.400\\claude.vendor.exe", realBytes);
-    sys.run({"status", "C:\\cc\\2.1.400"});
-    const char* state = c.outcome == route::routed    ? "routed: "
+    const int status = sys.run({"status", "C:\\cc\\2.1.400"});
+    // A routed run that loses configured lines is the administrator's to mend, like any run
+    // that is not routed.
+    const bool whole = c.outcome == route::routed && c.lost.empty();
+    const char* state = whole                         ? "routed: "
+                        : c.outcome == route::routed  ? "routed, incomplete: "
                         : c.outcome == route::refused ? "refused: "
                                                       : "unrouted: ";
     EXPECT_TRUE(sys.output.starts_with(state)) << c.name << ": " << sys.output;
+    EXPECT_EQ(status, whole ? 0 : 78) << c.name << ": " << sys.output;
     if (c.outcome != route::routed) {
       EXPECT_NE(sys.output.find(c.reason), std::string::npos) << c.name << ": " << sys.output;
+    } else {
+      // Each lost line named by its line and by the refused-name rule, never by more of it.
+      for (const std::string& lost : c.lost) {
+        const std::string number = lost.substr(0, lost.find(' '));
+        EXPECT_NE(sys.output.find("line " + number), std::string::npos)
+            << c.name << ": " << sys.output;
+      }
     }
   }
 }
@@ -549,6 +561,7 @@ struct verdictFile {
 };
 const verdictFile verdicts[] = {
     {"routes", "base_url = https://gw.example\n"},
+    {"routes without a line", "base_url = https://gw.example\nheader = Authorization: x\n"},
     {"no file", std::nullopt},
     {"no usable gateway", "base_url = http://gw.example\n"},
     {"closed, no gateway", "failure_policy = closed\n"},
@@ -621,3 +634,40 @@ TEST(Remediation, WhereStatusSaysOneRepairMakesItSayZero) {
 }
 
 }  // namespace remediation
+
+namespace {
+
+// A routed run that loses configured lines is routed, incomplete: the administrator's to mend,
+// each line named by its number and the refused-name rule, never by its value.
+TEST(RunInstaller, ARunThatLosesConfiguredLinesIsRoutedIncomplete) {
+  fakeSystem sys = desktop();
+  sys.disk.file(confPath,
+                "base_url = https://gw.example\n"
+                "header = Authorization: Bearer s3cr3t-one\n"
+                "header = X-Team s3cr3t-two\n"
+                "env = NOT_ALLOWED=s3cr3t-three\n");
+  const std::string dir = "C:\\cc\\2.1.400";  // routed
+  EXPECT_EQ(sys.run({"status", dir}), 78);
+  EXPECT_EQ(sys.output,
+            "routed, incomplete: " + dir +
+                ": the trampoline is in place and every start is routed, but these configured "
+                "lines do not reach Claude Code: header \"Authorization\" (line 2: refused by its "
+                "rule), header on line 3 (refused by its rule), env \"NOT_ALLOWED\" (line 4: "
+                "refused by its rule) (" +
+                confPath + ")\n");
+  sys.output.clear();
+  EXPECT_EQ(sys.run({"status", "--json", dir}), 78);
+  EXPECT_NE(sys.output.find("\"state\":\"routed-incomplete\""), std::string::npos) << sys.output;
+  EXPECT_NE(sys.output.find("\"lost\":[{\"line\":2,\"kind\":\"header\",\"name\":\"Authorization\","
+                            "\"why\":\"refused\"},{\"line\":3,\"kind\":\"header\",\"name\":null,"
+                            "\"why\":\"refused\"},{\"line\":4,\"kind\":\"env\",\"name\":"
+                            "\"NOT_ALLOWED\",\"why\":\"refused\"}]"),
+            std::string::npos)
+      << sys.output;
+  // Nothing repair could mend: it ends with 0 and leaves the directory as it was.
+  EXPECT_EQ(sys.run({"repair", dir}), 0);
+  EXPECT_EQ(sys.disk.changes, std::vector<std::string>());
+  EXPECT_EQ((sys.output + sys.errors).find("s3cr3t"), std::string::npos) << sys.output;
+}
+
+}  // namespace

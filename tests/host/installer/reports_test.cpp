@@ -110,6 +110,20 @@ TEST(InstallerReports, EachAsItsExpectedFile) {
        },
        {"status", "--json", "C:\\cc\\2.1.100", "C:\\cc\\2.1.300"},
        1},
+      // Routed, but a configured line is refused and another finds no room beside the
+      // inherited lines.
+      {"status-routed-incomplete",
+       [](fakeSystem& sys) {
+         everyState(sys);
+         sys.disk.file(confPath,
+                       "base_url = https://gw.example\nheader = Authorization: x\n"
+                       "header = X-Team: a\n");
+         std::string inherited;
+         for (int i = 1; i <= 32; ++i) inherited += "X-Inh-" + std::to_string(i) + ": v\n";
+         sys.env["ANTHROPIC_CUSTOM_HEADERS"] = inherited;
+       },
+       {"status", "--json", "C:\\cc\\2.1.100"},
+       78},
   };
   for (const auto& c : cases) {
     fakeSystem sys(trampolineBytes);

@@ -402,6 +402,13 @@ TEST(Installer, StatusSaysWhatEveryStartDoes) {
     DWORD startedExit;
   } cases[] = {
       {"routing", "base_url = https://gw.example\n", "routed: %D%\n", 0, "", 0},
+      // Routed, but a header line the trampoline refuses: it says so at every start.
+      {"routing without a configured line",
+       "base_url = https://gw.example\nheader = Authorization: Bearer x\n",
+       "routed, incomplete: %D%: the trampoline is in place and every start is routed, but these "
+       "configured lines do not reach Claude Code: header \"Authorization\" (line 2: refused by "
+       "its rule) (%C%)\n",
+       78, "ignoring configured header \"Authorization\"", 0},
       {"no gateway.conf", nullptr,
        "unrouted: %D%: the trampoline is in place, but every start is unrouted: no config file "
        "(%C%)\n",
