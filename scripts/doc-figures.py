@@ -9,7 +9,7 @@ between markers that nothing else edits:
     scripts/doc-figures.py write DOC NAME TARGET [--insert-before LINE] < TEXT
         replaces block NAME with TEXT; a block not there yet goes before LINE
     scripts/doc-figures.py measured DOC NAME TARGET [--insert-before LINE] < OUTPUT
-        the same with a measuring target's OUTPUT: under a line of when and where it was
+        the same with the OUTPUT of the target NAME: under a line of when and where it was
         measured (date, cores, load, Debian and Wine), as it printed it
     scripts/doc-figures.py sizes DOC COMPILER FILE...
         writes the block "sizes" (make dist): each FILE's size, and the toolchain
@@ -59,8 +59,9 @@ def write(doc, name, target, content, insert_before=None):
     doc.write_text(text)
 
 
-def measured(target, output):
-    """A measuring target's output under the line that says when and on what it ran."""
+def measured(name, output):
+    """A measuring target's output under the line that says when and on what it ran; the
+    block's name is the target's (bench-launch, fuzz), whichever target wrote it."""
     def said(*command):
         result = subprocess.run(command, capture_output=True, text=True)
         return result.stdout.strip() if result.returncode == 0 else "?"
@@ -70,7 +71,7 @@ def measured(target, output):
              f"Debian {debian.read_text().strip() if debian.exists() else '?'}, "
              f"{said('/usr/lib/wine/wine64', '--version')}")
     output = output if output.endswith("\n") or not output else output + "\n"
-    return (f"`make {target}` on {said('date', '-u', '+%Y-%m-%d %H:%M UTC')}: {where}\n\n"
+    return (f"`make {name}` on {said('date', '-u', '+%Y-%m-%d %H:%M UTC')}: {where}\n\n"
             f"```\n{output}```\n")
 
 
@@ -135,7 +136,7 @@ def main(argv):
             sys.exit(__doc__)
         text = sys.stdin.read()
         if argv[0] == "measured":
-            text = measured(argv[3], text)
+            text = measured(argv[2], text)
         write(pathlib.Path(argv[1]), argv[2], argv[3], text, argv[5] if len(argv) == 6 else None)
         return 0
     if len(argv) >= 4 and argv[0] in ("sizes", "check-sizes"):

@@ -62,7 +62,7 @@ with tempfile.TemporaryDirectory() as scratch:
     text = doc.read_text()
     block = text[text.index("<!-- begin bench-a"):text.index("<!-- end bench-a -->")]
     check("a measuring target's output under the line of when and on what, as it printed it",
-          status == 0 and re.search(r"\n`make bench` on \d{4}-\d\d-\d\d \d\d:\d\d UTC: \d+ cores, "
+          status == 0 and re.search(r"\n`make bench-a` on \d{4}-\d\d-\d\d \d\d:\d\d UTC: \d+ cores, "
                                     r"load average [\d.]+ [\d.]+ [\d.]+ as it ended; Debian ", block)
           and block.endswith("\n```\na: 1.00 met\n```\n"), out + block)
     status, out = run("write", str(doc), "bench-c", "bench", stdin="c\n")

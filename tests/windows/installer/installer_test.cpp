@@ -387,6 +387,12 @@ TEST(Installer, ClaudeDesktopsOwnFoldersAreFoundAndTheVariableReplacesThem) {
       errors.replace(at, 3, e2e::utf8(profile.path()));
     }
     EXPECT_NE(result.errors.find(errors), std::string::npos) << c.name << ": " << result.errors;
+    // Then status agrees: every directory it takes is routed, or there is none to route (a
+    // user without Claude Desktop).
+    if (c.exitCode == 0) {
+      const outcome status = elsewhere.run({L"status"}, env);
+      EXPECT_EQ(status.exitCode, 0u) << c.name << ": " << status.output << status.errors;
+    }
   }
 }
 
