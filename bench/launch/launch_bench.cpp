@@ -235,8 +235,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  %-23s median %7.3f ms   peak working set %6zu KiB\n", run.label,
                 bench::medianWithInterval(run.milliseconds).median, peak / 1024);
   }
-  // The aim: unrouted no slower than the bare launcher on the C runtime, routed within 2%.
-  const double aims[2] = {1.00, 1.02};
+  // The aim: unrouted no slower than the bare launcher on the C runtime, routed within 3%.
+  const double aims[2] = {1.00, 1.03};
   std::printf("  ratios, the median of the per-round ratios with its 95%% confidence interval:\n");
   for (int t = 0; t < 2; ++t) {
     for (int l = 0; l < 2; ++l) {

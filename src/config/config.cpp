@@ -45,6 +45,14 @@ lineKind kindOfKey(std::string_view key) {
   return lineKind::unknownKey;
 }
 
+void warnRefusedLine(messageSink& out, lineKind kind, std::string_view name) {
+  if (kind == lineKind::header) {
+    warnf(out, "ignoring configured header %q (malformed, auth-bearing, or too many)", name);
+  } else {
+    warnf(out, "ignoring configured env %q (not allowlisted, malformed, or too many)", name);
+  }
+}
+
 void config::parse(std::string_view text, messageSink& out) {
   parseLines(text, &out, nullptr);
 }
@@ -81,15 +89,13 @@ void config::parseLines(std::string_view text, messageSink* out, lineObserver* o
       case lineKind::header:
         seen.headerResult = headers.set(seen.value);
         if (out && seen.headerResult.refused()) {
-          warnf(*out, "ignoring configured header %q (malformed, auth-bearing, or too many)",
-                refusedHeaderName(seen.value));
+          warnRefusedLine(*out, lineKind::header, refusedHeaderName(seen.value));
         }
         break;
       case lineKind::env:
         seen.envResult = setEnv(seen.value);
         if (out && seen.envResult.refused()) {
-          warnf(*out, "ignoring configured env %q (not allowlisted, malformed, or too many)",
-                refusedEnvName(seen.value));
+          warnRefusedLine(*out, lineKind::env, refusedEnvName(seen.value));
         }
         break;
       case lineKind::failurePolicy:

@@ -61,6 +61,10 @@ class lineObserver {
   virtual void seen(const configLine& line, const config& record) = 0;
 };
 
+// The line that says a "header" (kind header) or "env" line was refused, naming it by name as
+// refusedHeaderName or refusedEnvName gives it.
+void warnRefusedLine(messageSink& out, lineKind kind, std::string_view name);
+
 // The parsed gateway configuration. The zero record means "no gateway".
 struct config {
   std::string baseURL;  // at most the first 1024 bytes of the last "base_url" value

@@ -57,14 +57,7 @@ routingDecision decideRouting(platform& sys, envLookup& env) {
   const configChoice& choice = judged.choice;
   writePolicyLines(sys, choice, true);
   for (const lostLine& line : judged.lost) {
-    if (line.why != lineLoss::refused) continue;
-    if (line.kind == lineKind::header) {
-      warnf(sys, "ignoring configured header %q (malformed, auth-bearing, or too many)",
-            std::string_view(line.name));
-    } else {
-      warnf(sys, "ignoring configured env %q (not allowlisted, malformed, or too many)",
-            std::string_view(line.name));
-    }
+    if (line.why == lineLoss::refused) warnRefusedLine(sys, line.kind, line.name);
   }
 
   decision.diagnostics = diagnosticsOn(env);
