@@ -12,22 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "windows_files.h"
+
 namespace bench {
 
 namespace wineproc {
-
-inline std::string readWhole(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "";
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  // A /proc file gives its size as 0: read until a read gives nothing.
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(file);
-  return bytes;
-}
 
 // The NUL-separated entries of a /proc cmdline or environ file.
 inline std::vector<std::string_view> entries(std::string_view bytes) {
@@ -64,9 +53,8 @@ class wineProcessCpu {
   // arguments exactly (a path only it was given); none when there is none or more than one.
   static std::optional<wineProcessCpu> find(std::wstring_view argument) {
     const std::string wanted = wineproc::utf8(argument);
-    const std::string ownPrefix =
-        wineproc::wineprefixOf(wineproc::readWhole(L"Z:\\proc\\self\\environ"));
-    const std::string ownPid = wineproc::readWhole(L"Z:\\proc\\self\\stat");
+    const std::string ownPrefix = wineproc::wineprefixOf(readAll(L"Z:\\proc\\self\\environ"));
+    const std::string ownPid = readAll(L"Z:\\proc\\self\\stat");
     if (ownPrefix.empty()) return std::nullopt;
     WIN32_FIND_DATAW entry;
     HANDLE listing = FindFirstFileW(L"Z:\\proc\\*", &entry);
@@ -78,11 +66,10 @@ class wineProcessCpu {
       if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
       const std::wstring dir = L"Z:\\proc\\" + name;
       if (ownPid.rfind(wineproc::utf8(name) + " ", 0) == 0) continue;
-      const std::string commandLine = wineproc::readWhole(dir + L"\\cmdline");
+      const std::string commandLine = readAll(dir + L"\\cmdline");
       bool holds = false;
       for (std::string_view each : wineproc::entries(commandLine)) holds = holds || each == wanted;
-      if (!holds || wineproc::wineprefixOf(wineproc::readWhole(dir + L"\\environ")) != ownPrefix)
-        continue;
+      if (!holds || wineproc::wineprefixOf(readAll(dir + L"\\environ")) != ownPrefix) continue;
       ++matches;
       found = wineProcessCpu(dir + L"\\stat");
     } while (FindNextFileW(listing, &entry));
@@ -93,7 +80,7 @@ class wineProcessCpu {
 
   // User and system time so far, in milliseconds; negative once the process is gone.
   double milliseconds() const {
-    const std::string stat = wineproc::readWhole(stat_);
+    const std::string stat = readAll(stat_);
     // The name in field 2 may hold spaces and parentheses: the fields after it follow its
     // last ')', field 3 first.
     const size_t name = stat.rfind(')');

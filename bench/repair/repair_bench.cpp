@@ -13,39 +13,14 @@
 #include <vector>
 
 #include "median_interval.h"
+#include "windows_files.h"
 #include "wine_process_cpu.h"
 
 namespace {
 
-std::string readAll(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "";
-  std::string bytes;
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(file);
-  return bytes;
-}
-
-double now_ms() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-uint64_t sizeOf(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-  return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-}
+using bench::nowMs;
+using bench::readAll;
+using bench::sizeOf;
 
 void printMemory(const char* when, HANDLE process) {
   PROCESS_MEMORY_COUNTERS_EX memory{};
@@ -84,8 +59,8 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   const std::wstring log = local + L"\\Murvo\\Desktop\\repair.log";
-  for (const double began = now_ms(); readAll(log).find("watching") == std::string::npos;) {
-    if (now_ms() - began > 20000) {
+  for (const double began = nowMs(); readAll(log).find("watching") == std::string::npos;) {
+    if (nowMs() - began > 20000) {
       std::fprintf(stderr, "the watcher did not start\n");
       TerminateProcess(watcher.hProcess, 1);
       return 1;
@@ -128,14 +103,14 @@ int wmain(int argc, wchar_t** argv) {
       if (piece < 3) Sleep(100);
     }
     CloseHandle(file);
-    const double complete = now_ms();
+    const double complete = nowMs();
     const std::wstring vendor = dir + L"\\claude.vendor.exe";
     while (!(GetFileAttributesW(vendor.c_str()) != INVALID_FILE_ATTRIBUTES &&
              sizeOf(dir + L"\\claude.exe") == trampoline) &&
-           now_ms() - complete < 30000) {
+           nowMs() - complete < 30000) {
       Sleep(1);
     }
-    lags.push_back(now_ms() - complete);
+    lags.push_back(nowMs() - complete);
   }
   const double busyCpu = cpu->milliseconds() - busyBefore;
   const bench::medianInterval lag = bench::medianWithInterval(lags);
