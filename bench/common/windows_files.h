@@ -24,6 +24,21 @@ inline std::string readAll(const std::wstring& path) {
   return bytes;
 }
 
+// A new file of these bytes written in 4 pieces 100 ms apart through one handle that shares
+// reading, writing and deleting, as Claude Desktop's download writes claude.exe.
+inline void writeInPieces(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  for (int piece = 0; piece < 4; ++piece) {
+    const size_t from = bytes.size() * piece / 4, to = bytes.size() * (piece + 1) / 4;
+    DWORD written = 0;
+    WriteFile(file, bytes.data() + from, static_cast<DWORD>(to - from), &written, nullptr);
+    if (piece < 3) Sleep(100);
+  }
+  CloseHandle(file);
+}
+
 inline uint64_t sizeOf(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;

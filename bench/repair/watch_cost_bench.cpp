@@ -130,16 +130,7 @@ bool update(const watcher& w, const std::wstring& dir, const std::string& claude
             uint64_t trampoline, double& lag, double& cpu) {
   const double before = w.cpuMs();
   CreateDirectoryW(dir.c_str(), nullptr);
-  HANDLE file = CreateFileW((dir + L"\\claude.exe").c_str(), GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  for (int piece = 0; piece < 4; ++piece) {
-    const size_t from = claude.size() * piece / 4, to = claude.size() * (piece + 1) / 4;
-    DWORD written = 0;
-    WriteFile(file, claude.data() + from, static_cast<DWORD>(to - from), &written, nullptr);
-    if (piece < 3) Sleep(100);
-  }
-  CloseHandle(file);
+  bench::writeInPieces(dir + L"\\claude.exe", claude);
   lag = awaitRouted(dir, trampoline, 60000);
   cpu = w.cpuMs() - before;
   for (const wchar_t* name : {L"\\claude.exe", L"\\claude.vendor.exe"}) {
