@@ -162,10 +162,9 @@ urlVerdict judgeSecure(std::string_view url) {
   const urlVerdict found = authorityFault(url, host, colon, end);
   // A text as long as the parse keeps whose authority runs to its end may have been cut
   // inside it, in the userinfo before the host it meant among others: what is wrong there
-  // is then the cut's.
-  if (found.fault != urlFault::none && end == url.size() && url.size() == maxBaseURLBytes) {
-    return {urlFault::tooLong};
-  }
+  // is then the cut's, and what reads as a host may be a password's first bytes, which a run
+  // would hand to a name look-up. No host that long is a name: DNS holds at most 253 bytes.
+  if (end == url.size() && url.size() == maxBaseURLBytes) return {urlFault::tooLong};
   return found;
 }
 

@@ -156,13 +156,17 @@ bool hostBrackets(std::string_view host) {
 
 // The https authority read as a parser's states read it, one byte at a time: userinfo up to
 // each "@", then a host with an optional port after a colon outside brackets, up to the
-// first "/", "\", "?", "#" or the end.
+// first "/", "\", "?", "#" or the end; an authority that runs to the end of a text of 1024
+// bytes may have been cut there, and never routes.
 bool secureAuthority(std::string_view text) {
   std::string host, port;
-  bool in_port = false, in_brackets = false;
+  bool in_port = false, in_brackets = false, to_the_end = true;
   for (size_t i = authorityStart(text); i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '/' || c == '\\' || c == '?' || c == '#') break;
+    if (c == '/' || c == '\\' || c == '?' || c == '#') {
+      to_the_end = false;
+      break;
+    }
     if (c == '@') {
       host.clear();
       port.clear();
@@ -181,6 +185,7 @@ bool secureAuthority(std::string_view text) {
     if (c == ']') in_brackets = false;
     host += c;
   }
+  if (to_the_end && text.size() == 1024) return false;
   return !host.empty() && hostBrackets(host) && (!in_port || portText(port));
 }
 

@@ -54,8 +54,11 @@ TEST(ValidBaseURL, AcceptsHttpsAndLoopbackHttpOnly) {
       {"http://u@localhost", false},
       {"http://localhost/a b", false},
       {"https://\xC3\xA9", true},
-      {"https://" + std::string(1016, 'a'), true},
-      {"https://" + std::string(1017, 'a'), false},
+      {"https://gw/" + std::string(1013, 'a'), true},
+      {"https://gw/" + std::string(1014, 'a'), false},
+      // 1024 bytes that are all authority may be a cut one, whose host is a secret's start.
+      {"https://" + std::string(1015, 'a'), true},
+      {"https://" + std::string(1016, 'a'), false},
       {"http://localhost:8080/" + std::string(1002, 'a'), true},
       {"http://localhost:8080/" + std::string(1003, 'a'), false},
       // The authority of https as a URL parser reads it: a port of 1 to 5 digits up to
@@ -244,6 +247,11 @@ TEST(JudgeBaseURL, GivesTheDecidingReasonAndItsByte) {
        urlFault::badPort, 11},
       {std::string("https://[" + std::string(1100, 'a')).substr(0, maxBaseURLBytes),
        urlFault::tooLong, 0},
+      // Cut so that a password's first bytes read as a host: never a name to look up.
+      {std::string("https://" + std::string(1100, 'S') + "@gw.example/v1")
+           .substr(0, maxBaseURLBytes),
+       urlFault::tooLong, 0},
+      {"https://gw.example/" + std::string(maxBaseURLBytes - 19, 'p'), urlFault::none, 0},
       {std::string("https://gw.example:99999/" + std::string(1100, 'p')).substr(0, maxBaseURLBytes),
        urlFault::badPort, 18},
       {"http://localhost.example", urlFault::afterHost, 16},
